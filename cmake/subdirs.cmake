@@ -1,0 +1,10 @@
+# Adds every child folder of the current folder that has a CMakeLists.txt.
+macro(tev_add_child_dirs)
+  file(GLOB _tev_children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _tev_children)
+  foreach(_c ${_tev_children})
+    if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt)
+      add_subdirectory(${_c})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,126 @@
+// The platform seam: every operating-system service the library uses, in the
+// library's own terms. win32/ implements it with the real API, sim/ with an
+// in-process Windows for tests. Nothing above src/platform/ includes a system
+// header or tests _WIN32.
+//
+// Conventions: a function that can fail reports it the Win32 way, by its
+// return value, with the error number available from LastError(). Every OS
+// object is an opaque pointer-sized Handle; null means none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tev::os {
+
+using Handle = void*;
+
+// Win32 error numbers the library reacts to.
+inline constexpr uint32_t kErrorFileNotFound = 2;
+inline constexpr uint32_t kErrorNotEnoughMemory = 8;
+inline constexpr uint32_t kErrorInvalidParameter = 87;
+inline constexpr uint32_t kErrorInsufficientBuffer = 122;
+inline constexpr uint32_t kErrorModNotFound = 126;
+inline constexpr uint32_t kErrorProcNotFound = 127;
+inline constexpr uint32_t kErrorAlreadyExists = 183;
+inline constexpr uint32_t kErrorMoreData = 234;
+
+uint32_t LastError();
+void SetLastError(uint32_t error);
+
+// ---- Movable global memory ------------------------------------------------
+Handle MemAlloc(size_t bytes);        // movable and zero-initialised
+void* MemLock(Handle block);          // null on failure
+bool MemUnlock(Handle block);         // false when the block is no longer locked
+bool MemFree(Handle block);           // true when freed
+Handle MemHandleOf(const void* locked_address);
+size_t MemSize(Handle block);
+
+// ---- Registry below HKEY_CURRENT_USER -------------------------------------
+enum class KeyAccess { SetValue, QueryValue };
+inline constexpr uint32_t kRegSz = 1;
+inline constexpr uint32_t kRegBinary = 3;
+inline constexpr uint32_t kRegDword = 4;
+
+Handle RegCreateUserKey(const char* path, KeyAccess access);  // creates when missing
+// Stores a value; the registry error number (0 = success).
+uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* data, uint32_t size);
+// Reads a value into buf; *size goes in as the room and comes out as the bytes
+// read. Returns the registry error number (kErrorMoreData when it does not fit).
+uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size);
+void RegCloseKey(Handle key);
+
+// ---- Print spooler ---------------------------------------------------------
+inline constexpr uint32_t kPrinterAccessUse = 8;
+Handle PrinterOpen(const char* name, uint32_t access);  // access 0: the spooler's default
+bool PrinterClose(Handle printer);
+// Level-2 printer information: buf may be null with size 0 to learn *needed.
+bool PrinterGetInfo2(Handle printer, void* buf, uint32_t size, uint32_t* needed);
+const char* PrinterInfo2DriverName(const void* info2);
+// Printer data; returns the spooler's error number (0 = success).
+uint32_t PrinterGetData(Handle printer, const char* name, void* buf, uint32_t size, uint32_t* needed);
+// The printer-driver directory of the local machine, default environment.
+bool PrinterDriverDirectory(char* buf, uint32_t size, uint32_t* needed);
+// Size of the printer's device mode (DocumentProperties with no buffers); negative on failure.
+long PrinterDevModeSize(Handle printer, const char* name);
+
+// ---- GDI on a printer ------------------------------------------------------
+inline constexpr int kEscapePassthrough = 19;
+Handle DcCreate(const char* printer_name);          // no driver, output or device mode
+int DcEscape(Handle dc, int escape, int in_size, const char* in_data);
+int DcStartDoc(Handle dc, const char* doc_name);    // > 0 on success
+int DcEndDoc(Handle dc);
+bool DcDelete(Handle dc);
+
+// ---- Process, profiles and directories ------------------------------------
+const char* CommandLine();
+// Environment variable, or null when unset.
+const char* Environment(const char* name);
+// The user profile ("win.ini"); returns the characters copied.
+uint32_t ProfileReadString(const char* section, const char* key, const char* def, char* buf, uint32_t size);
+// A profile file of its own.
+uint32_t PrivateProfileReadString(const char* section, const char* key, const char* def,
+                                  char* buf, uint32_t size, const char* file);
+bool PrivateProfileWriteString(const char* section, const char* key, const char* value, const char* file);
+bool PrivateProfileDeleteSection(const char* section, const char* file);
+uint32_t SystemDirectory(char* buf, uint32_t size);   // characters, 0 on failure
+uint32_t WindowsDirectory(char* buf, uint32_t size);
+uint32_t TempPath(char* buf, uint32_t size);
+// Creates an empty file named dir\<prefix><hex>.tmp; 0 on failure. out holds 260 bytes.
+uint32_t TempFileName(const char* dir, const char* prefix, char* out);
+// The file's name without directory; 0 on success (GetFileTitle's rule).
+int FileTitle(const char* path, char* buf, uint16_t size);
+// The folder that holds this library, with a trailing separator.
+bool LibraryDirectory(char* buf, uint32_t size);
+// GetVersion()'s word: major version in the low byte.
+uint32_t WindowsVersion();
+
+// ---- Files, mappings, mutexes ----------------------------------------------
+// Read-write, no sharing, always created, deleted when its last handle closes.
+Handle FileCreateDeleteOnClose(const char* path);
+inline constexpr uint32_t kTicketMappingSize = 0x40000;
+// A named read-write mapping over file; *existed tells whether the name was in use.
+Handle MappingCreate(Handle file, uint32_t size, const char* name, bool* existed);
+void* MappingView(Handle mapping);   // the whole mapping, read-write
+bool MappingUnview(void* view);
+bool HandleClose(Handle h);          // files, mappings, mutexes
+
+Handle MutexCreate(const char* name);  // named, system-wide
+bool MutexAcquire(Handle mutex);       // waits; an abandoned mutex counts as acquired
+bool MutexRelease(Handle mutex);
+
+// ---- Modules ---------------------------------------------------------------
+Handle ModuleLoad(const char* path);   // full path or bare name
+void* ModuleSymbol(Handle module, const char* name);
+bool ModuleFree(Handle module);
+
+// ---- Text conversion between the ANSI code page and UTF-16 ------------------
+// Both return the number of units written (0 on failure), like their Win32 models.
+int AnsiToUtf16(const char* src, int src_len, char16_t* dst, int dst_len);
+int Utf16ToAnsi(const char16_t* src, int src_len, char* dst, int dst_len);
+
+// ---- Network text ------------------------------------------------------------
+// IPv6 text to its 16 bytes; false when the text is no IPv6 address.
+bool ParseIpv6(const char* text, uint8_t out[16]);
+
+}  // namespace tev::os

@@ -1,0 +1,88 @@
+// Move-only owners for the seam's handles, so every path closes what it opened.
+#pragma once
+
+#include <utility>
+
+#include "platform/os.h"
+
+namespace tev::os {
+
+template <bool (*Close)(Handle)>
+class Unique {
+ public:
+  Unique() = default;
+  explicit Unique(Handle h) : h_(h) {}
+  Unique(Unique&& o) noexcept : h_(o.release()) {}
+  Unique& operator=(Unique&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  Unique(const Unique&) = delete;
+  Unique& operator=(const Unique&) = delete;
+  ~Unique() { reset(); }
+
+  Handle get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+  Handle release() { return std::exchange(h_, nullptr); }
+  void reset(Handle h = nullptr) {
+    if (h_) Close(h_);
+    h_ = h;
+  }
+
+ private:
+  Handle h_ = nullptr;
+};
+
+inline bool CloseKeyAdapter(Handle h) {
+  RegCloseKey(h);
+  return true;
+}
+
+using UniqueHandle = Unique<HandleClose>;
+using UniqueKey = Unique<CloseKeyAdapter>;
+using UniquePrinter = Unique<PrinterClose>;
+using UniqueModule = Unique<ModuleFree>;
+using UniqueBlock = Unique<MemFree>;  // an unlocked movable block
+using UniqueDc = Unique<DcDelete>;
+
+// Holds a named mutex acquired for one scope.
+class MutexGuard {
+ public:
+  explicit MutexGuard(const char* name) : mutex_(MutexCreate(name)) {
+    held_ = mutex_ && MutexAcquire(mutex_.get());
+  }
+  ~MutexGuard() {
+    if (held_) MutexRelease(mutex_.get());
+  }
+  MutexGuard(const MutexGuard&) = delete;
+  MutexGuard& operator=(const MutexGuard&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  UniqueHandle mutex_;
+  bool held_ = false;
+};
+
+// Keeps a movable block locked for one scope.
+class LockedBlock {
+ public:
+  explicit LockedBlock(Handle block) : block_(block), data_(block ? MemLock(block) : nullptr) {}
+  ~LockedBlock() {
+    if (data_) MemUnlock(block_);
+  }
+  LockedBlock(const LockedBlock&) = delete;
+  LockedBlock& operator=(const LockedBlock&) = delete;
+  void* get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+  // Ends the lock early; the destructor then does nothing.
+  void unlock() {
+    if (data_) MemUnlock(block_);
+    data_ = nullptr;
+  }
+
+ private:
+  Handle block_;
+  void* data_;
+};
+
+}  // namespace tev::os

@@ -1,0 +1,141 @@
+// Control interface of the simulated Windows used by the host tests.
+//
+// The simulation is process-wide and single-threaded. Reset() gives a fresh
+// machine: no printers, an empty registry, a new scratch folder for the
+// system, Windows, temporary and driver directories, no modules, no faults.
+//
+// Handle values given out by the simulation have bits set above bit 31, so a
+// handle cut to 32 bits somewhere is caught; their low 32 bits stay unique.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tev::sim {
+
+// One entry per seam function that can fail; the names follow os.h.
+enum class Op {
+  MemAlloc, MemLock, MemUnlock, MemFree,
+  RegCreateUserKey, RegSetValue, RegQueryValue,
+  PrinterOpen, PrinterGetInfo2, PrinterGetData, PrinterDriverDirectory, PrinterDevModeSize,
+  DcCreate, DcEscape, DcStartDoc, DcEndDoc,
+  ProfileReadString, PrivateProfileReadString, PrivateProfileWriteString, PrivateProfileDeleteSection,
+  SystemDirectory, WindowsDirectory, TempPath, TempFileName, FileTitle, LibraryDirectory, WindowsVersion,
+  FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
+  MutexCreate, MutexAcquire,
+  ModuleLoad, ModuleSymbol,
+  AnsiToUtf16, Utf16ToAnsi,
+  Count
+};
+const char* OpName(Op op);
+
+// Kinds of live resources, for leak checks.
+enum class Resource { Block, Key, Printer, Dc, File, Mapping, View, Mutex, Module, Count };
+
+void Reset();
+
+// ---- Fault injection ---------------------------------------------------------
+// The nth call (1-based, counted from now) of op fails with error.
+void FailNth(Op op, int nth, uint32_t error);
+// Every call of op from the nth on fails with error.
+void FailFrom(Op op, int nth, uint32_t error);
+// The nth failable seam call from now, whatever its op, fails with error.
+void FailCall(int nth, uint32_t error);
+void ClearFaults();
+// Failable seam calls made since Reset() or ResetCallCount().
+int CallCount();
+int CallCount(Op op);
+void ResetCallCount();
+// The op of the most recent failable call (for test messages).
+Op LastOp();
+
+// ---- Leak accounting -----------------------------------------------------------
+int Live(Resource r);
+// Every live resource and its count, for test messages ("Block=2 Key=1").
+std::string LiveSummary();
+
+// ---- Printers -----------------------------------------------------------------
+void AddPrinter(const std::string& name, const std::string& driver);
+void RemovePrinter(const std::string& name);
+void SetPrinterDword(const std::string& printer, const std::string& value, uint32_t data);
+void SetPrinterText(const std::string& printer, const std::string& value, const std::string& data);
+void ClearPrinterData(const std::string& printer, const std::string& value);
+// DocumentProperties' answer for the printer (default 1024).
+void SetDevModeSize(const std::string& printer, long size);
+// How many spooler handles of this printer are open right now.
+int OpenPrinterHandles(const std::string& printer);
+
+// Device contexts record what was sent to them.
+struct DcRecord {
+  std::string printer;
+  std::vector<std::pair<int, std::string>> escapes;  // escape number, input bytes
+  std::vector<std::string> documents;                 // started document names
+  int end_docs = 0;
+  bool deleted = false;
+};
+const std::vector<DcRecord>& DeviceContexts();
+// The result every DcEscape returns (default -1, as a real printer that
+// knows no pass-through would).
+void SetEscapeResult(int result);
+
+// ---- Registry (HKEY_CURRENT_USER) ------------------------------------------------
+struct RegValue {
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+bool KeyExists(const std::string& path);
+std::optional<RegValue> GetRegValue(const std::string& path, const std::string& name);
+void SetRegValue(const std::string& path, const std::string& name, uint32_t type, std::vector<uint8_t> data);
+void SetRegDword(const std::string& path, const std::string& name, uint32_t value);
+void SetRegString(const std::string& path, const std::string& name, const std::string& value);
+void DeleteRegValue(const std::string& path, const std::string& name);
+// Convenience readers: nullopt when missing.
+std::optional<uint32_t> RegDword(const std::string& path, const std::string& name);
+std::optional<std::string> RegString(const std::string& path, const std::string& name);
+
+// ---- Process and machine -----------------------------------------------------------
+void SetCommandLine(const std::string& line);
+void SetEnv(const std::string& name, std::optional<std::string> value);
+// The user profile's "windows"/"device" entry, and other user-profile entries.
+void SetUserProfileString(const std::string& section, const std::string& key, std::optional<std::string> value);
+void SetWindowsVersion(uint32_t version_word);
+// Scratch folders (real folders, created by Reset()); paths end without separator.
+std::string Root();
+std::string SystemDir();
+std::string WindowsDir();
+std::string TempDir();
+std::string DriverDir();
+std::string LibraryDir();
+// Changes what TempPath/SystemDirectory answer (for long-path tests).
+void SetTempDir(const std::string& dir);
+void SetSystemDir(const std::string& dir);
+
+// ---- Mappings --------------------------------------------------------------------
+// Bytes of a live named mapping, or nullopt.
+std::optional<std::vector<uint8_t>> MappingBytes(const std::string& name);
+// The handle value given out for the named mapping (0 when none).
+uint64_t MappingHandleValue(const std::string& name);
+// Makes the next MappingCreate report that the name exists already.
+void PretendMappingExists(bool on);
+// Files created with FileCreateDeleteOnClose that are still open.
+int OpenDeleteOnCloseFiles();
+
+// ---- Modules -----------------------------------------------------------------------
+// A loadable module: exported names to addresses (function pointers cast to void*).
+using ModuleTable = std::map<std::string, void*>;
+// path: a full path (compared case-insensitively) or a bare name for the search order.
+void AddModule(const std::string& path, ModuleTable table);
+void RemoveModule(const std::string& path);
+// Paths asked of ModuleLoad, in order.
+const std::vector<std::string>& ModuleLoads();
+// Makes ModuleLoad of path fail with error instead of 126.
+void SetModuleLoadError(const std::string& path, uint32_t error);
+
+// ---- Text conversion -----------------------------------------------------------------
+// The simulation's ANSI code page is Latin-1: one byte per character.
+
+}  // namespace tev::sim
