@@ -1,0 +1,50 @@
+// The printer's per-user registry store, shared with the fax driver:
+// HKEY_CURRENT_USER\Software\KOVRA\TELDOC\<printer name>. Each routine opens
+// the key for one operation and closes it again; 1 on success, 0 on failure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tev {
+
+inline constexpr const char kStorePrefix[] = "Software\\KOVRA\\TELDOC\\";
+inline constexpr size_t kStorePathSize = 260;  // prefix, printer name, terminator
+inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(kStorePrefix) - 1);  // 237
+
+// The key path for a printer, or nullopt when the name does not fit; no value
+// is ever written under a cut path.
+std::optional<std::string> StoreKeyPath(const char* printer_name);
+
+int StoreWrite(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size);
+int StoreRead(const char* printer, const char* value, uint32_t type, void* buf, uint32_t size);
+int StoreReadSized(const char* printer, const char* value, uint32_t type, void* buf, uint32_t* size);
+
+// Named accessors.
+int StoreWriteString(const char* printer, const char* value, const char* text);  // with terminator
+int StoreWriteDword(const char* printer, const char* value, uint32_t number);
+// A missing or unreadable number reads as 0.
+uint32_t StoreReadDword(const char* printer, const char* value);
+
+int WriteVersion(const char* printer);
+uint32_t ReadOpenCount(const char* printer);
+// nullopt when the value cannot be read (the count is missing: reads as 0 above).
+int WriteOpenCount(const char* printer, uint32_t count);
+uint32_t ReadLock(const char* printer);
+int WriteLock(const char* printer, uint32_t holder);
+int WriteTaskName(const char* printer, const char* task_name);
+// Reads "TaskName" into 260 bytes; 0 when missing or too long.
+int ReadTaskName(const char* printer, char (&buf)[260]);
+int WriteMultiJob(const char* printer, int32_t multi_job);
+int WriteMultiJobCount(const char* printer);  // always 0
+int WriteTempFileName(const char* printer, const char* path);
+int ClearTempFileName(const char* printer);
+int WriteFaxSettings(const char* printer, uint32_t mapping_low32);
+int ClearFaxSettings(const char* printer);
+int WriteFileTitle(const char* printer, const char* title);
+
+// Name of the system-wide mutex that serialises a printer's count and lock updates.
+std::string PrinterMutexName(const char* printer);
+
+}  // namespace tev
