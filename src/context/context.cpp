@@ -1,0 +1,61 @@
+#include "context/context.h"
+
+#include "ticket/layout.h"
+
+namespace tev {
+
+ContextLock::ContextLock(TevHandle h) : h_(h), ctx_(h ? static_cast<TevContext*>(os::MemLock(h)) : nullptr) {}
+
+ContextLock::~ContextLock() { unlock(); }
+
+void ContextLock::unlock() {
+  if (ctx_) os::MemUnlock(h_);
+  ctx_ = nullptr;
+}
+
+uint8_t* AllocLockedBuffer(size_t bytes) {
+  os::Handle block = os::MemAlloc(bytes);
+  if (!block) return nullptr;
+  auto* data = static_cast<uint8_t*>(os::MemLock(block));
+  if (!data) os::MemFree(block);
+  return data;
+}
+
+void ReleaseBuffer(uint8_t*& buffer) {
+  if (!buffer) return;
+  if (os::Handle block = os::MemHandleOf(buffer)) {
+    os::MemUnlock(block);
+    os::MemFree(block);
+  }
+  buffer = nullptr;
+}
+
+int32_t EnsureTicketBuffers(TevContext& ctx) {
+  if (!ctx.HeaderBuffer) {
+    ctx.HeaderBuffer = AllocLockedBuffer(ticket::kHeaderSize);
+    if (!ctx.HeaderBuffer) return TEV_ERR_MEMORY;
+    ticket::WriteNumber(ctx.HeaderBuffer, ticket::header::CoverKind, ticket::kCoverKindNone);
+  }
+  if (!ctx.OptionsBuffer) {
+    ctx.OptionsBuffer = AllocLockedBuffer(ticket::kOptionsSize);
+    if (!ctx.OptionsBuffer) {
+      ReleaseBuffer(ctx.HeaderBuffer);
+      return TEV_ERR_MEMORY;
+    }
+  }
+  return TEV_OK;
+}
+
+void FreeTicketBuffers(TevContext& ctx) {
+  ReleaseBuffer(ctx.HeaderBuffer);
+  ReleaseBuffer(ctx.OptionsBuffer);
+}
+
+void FreeRecordsBuffer(TevContext& ctx) {
+  ReleaseBuffer(ctx.RecordsBuffer);
+  ctx.RecordsCapacity = 0;
+}
+
+void DiscardAssembledTicket(TevContext& ctx) { ReleaseBuffer(ctx.AssembledTicket); }
+
+}  // namespace tev
