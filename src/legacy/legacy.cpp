@@ -1,19 +1,287 @@
-// Placeholder: answers "not available" until this area is built.
+// Legacy contexts: options kept in the context and, at lock time, written to
+// the shared profile for a driver that reads them from there.
+#include "legacy/legacy.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "api/handles.h"
 #include "api/impl.h"
+#include "context/context.h"
+#include "legacy/profile.h"
+#include "platform/owners.h"
 
 namespace tev::legacy {
-TevHandle Open() { return nullptr; }
-int32_t Close(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-int32_t Lock(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-int32_t Unlock(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-int32_t HowToSend(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t Compress(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t Resolution(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t TTI(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t LineType(TevHandle h, int32_t line_type) { return TEV_ERR_UNAVAILABLE; }
-int32_t Duplicate(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) { return TEV_ERR_UNAVAILABLE; }
-int32_t Sender(TevHandle h, uint32_t count, const char* list) { return TEV_ERR_UNAVAILABLE; }
-int32_t Initialize() { return 0; }
-int32_t CheckLockProc(const char* driver_name) { return 0; }
+namespace {
+
+constexpr uint32_t kDeviceEntryChars = 512;
+
+// STATUS keys.
+constexpr const char kVersion[] = "Version";
+constexpr const char kOpenCount[] = "OpenCount";
+constexpr const char kLock[] = "Lock";
+constexpr const char kOperation[] = "Operation";
+
+void SetLegacyDefaults(TevContext& ctx) {
+  ReadLegacyTaskName(ctx.TaskName, sizeof ctx.TaskName);  // stays empty when too long
+  ctx.HowToSend = 1;
+  ctx.Resolution = 1;
+  ctx.Duplicate = 1;
+  ctx.StartTime = kNoStartTime;
+  ctx.TTI = 1;
+  ctx.Compress = 3;
+  ctx.LineType = 1;
+  ctx.Send = 0;
+  ctx.SendList[0] = '\0';
+}
+
+uint32_t ReadLockHolder() { return ProfileReadNumber(kStatusSection, kLock); }
+
+bool HoldsLock(TevHandle h) {
+  uint32_t holder = ReadLockHolder();
+  return holder != 0 && holder == LockValueOf(h);
+}
+
+// Every key is written even after a failed one, so one bad write leaves as
+// little stale text behind as possible; false when any failed.
+bool WriteInfoSection(const TevContext& ctx) {
+  bool ok = true;
+  auto text = [&](const char* key, const char* value) { ok = ProfileWrite(kInfoSection, key, value) && ok; };
+  auto number = [&](const char* key, int32_t value) { ok = ProfileWriteSigned(kInfoSection, key, value) && ok; };
+
+  text("PrintName", DriverName());
+  text("TaskName", ctx.TaskName);
+  number("Send", ctx.Send);
+  text("SendList", ctx.SendList);
+  number("HowToSend", ctx.HowToSend);
+  number("Resolution", ctx.Resolution);
+  number("Duplicate", ctx.Duplicate);
+  if (ctx.StartTime == kNoStartTime) {
+    number("StartTime", kNoStartTime);
+  } else {
+    char hhmm[16];
+    std::snprintf(hhmm, sizeof hhmm, "%04d", ctx.StartTime);
+    text("StartTime", hhmm);
+  }
+  number("TTI", ctx.TTI);
+  number("Compress", ctx.Compress);
+  number("LineType", ctx.LineType);
+  return ok;
+}
+
+// Range of each basic option a legacy driver understands.
+struct OptionRule {
+  int32_t TevContext::*field;
+  int32_t min;
+  int32_t max;
+};
+constexpr OptionRule kHowToSend{&TevContext::HowToSend, 1, 2};
+constexpr OptionRule kCompress{&TevContext::Compress, 1, 4};
+constexpr OptionRule kResolution{&TevContext::Resolution, 1, 3};
+constexpr OptionRule kTTI{&TevContext::TTI, 1, 2};
+constexpr OptionRule kLineType{&TevContext::LineType, 1, 4};
+constexpr OptionRule kDuplicate{&TevContext::Duplicate, 1, 2};
+
+int32_t SetOption(TevHandle h, const OptionRule& rule, int32_t value) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (HoldsLock(h)) return TEV_ERR_LOCKED;
+  if (value < rule.min || value > rule.max) return TEV_ERR_PARAM;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  (*ctx).*rule.field = value;
+  return TEV_OK;
+}
+
+}  // namespace
+
+int32_t CheckDefaultFaxPrinter() {
+  char entry[kDeviceEntryChars + 1];
+  uint32_t n = os::ProfileReadString("windows", "device", ",,,", entry, sizeof entry);
+  if (n == 0) return kPrinterRefused;
+  entry[n < sizeof entry ? n : sizeof entry - 1] = '\0';
+  if (char* comma = std::strchr(entry, ',')) *comma = '\0';
+  // An empty name would open the print server instead of a printer.
+  if (entry[0] == '\0') return kPrinterRefused;
+
+  os::UniquePrinter printer(os::PrinterOpen(entry, 0));
+  if (!printer) return kPrinterRefused;
+
+  uint32_t needed = 0;
+  if (os::PrinterGetInfo2(printer.get(), nullptr, 0, &needed) ||
+      os::LastError() != os::kErrorInsufficientBuffer || needed == 0)
+    return kPrinterRefused;
+  os::UniqueBlock block(os::MemAlloc(needed));
+  if (!block) return kPrinterNoMemory;
+  os::LockedBlock info(block.get());
+  if (!info) return kPrinterNoMemory;
+  if (!os::PrinterGetInfo2(printer.get(), info.get(), needed, &needed)) return kPrinterRefused;
+
+  const char* driver = os::PrinterInfo2DriverName(info.get());
+  if (!driver || !std::strstr(driver, kFaxMarker)) return kPrinterRefused;
+  // A longer name could never be read back whole for the driver's check.
+  if (std::strlen(driver) >= kNameSize) return kPrinterRefused;
+  SetDriverName(driver);
+
+  if (os::PrinterDevModeSize(printer.get(), entry) < 0) return kPrinterRefused;
+  return kPrinterQualifies;
+}
+
+TevHandle Open() {
+  SetDriverName("");
+  if (!ComputeIniPath()) return nullptr;
+  if (CheckDefaultFaxPrinter() != kPrinterQualifies) return nullptr;
+  ProfileWrite(kStatusSection, kVersion, "2.5");
+  if (ProfileReadNumber(kStatusSection, kOpenCount) > kMaxOpenCount) return nullptr;
+
+  TevHandle h = os::MemAlloc(sizeof(TevContext));
+  if (!h) return nullptr;
+  auto* ctx = static_cast<TevContext*>(os::MemLock(h));
+  if (!ctx) {
+    os::MemFree(h);
+    return nullptr;
+  }
+  SetLegacyDefaults(*ctx);
+  ctx->SelfHandle = h;
+  ctx->Kind = TEV_KIND_LEGACY;
+
+  bool counted = false;
+  {
+    os::MutexGuard guard(kProfileMutexName);
+    uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
+    counted = guard.held() && count <= kMaxOpenCount && ProfileWriteUnsigned(kStatusSection, kOpenCount, count + 1);
+  }
+  if (!counted) {
+    os::MemUnlock(h);
+    os::MemFree(h);
+    return nullptr;
+  }
+  RegisterHandle(h);
+  os::MemUnlock(h);
+  return h;
+}
+
+int32_t Close(TevHandle h) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (HoldsLock(h)) return TEV_ERR_LOCKED;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  {
+    os::MutexGuard guard(kProfileMutexName);
+    uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
+    if (!guard.held() || count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1))
+      return TEV_ERR_HANDLE;
+  }
+  ctx->SelfHandle = nullptr;
+  ctx.unlock();
+  UnregisterHandle(h);
+  os::MemFree(h);
+  return TEV_OK;
+}
+
+int32_t Lock(TevHandle h) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  // The test of "Lock" and the write of the new holder must not interleave
+  // with another process doing the same.
+  os::MutexGuard guard(kProfileMutexName);
+  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
+  if (ReadLockHolder() != 0) return TEV_ERR_LOCKED;
+  // A holder of 0 would read back as "unlocked".
+  const uint32_t self = LockValueOf(h);
+  if (self == 0) return TEV_ERR_LOCK_FAILED;
+
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  if (!WriteInfoSection(*ctx)) return TEV_ERR_LOCK_FAILED;
+  ctx.unlock();
+
+  if (!ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) return TEV_ERR_LOCK_FAILED;
+  if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;
+  return TEV_OK;
+}
+
+int32_t Unlock(TevHandle h) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  // Keeps a reset or another process's lock from landing between the checks
+  // and the release.
+  os::MutexGuard guard(kProfileMutexName);
+  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
+  uint32_t holder = ReadLockHolder();
+  if (holder == 0) return TEV_ERR_NOT_LOCKED;
+  if (holder != LockValueOf(h)) return TEV_ERR_HANDLE;
+  // The driver has not taken the options yet; the application tries again later.
+  if (ProfileReadNumber(kStatusSection, kOperation) != 0) return TEV_ERR_LOCKED;
+  ProfileDeleteSection(kInfoSection);
+  if (!ProfileWriteSigned(kStatusSection, kLock, 0)) return TEV_ERR_LOCK_FAILED;
+  return TEV_OK;
+}
+
+int32_t HowToSend(TevHandle h, int32_t value) { return SetOption(h, kHowToSend, value); }
+int32_t Compress(TevHandle h, int32_t value) { return SetOption(h, kCompress, value); }
+int32_t Resolution(TevHandle h, int32_t value) { return SetOption(h, kResolution, value); }
+int32_t TTI(TevHandle h, int32_t value) { return SetOption(h, kTTI, value); }
+int32_t LineType(TevHandle h, int32_t line_type) { return SetOption(h, kLineType, line_type); }
+int32_t Duplicate(TevHandle h, int32_t value) { return SetOption(h, kDuplicate, value); }
+
+int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (HoldsLock(h)) return TEV_ERR_LOCKED;
+  int32_t start;
+  if (mode == 1 && hhmm <= 2359 && hhmm % 100 <= 59) {
+    start = static_cast<int32_t>(hhmm);
+  } else if (mode == 0) {
+    start = kNoStartTime;
+  } else {
+    return TEV_ERR_PARAM;
+  }
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  ctx->StartTime = start;
+  return TEV_OK;
+}
+
+int32_t Sender(TevHandle h, uint32_t count, const char* list) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (HoldsLock(h)) return TEV_ERR_LOCKED;
+  if (count > kMaxDestinations) return TEV_ERR_PARAM;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  // A refused list leaves the context with no destinations.
+  ctx->Send = 0;
+  ctx->SendList[0] = '\0';
+
+  uint32_t found = 0;
+  if (!list || ::strnlen(list, kSendListMax + 1) > kSendListMax || !CheckSendList(list, &found) ||
+      found != count)
+    return TEV_ERR_DESTINATION;
+  // CheckSendList passed, so the list fits SendList with its terminator.
+  std::memcpy(ctx->SendList, list, std::strlen(list) + 1);
+  ctx->Send = static_cast<int32_t>(count);
+  return TEV_OK;
+}
+
+int32_t Initialize() {
+  ComputeIniPath();  // an earlier path serves when the directory cannot be had
+  os::MutexGuard guard(kProfileMutexName);
+  if (!guard.held()) return 0;
+  // Success only when both are gone: a surviving lock or count is no reset.
+  bool status = ProfileDeleteSection(kStatusSection);
+  bool info = ProfileDeleteSection(kInfoSection);
+  return status && info ? 1 : 0;
+}
+
+int32_t CheckLockProc(const char* driver_name) {
+  if (!driver_name || IniPath()[0] == '\0') return 0;
+  char token[kNameSize];
+  ReadLegacyTaskName(token, sizeof token);
+
+  // One character of extra room tells a value of more than 259 characters
+  // from one that fits, so a cut value never matches.
+  char value[kNameSize + 1];
+  uint32_t n = ProfileReadText(kInfoSection, "TaskName", value, sizeof value);
+  if (n == 0 || n >= kNameSize || std::strcmp(value, token) != 0) return 0;
+  n = ProfileReadText(kInfoSection, "PrintName", value, sizeof value);
+  if (n == 0 || n >= kNameSize || std::strcmp(value, driver_name) != 0) return 0;
+  return 1;
+}
+
 }  // namespace tev::legacy

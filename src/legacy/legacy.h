@@ -1,0 +1,57 @@
+// The profile-file context for legacy fax drivers (driver names containing
+// "(FAX)"). Its state lives in "tevapi32.ini" in the system directory, which
+// every process on the machine and the driver itself share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tev::legacy {
+
+inline constexpr const char kIniFileName[] = "tevapi32.ini";
+inline constexpr const char kStatusSection[] = "STATUS";
+inline constexpr const char kInfoSection[] = "TEVINFO";
+inline constexpr const char kFaxMarker[] = "(FAX)";
+
+inline constexpr uint32_t kMaxOpenCount = 0x7FFF;  // no open above this count
+inline constexpr uint32_t kMaxDestinations = 128;
+inline constexpr size_t kMaxDestinationChars = 32;
+inline constexpr size_t kMaxSystemDir = 259;
+
+// The one system-wide mutex that serialises the "Lock" test-and-set and the
+// "OpenCount" update of the profile between processes.
+inline constexpr const char kProfileMutexName[] = "Local\\tevapi64.legacy.profile";
+
+// CheckDefaultFaxPrinter's answers.
+inline constexpr int32_t kPrinterQualifies = 0;
+inline constexpr int32_t kPrinterRefused = -1;
+inline constexpr int32_t kPrinterNoMemory = -2;
+
+// Recomputes the profile's path from the system directory; false (path kept
+// as it was) when the directory cannot be had or is too long.
+bool ComputeIniPath();
+// The profile path of this process; empty before the first successful compute.
+const char* IniPath();
+// The driver name of the default printer found by the last open; may be empty.
+const char* DriverName();
+// Forgets the path and driver name, as in a process that has not opened yet.
+void ForgetProcessState();
+
+// Whether the default printer runs a legacy fax driver; records its driver
+// name. kPrinterQualifies, kPrinterRefused or kPrinterNoMemory.
+int32_t CheckDefaultFaxPrinter();
+
+// The first command-line token (up to the first blank, quotes kept) into
+// buf; false with buf empty when it does not fit.
+bool ReadLegacyTaskName(char* buf, size_t size);
+
+// Checks a blank-separated destination list; on true *found holds the
+// number of destinations. Bytes outside 7-bit ASCII are refused.
+bool CheckSendList(const char* list, uint32_t* found);
+
+// The number a profile value stands for, read the way GetPrivateProfileInt
+// reads it: leading blanks, an optional sign, decimal digits up to the first
+// other character, wrapped to 32 bits; `fallback` when the text is empty.
+uint32_t ParseProfileNumber(const char* text, uint32_t fallback);
+
+}  // namespace tev::legacy
