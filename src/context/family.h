@@ -1,5 +1,6 @@
 // What a printer offers: its driver family and the capability values that
-// the driver publishes as printer data (read anew at every use).
+// the driver publishes as printer data (read anew at every use, never cached,
+// so a change of the driver's data counts from the next call).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,21 @@
 #include "platform/os.h"
 
 namespace tev {
+
+// Names of the printer data values the driver publishes.
+inline constexpr const char kHwOptionValue[] = "HWOption";
+inline constexpr const char kSecureFlagValue[] = "SecureFlag";
+inline constexpr const char kMailOptionValue[] = "MailOption";
+inline constexpr const char kIpFaxOptionValue[] = "IPFAXOption";
+inline constexpr const char kPinCodeOptionValue[] = "PinCodeOption";
+
+// Capability bits.
+inline constexpr uint32_t kSecureAuthentication = 0x1;      // SecureFlag: device authentication
+inline constexpr uint32_t kSecureNoDirectAddress = 0x4;     // SecureFlag: machine addresses only
+inline constexpr uint32_t kMailAvailable = 0x1;             // MailOption
+inline constexpr uint32_t kIpFaxAvailable = 0x1;            // IPFAXOption
+inline constexpr uint32_t kIpFaxLine12 = 0x2;               // IPFAXOption: line type 12
+inline constexpr uint32_t kIpFaxLine11 = 0x4;               // IPFAXOption: line type 11
 
 // Capability readers: the 32-bit printer data value, 0 when it cannot be read.
 uint32_t ReadSecureFlag(os::Handle printer);
@@ -32,6 +48,21 @@ bool SaveAsFileFamily(uint16_t family);
 bool TrackIdFamily(uint16_t family);
 bool ShortBoxPasswordFamily(uint16_t family);
 bool RestrictedAuthNameFamily(uint16_t family);
+
+// Which dial line types a family can offer (the columns of the dial table
+// that line_types.cpp consults with the HwOptions word).
+enum class DialColumn : uint8_t {
+  None,         // no dial line type at all
+  OnlyBasic,    // line type 1 only
+  Basic2,       // line types 1 and 2
+  Classic,      // 1, 2 and 4 to 7
+  Extended,     // Classic plus 8
+  Extended9,    // Extended plus 9
+};
+DialColumn DialColumnOf(uint16_t family);
+// Whether a family can offer the machine-address line types 13 to 15; every
+// family outside the matrix can.
+bool MachineAddressFamily(uint16_t family);
 
 // Convenience for a context.
 inline uint32_t HwOptions(const TevContext& c) { return HwOptions(c.PrinterHandle, c.Family); }

@@ -1,15 +1,88 @@
-// Placeholder: answers "not available" until this area is built.
+// The basic job options of a printer context and the line-type query.
+#include "api/handles.h"
 #include "api/impl.h"
+#include "context/context.h"
+#include "context/family.h"
+#include "ticket/line_types.h"
 
-namespace tev::printer {
-int32_t HowToSend(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t Compress(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t Resolution(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t TTI(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t LineType(TevHandle h, int32_t line_type);  // SetLineType { return TEV_ERR_UNAVAILABLE; }
-int32_t Duplicate(TevHandle h, int32_t value) { return TEV_ERR_UNAVAILABLE; }
-int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) { return TEV_ERR_UNAVAILABLE; }
-}  // namespace tev::printer
 namespace tev {
-int32_t GetLineType(const char* printer_name, int32_t* line_types) { return TEV_ERR_UNAVAILABLE; }
+namespace {
+
+// A setter that takes one value out of a closed range.
+struct SimpleOption {
+  int32_t TevContext::*field;
+  int32_t lowest;
+  int32_t highest;
+  bool discards_ticket;  // the value reaches the ticket header
+};
+
+constexpr SimpleOption kHowToSend{&TevContext::HowToSend, 1, 2, false};
+constexpr SimpleOption kCompress{&TevContext::Compress, 1, 4, false};
+constexpr SimpleOption kResolution{&TevContext::Resolution, 1, 3, false};
+constexpr SimpleOption kTti{&TevContext::TTI, 1, 2, true};
+constexpr SimpleOption kDuplicate{&TevContext::Duplicate, 1, 2, true};
+
+constexpr uint32_t kLatestStartTime = 2359;
+constexpr uint32_t kMinutesPerHour = 60;
+
+int32_t SetSimple(TevHandle h, const SimpleOption& option, int32_t value) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (value < option.lowest || value > option.highest) return TEV_ERR_PARAM;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  if (option.discards_ticket) DiscardAssembledTicket(*ctx);
+  (*ctx).*option.field = value;
+  return TEV_OK;
+}
+
+}  // namespace
+
+namespace printer {
+
+int32_t HowToSend(TevHandle h, int32_t value) { return SetSimple(h, kHowToSend, value); }
+int32_t Compress(TevHandle h, int32_t value) { return SetSimple(h, kCompress, value); }
+int32_t Resolution(TevHandle h, int32_t value) { return SetSimple(h, kResolution, value); }
+int32_t TTI(TevHandle h, int32_t value) { return SetSimple(h, kTti, value); }
+int32_t Duplicate(TevHandle h, int32_t value) { return SetSimple(h, kDuplicate, value); }
+
+int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  int32_t start_time;
+  switch (mode) {
+    case 0: start_time = kNoStartTime; break;
+    case 1:
+      // Hours are bounded only by the latest time; the minutes must exist.
+      if (hhmm > kLatestStartTime || hhmm % 100 >= kMinutesPerHour) return TEV_ERR_PARAM;
+      start_time = static_cast<int32_t>(hhmm);
+      break;
+    default: return TEV_ERR_PARAM;
+  }
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  DiscardAssembledTicket(*ctx);
+  ctx->StartTime = start_time;
+  return TEV_OK;
+}
+
+// Also used by TevSenderIndiv for the line type of each destination it adds.
+int32_t LineType(TevHandle h, int32_t line_type) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  if (!LineTypeAccepted(*ctx, line_type)) return TEV_ERR_PARAM;
+  DiscardAssembledTicket(*ctx);
+  ctx->LineType = line_type;
+  return TEV_OK;
+}
+
+}  // namespace printer
+
+int32_t GetLineType(const char* printer_name, int32_t* line_types) {
+  if (!printer_name || !line_types) return TEV_ERR_PARAM;
+  PrinterQuery query(printer_name);
+  if (!query) return TEV_ERR_PARAM;
+  *line_types = static_cast<int32_t>(OfferedLineTypes(query.printer(), query.family()));
+  return TEV_OK;
+}
+
 }  // namespace tev

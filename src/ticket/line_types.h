@@ -1,0 +1,37 @@
+// Line types 1 to 16 of a destination: which ones a printer offers, and the
+// set of them that TevGetLineType reports.
+#pragma once
+
+#include <cstdint>
+
+#include "context/context.h"
+#include "platform/os.h"
+
+namespace tev {
+
+inline constexpr int32_t kFirstLineType = 1;
+inline constexpr int32_t kLastLineType = 16;
+
+// The bit of a line type in a LineTypeSet; 0 for line type 3 and values
+// outside 1 to 16.
+constexpr uint32_t LineTypeBit(int32_t line_type) {
+  if (line_type < kFirstLineType || line_type > kLastLineType || line_type == 3) return 0;
+  return line_type < 3 ? 1u << (line_type - 1) : 1u << (line_type - 2);
+}
+static_assert(LineTypeBit(1) == 0x0001 && LineTypeBit(4) == 0x0004 && LineTypeBit(16) == 0x4000);
+
+// Dial line types (1, 2, 4 to 9) by family and HwOptions word.
+bool DialLineTypeAvailable(int32_t line_type, uint16_t family, uint32_t hw);
+// Machine-address line types 13 to 15, by family.
+bool MachineAddressLineTypeAvailable(int32_t line_type, uint16_t family);
+// "SecureFlag" bit 2: the printer takes machine addresses only.
+bool DirectAddressRestricted(os::Handle printer);
+
+// Whether a printer offers a line type: reads the capability values anew.
+bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type);
+// The same for the context's printer.
+bool LineTypeAccepted(const TevContext& ctx, int32_t line_type);
+// Every offered line type of a printer as a LineTypeSet.
+uint32_t OfferedLineTypes(os::Handle printer, uint16_t family);
+
+}  // namespace tev
