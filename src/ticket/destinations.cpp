@@ -1,11 +1,249 @@
-// Placeholder: answers "not available" until this area is built.
-#include "api/impl.h"
-
-namespace tev::printer {
-int32_t Sender(TevHandle h, uint32_t count, const char* list) { return TEV_ERR_UNAVAILABLE; }
-int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipientNames* names) { return TEV_ERR_UNAVAILABLE; }
-}  // namespace tev::printer
 #include "ticket/destinations.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "api/handles.h"
+#include "api/impl.h"
+#include "context/family.h"
+#include "dialstr/dialstr.h"
+#include "ticket/address_rules.h"
+#include "ticket/layout.h"
+
 namespace tev {
-void FillRecordsFromList(const TevContext&, uint8_t*) {}
+namespace {
+
+using address::AddressClass;
+namespace header = ticket::header;
+namespace record = ticket::record;
+
+// Code letters of a dial string; the first one ends the number part.
+constexpr std::string_view kCodeLetters = "IPSW/U";
+// Codes dropped on families 5 and 6, in this order.
+constexpr char kDroppedCodes[] = {'P', 'W'};
+// Longest machine address once its leading zeros are gone.
+constexpr size_t kMachineWorkText = 5;
+
+constexpr size_t kNameRoom = sizeof(TevRecipientNames{}.RcptText1);
+constexpr size_t kMaxNameText = kNameRoom - 1;
+constexpr size_t kMaxRcptTag = ticket::record::RcptTag.size - 1;
+constexpr size_t kAddressRoom = sizeof(TevDestination{}.Address);
+
+// Length of a text that may lack its terminator within `room` bytes: room
+// when it does.
+size_t BoundedLength(const char* text, size_t room) {
+  size_t n = 0;
+  while (n < room && text[n] != '\0') ++n;
+  return n;
+}
+
+bool IsIpFax(int32_t line_type) { return address::ClassOfLineType(line_type) == AddressClass::IpFax; }
+bool DropsPinCodes(uint16_t family) { return family == 5 || family == 6; }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void EmptySendList(TevContext& ctx) {
+  ctx.Send = 0;
+  std::memset(ctx.SendList, 0, sizeof ctx.SendList);
+}
+
+uint32_t RecordCount(const TevContext& ctx) { return ticket::ReadNumber(ctx.HeaderBuffer, header::RecordCount); }
+
+void SetMailDestination(TevContext& ctx, bool on) {
+  if (on)
+    ticket::SetBits(ctx.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+  else
+    ticket::ClearBits(ctx.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+}
+
+bool RecordsHoldMailDestination(const TevContext& ctx) {
+  if (!ctx.RecordsBuffer) return false;
+  const uint32_t count = RecordCount(ctx);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* entry = ctx.RecordsBuffer + i * ticket::kRecordSize;
+    if (address::IsMailDestinationType(ticket::LineTypeOf(ticket::ReadNumber(entry, record::LineCode)))) return true;
+  }
+  return false;
+}
+
+// Room for the next record: doubling, never beyond the printer's maximum.
+uint32_t NextCapacity(uint32_t capacity, uint32_t needed, uint32_t maximum) {
+  uint32_t next = capacity < kFirstRecordsCapacity ? kFirstRecordsCapacity : capacity * 2;
+  if (next > maximum) next = maximum;
+  return next < needed ? needed : next;
+}
+
+// Appends one record. The block is replaced (copy, then release) only when it
+// is full, so adding n records copies O(n) entries in all. On any failure
+// the records, their count and the block stay as they were.
+int32_t AppendRecord(TevContext& ctx, const uint8_t* entry, uint32_t maximum) {
+  const uint32_t count = RecordCount(ctx);
+  if (count + 1 > maximum) return TEV_ERR_PARAM;
+  if (!ctx.RecordsBuffer || count >= ctx.RecordsCapacity) {
+    const uint32_t capacity = NextCapacity(ctx.RecordsBuffer ? ctx.RecordsCapacity : 0, count + 1, maximum);
+    uint8_t* grown = AllocLockedBuffer(size_t{capacity} * ticket::kRecordSize);
+    if (!grown) return TEV_ERR_MEMORY;
+    if (ctx.RecordsBuffer) std::memcpy(grown, ctx.RecordsBuffer, size_t{count} * ticket::kRecordSize);
+    FreeRecordsBuffer(ctx);
+    ctx.RecordsBuffer = grown;
+    ctx.RecordsCapacity = capacity;
+  }
+  std::memcpy(ctx.RecordsBuffer + size_t{count} * ticket::kRecordSize, entry, ticket::kRecordSize);
+  ticket::WriteNumber(ctx.HeaderBuffer, header::RecordCount, count + 1);
+  return TEV_OK;
+}
+
+// The address check of TevSenderIndiv, by the class of the destination's
+// line type. `work` receives a machine address without its leading zeros.
+bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_view& work) {
+  const size_t length = BoundedLength(d.Address, kAddressRoom);
+  if (length == kAddressRoom) return false;  // not terminated within its field
+  const std::string_view text(d.Address, length);
+  switch (address::ClassOfLineType(d.LineType)) {
+    case AddressClass::Mail:
+      return address::MailAddressValid(text);
+    case AddressClass::IpFax:
+      return PinCodeFamily(family) ? PrepareDialString(d, family) : address::IpFaxAddressValid(text);
+    case AddressClass::Machine:
+      work = address::WithoutLeadingZeros(text);
+      if (work.size() > kMachineWorkText) work = {};
+      return address::MachineAddressValid(work);
+    case AddressClass::Dial:
+      break;
+  }
+  if (PinCodeFamily(family)) return PrepareDialString(d, family);
+  return address::DialCharsValid(text) && length <= address::kMaxDialAddress;
+}
+
+}  // namespace
+
+bool PrepareDialString(TevDestination& d, uint16_t family) {
+  char* const a = d.Address;
+  const size_t length = BoundedLength(a, kAddressRoom);
+  if (length == kAddressRoom) return false;
+  const bool ip = IsIpFax(d.LineType);
+
+  // No dial string holds a byte from 0x80 up; refusing here keeps the
+  // caller's text as it was instead of upper-casing half a character.
+  for (size_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(a[i]) >= 0x80) return false;
+
+  const std::string_view text(a, length);
+  const size_t caret = text.find('^');
+  for (size_t i = ip ? (caret == std::string_view::npos ? length : caret + 1) : 0; i < length; ++i) a[i] = Upper(a[i]);
+
+  if (DropsPinCodes(family)) {
+    const size_t split = ip ? caret : text.find_first_of(kCodeLetters);
+    if (split != std::string_view::npos) {
+      const size_t codes_begin = ip ? split + 1 : split;
+      char codes[kAddressRoom];
+      size_t n = length - codes_begin;
+      std::memcpy(codes, a + codes_begin, n);
+      for (char letter : kDroppedCodes) {
+        const std::string_view part(codes, n);
+        const size_t at = part.find(letter);
+        if (at == std::string_view::npos) continue;
+        size_t end = part.find_first_of(kCodeLetters, at + 1);
+        if (end == std::string_view::npos) end = n;
+        std::memmove(codes + at, codes + end, n - end);
+        n -= end - at;
+      }
+      size_t out = split;
+      if (n > 0) {
+        if (ip) a[out++] = '^';
+        std::memcpy(a + out, codes, n);
+        out += n;
+      }
+      // Clear what was cut off (a password among it) up to the old terminator.
+      std::memset(a + out, 0, length - out + 1);
+      std::memset(codes, 0, sizeof codes);
+    }
+  }
+  return dialstr::LibfaxCheckDestination(a, static_cast<uint16_t>(address::kMaxDialAddress), d.LineType) == 1;
+}
+
+void FillRecordsFromList(const TevContext& ctx, uint8_t* records) {
+  const auto code = ticket::LineCodeOf(ctx.LineType);
+  if (!code || ctx.Send <= 0) return;
+  const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
+  const uint32_t wanted = static_cast<uint32_t>(ctx.Send);
+  uint32_t written = 0;
+  address::ForEachAddress(std::string_view(ctx.SendList, BoundedLength(ctx.SendList, sizeof ctx.SendList)),
+                          [&](std::string_view a) {
+                            uint8_t* entry = records + size_t{written} * ticket::kRecordSize;
+                            ticket::WriteNumber(entry, record::LineCode, *code);
+                            ticket::WriteText(entry, record::Address, machine ? address::WithoutLeadingZeros(a) : a);
+                            return ++written < wanted;
+                          });
+}
+
+namespace printer {
+
+int32_t Sender(TevHandle h, uint32_t count, const char* list) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  const int maximum = MaxDestinations(*ctx);
+  if (count > static_cast<uint32_t>(maximum)) return TEV_ERR_PARAM;
+
+  // From here on the previous list is gone, whatever the outcome.
+  EmptySendList(*ctx);
+  if (!list) return TEV_ERR_DESTINATION;
+  const size_t length = BoundedLength(list, kSendListMax + 1);
+  if (length > kSendListMax) return TEV_ERR_DESTINATION;
+  const std::string_view text(list, length);
+  const address::ListCheck check = address::ListValidForLineType(ctx->LineType, text, static_cast<uint32_t>(maximum));
+  if (!check.valid || check.count != count) return TEV_ERR_DESTINATION;
+
+  ctx->Send = static_cast<int32_t>(count);
+  std::memcpy(ctx->SendList, list, length);
+  if (int32_t rc = EnsureTicketBuffers(*ctx); rc != TEV_OK) return rc;
+  if (address::IsMailDestinationType(ctx->LineType)) SetMailDestination(*ctx, true);
+  DiscardAssembledTicket(*ctx);
+  FreeRecordsBuffer(*ctx);
+  ticket::WriteNumber(ctx->HeaderBuffer, header::RecordCount, 0);
+  return TEV_OK;
+}
+
+int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipientNames* names) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (!destination || !names) return TEV_ERR_PARAM;
+  const size_t text_lengths[] = {BoundedLength(names->RcptText1, kNameRoom), BoundedLength(names->RcptText2, kNameRoom),
+                                 BoundedLength(names->RcptText3, kNameRoom)};
+  for (size_t n : text_lengths)
+    if (n > kMaxNameText) return TEV_ERR_PARAM;
+  const size_t tag_length = BoundedLength(names->RcptTag, kNameRoom);
+  if (tag_length > kMaxRcptTag) return TEV_ERR_PARAM;
+
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  std::string_view machine_work;
+  if (!DestinationAddressValid(*destination, ctx->Family, machine_work)) return TEV_ERR_PARAM;
+  // The line-type setter takes its own (nested) lock of the context.
+  if (int32_t rc = LineType(h, destination->LineType); rc != TEV_OK) return rc;
+  const auto code = ticket::LineCodeOf(ctx->LineType);
+  if (!code) return TEV_ERR_PARAM;  // the setter never accepts such a line type
+
+  uint8_t entry[ticket::kRecordSize] = {};
+  const bool machine = address::ClassOfLineType(ctx->LineType) == AddressClass::Machine;
+  const std::string_view address_text(destination->Address, BoundedLength(destination->Address, kAddressRoom));
+  ticket::WriteNumber(entry, record::LineCode, *code);
+  ticket::WriteText(entry, record::Address, machine ? machine_work : address_text);
+  ticket::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));
+  ticket::WriteText(entry, record::RcptText2, std::string_view(names->RcptText2, text_lengths[1]));
+  ticket::WriteText(entry, record::RcptText3, std::string_view(names->RcptText3, text_lengths[2]));
+  ticket::WriteText(entry, record::RcptTag, std::string_view(names->RcptTag, tag_length));
+
+  if (int32_t rc = EnsureTicketBuffers(*ctx); rc != TEV_OK) return rc;
+  if (address::IsMailDestinationType(ctx->LineType))
+    SetMailDestination(*ctx, true);
+  else if (!RecordsHoldMailDestination(*ctx))
+    SetMailDestination(*ctx, false);
+  if (int32_t rc = AppendRecord(*ctx, entry, static_cast<uint32_t>(MaxDestinations(*ctx))); rc != TEV_OK) return rc;
+
+  DiscardAssembledTicket(*ctx);
+  EmptySendList(*ctx);
+  return TEV_OK;
+}
+
+}  // namespace printer
 }  // namespace tev

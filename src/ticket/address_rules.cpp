@@ -1,0 +1,168 @@
+#include "ticket/address_rules.h"
+
+#include "context/context.h"
+
+namespace tev::address {
+namespace {
+
+// Allowed characters of each rule.
+constexpr std::string_view kDialChars = "0123456789 #*-/IiPpSsTtUuWw";
+constexpr std::string_view kDialListChars = "0123456789 #*-/?T";
+// Refused outside the bracketed literal of a mail address.
+constexpr std::string_view kMailSpecials = "\"(),:;<>[\\]";
+// Refused inside it (the final ']' closes it).
+constexpr std::string_view kMailLiteralSpecials = ",[\\]";
+// Besides letters and digits; space only after the '^'.
+constexpr std::string_view kIpFaxPunctuation = "#$%&'()*+,-./!:;=?@_~^";
+// May each appear once (either case) in the code part of an IP-fax address.
+constexpr std::string_view kIpFaxCodeLetters = "IPSW";
+
+struct LineClass {
+  int32_t line_type;
+  AddressClass cls;
+};
+constexpr LineClass kClasses[] = {
+    {10, AddressClass::Mail},    {16, AddressClass::Mail},    {11, AddressClass::IpFax},
+    {12, AddressClass::IpFax},   {13, AddressClass::Machine}, {14, AddressClass::Machine},
+    {15, AddressClass::Machine},
+};
+constexpr int32_t kMailDestinationTypes[] = {10, 14, 16};
+
+bool In(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
+bool Printable(char c) { return c >= 0x21 && c <= 0x7E; }  // signed: bytes >= 0x80 fail
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+AddressClass ClassOfLineType(int32_t line_type) {
+  for (const LineClass& row : kClasses)
+    if (row.line_type == line_type) return row.cls;
+  return AddressClass::Dial;
+}
+
+bool IsMailDestinationType(int32_t line_type) {
+  for (int32_t t : kMailDestinationTypes)
+    if (t == line_type) return true;
+  return false;
+}
+
+bool DialCharsValid(std::string_view text) {
+  for (char c : text)
+    if (!In(kDialChars, c)) return false;
+  return true;
+}
+
+bool MailAddressValid(std::string_view text) {
+  const size_t len = text.size();
+  if (len > kMaxNetAddress) return false;
+  bool seen_at = false;
+  for (size_t i = 0; i < len; ++i) {
+    const char c = text[i];
+    if (!Printable(c) || In(kMailSpecials, c)) return false;
+    if (c == '@') {
+      if (seen_at || i == 0 || i == len - 1) return false;
+      seen_at = true;
+      if (text[i + 1] == '[' && text[len - 1] == ']') {
+        // A bracketed literal runs to the end: only its final ']' may be a bracket.
+        for (size_t j = i + 2; j + 1 < len; ++j)
+          if (!Printable(text[j]) || In(kMailLiteralSpecials, text[j])) return false;
+        return true;
+      }
+    } else if (c == '.') {
+      if (i == 0 || i == len - 1 || text[i - 1] == '.') return false;
+    }
+  }
+  return true;
+}
+
+bool MailAddressValid(const char* text) { return text && MailAddressValid(std::string_view(text)); }
+
+bool IpFaxAddressValid(std::string_view text) {
+  if (text.size() > kMaxNetAddress) return false;
+  bool in_codes = false;
+  int letter_seen[4] = {};
+  for (char c : text) {
+    if (c == ' ') {
+      if (!in_codes) return false;
+      continue;
+    }
+    if (!Letter(c) && !Digit(c) && !In(kIpFaxPunctuation, c)) return false;
+    if (c == '^') {
+      if (in_codes) return false;
+      in_codes = true;
+      continue;
+    }
+    if (in_codes) {
+      size_t k = kIpFaxCodeLetters.find(Upper(c));
+      if (k != std::string_view::npos && ++letter_seen[k] > 1) return false;
+    }
+  }
+  return true;
+}
+
+bool IpFaxAddressValid(const char* text) { return text && IpFaxAddressValid(std::string_view(text)); }
+
+bool MachineAddressValid(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (!Digit(c)) return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value >= 1 && value <= 50000;
+}
+
+std::string_view WithoutLeadingZeros(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == '0') ++i;
+  return text.substr(i);
+}
+
+ListCheck DialListValid(std::string_view list, uint32_t maximum) {
+  if (list.size() >= kSendListMax) return {};
+  uint32_t count = 0;
+  size_t length = 0;  // of the current address
+  for (char c : list) {
+    // Only plain ASCII is checked character by character: a multi-byte
+    // character could otherwise pass for the ASCII one that shares its low byte.
+    if (!In(kDialListChars, c)) return {};
+    if (c == ' ') {
+      length = 0;
+      continue;
+    }
+    if (length == 0 && ++count > maximum) return {};
+    if (++length > kMaxListDialAddress) return {};
+  }
+  return {true, count};
+}
+
+ListCheck TokenListValid(std::string_view list, bool (*rule)(std::string_view)) {
+  ListCheck result{true, 0};
+  ForEachAddress(list, [&](std::string_view address) {
+    if (!rule(address)) {
+      result = {};
+      return false;
+    }
+    ++result.count;
+    return true;
+  });
+  return result;
+}
+
+ListCheck ListValidForLineType(int32_t line_type, std::string_view list, uint32_t maximum) {
+  switch (ClassOfLineType(line_type)) {
+    case AddressClass::Mail:
+      return TokenListValid(list, [](std::string_view a) { return MailAddressValid(a); });
+    case AddressClass::IpFax:
+      return TokenListValid(list, [](std::string_view a) { return IpFaxAddressValid(a); });
+    case AddressClass::Machine:
+      return TokenListValid(list, MachineAddressValid);
+    case AddressClass::Dial:
+      break;
+  }
+  return DialListValid(list, maximum);
+}
+
+}  // namespace tev::address
