@@ -5,7 +5,22 @@
 // system, Windows, temporary and driver directories, no modules, no faults.
 //
 // Handle values given out by the simulation have bits set above bit 31, so a
-// handle cut to 32 bits somewhere is caught; their low 32 bits stay unique.
+// handle cut to 32 bits somewhere is caught; their low 32 bits stay unique
+// (also across Reset(), so a handle kept from an earlier machine is invalid).
+//
+// Paths: the scratch folders are real POSIX folders and are reported as such
+// (SystemDirectory, TempPath, LibraryDirectory...). Wherever the sim opens a
+// file it takes backslash and slash alike as separators, so SystemDir() + "\\x.ini"
+// names the real file <SystemDir()>/x.ini. A profile file named without any
+// folder lives in WindowsDir(), as on Windows.
+//
+// Failures follow Win32: LastError() holds the error number, the function
+// returns its failure value. Injected failures do the same with the chosen
+// error. MemFree and the close functions (PrinterClose, HandleClose,
+// RegCloseKey, ModuleFree, DcDelete, MutexRelease) never fail by injection;
+// CallCount(Op::MemFree) still counts MemFree calls, CallCount() does not.
+// An injected MappingUnview failure is reported after the view is released.
+// An injected MemUnlock failure leaves the lock count as it was.
 #pragma once
 
 #include <cstdint>
@@ -135,7 +150,13 @@ const std::vector<std::string>& ModuleLoads();
 // Makes ModuleLoad of path fail with error instead of 126.
 void SetModuleLoadError(const std::string& path, uint32_t error);
 
+// ---- Memory ------------------------------------------------------------------------
+// Lock count of a live movable block, -1 when block is no block.
+int MemLockCount(const void* block);
+
 // ---- Text conversion -----------------------------------------------------------------
-// The simulation's ANSI code page is Latin-1: one byte per character.
+// The simulation's ANSI code page is Latin-1: one byte per character. UTF-16
+// units above 0xFF become '?' (a surrogate pair one '?'). A destination that
+// is too small is filled up to its length, then the call fails with 122.
 
 }  // namespace tev::sim
