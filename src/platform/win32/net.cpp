@@ -1,0 +1,133 @@
+// Winsock stream sockets for the FTP client: IPv4, every wait bounded.
+#include <cstring>
+
+#include "platform/net.h"
+#include "platform/win32/win.h"
+
+namespace tev::os {
+namespace {
+
+static_assert(sizeof(Socket) == sizeof(SOCKET) && kNoSocket == INVALID_SOCKET, "seam sockets are Winsock's");
+
+SOCKET Sock(Socket s) { return static_cast<SOCKET>(s); }
+
+sockaddr_in ToSockaddr(const Ipv4& address, uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = ::htons(port);
+  std::memcpy(&sa.sin_addr, address.bytes, 4);
+  return sa;
+}
+
+timeval ToTimeval(uint32_t ms) {
+  timeval tv{};
+  tv.tv_sec = static_cast<long>(ms / 1000);
+  tv.tv_usec = static_cast<long>((ms % 1000) * 1000);
+  return tv;
+}
+
+// Waits until s can be read (or written); false on time-out or error.
+bool Ready(SOCKET s, bool for_write, uint32_t timeout_ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  fd_set failed;
+  FD_ZERO(&failed);
+  FD_SET(s, &failed);
+  timeval tv = ToTimeval(timeout_ms);
+  int n = ::select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, &failed, &tv);
+  return n > 0 && FD_ISSET(s, &set) && !FD_ISSET(s, &failed);
+}
+
+bool SetBlocking(SOCKET s, bool blocking) {
+  u_long nonblocking = blocking ? 0 : 1;
+  return ::ioctlsocket(s, FIONBIO, &nonblocking) == 0;
+}
+
+}  // namespace
+
+bool NetStart(uint16_t version, uint16_t* granted) {
+  WSADATA data{};
+  if (::WSAStartup(version, &data) != 0) return false;
+  if (granted) *granted = data.wVersion;
+  return true;
+}
+
+void NetStop() { ::WSACleanup(); }
+
+bool ResolveHostName(const char* name, Ipv4* address) {
+  if (!name || !address) return false;
+  const hostent* host = ::gethostbyname(name);
+  if (!host || host->h_addrtype != AF_INET || host->h_length != 4 || !host->h_addr_list[0]) return false;
+  std::memcpy(address->bytes, host->h_addr_list[0], 4);
+  return true;
+}
+
+uint16_t ServicePort(const char* service, const char* protocol) {
+  const servent* entry = ::getservbyname(service, protocol);
+  return entry ? ::ntohs(static_cast<u_short>(entry->s_port)) : 0;
+}
+
+Socket SocketOpen() { return static_cast<Socket>(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
+
+bool SocketClose(Socket s) { return ::closesocket(Sock(s)) == 0; }
+
+bool SocketConnect(Socket s, const Ipv4& address, uint16_t port, uint32_t timeout_ms) {
+  sockaddr_in sa = ToSockaddr(address, port);
+  if (!SetBlocking(Sock(s), false)) return false;
+  if (::connect(Sock(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    // A refused connection shows in the failed set (Windows) or as SO_ERROR.
+    if (::WSAGetLastError() != WSAEWOULDBLOCK || !Ready(Sock(s), true, timeout_ms)) return false;
+    int err = 0;
+    int len = sizeof err;
+    if (::getsockopt(Sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err != 0)
+      return false;
+  }
+  return SetBlocking(Sock(s), true);
+}
+
+bool SocketBindAnyPort(Socket s) {
+  sockaddr_in sa = ToSockaddr(Ipv4{}, 0);
+  return ::bind(Sock(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+bool SocketListen(Socket s, int backlog) { return ::listen(Sock(s), backlog) == 0; }
+
+bool SocketLocalAddress(Socket s, Ipv4* address, uint16_t* port) {
+  sockaddr_in sa{};
+  int len = sizeof sa;
+  if (::getsockname(Sock(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET) return false;
+  std::memcpy(address->bytes, &sa.sin_addr, 4);
+  *port = ::ntohs(sa.sin_port);
+  return true;
+}
+
+Socket SocketAccept(Socket listener, uint32_t timeout_ms, Ipv4* peer) {
+  if (!Ready(Sock(listener), false, timeout_ms)) return kNoSocket;
+  sockaddr_in sa{};
+  int len = sizeof sa;
+  SOCKET s = ::accept(Sock(listener), reinterpret_cast<sockaddr*>(&sa), &len);
+  if (s == INVALID_SOCKET) return kNoSocket;
+  if (peer) std::memcpy(peer->bytes, &sa.sin_addr, 4);
+  return static_cast<Socket>(s);
+}
+
+bool SocketSend(Socket s, const void* data, int size, uint32_t timeout_ms) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    if (!Ready(Sock(s), true, timeout_ms)) return false;
+    int n = ::send(Sock(s), p, size, 0);
+    if (n <= 0) return false;
+    p += n;
+    size -= n;
+  }
+  return true;
+}
+
+int SocketReceive(Socket s, void* buf, int size, uint32_t timeout_ms) {
+  if (!Ready(Sock(s), false, timeout_ms)) return -1;
+  int n = ::recv(Sock(s), static_cast<char*>(buf), size, 0);
+  return n == SOCKET_ERROR ? -1 : n;
+}
+
+}  // namespace tev::os

@@ -1,0 +1,40 @@
+// The per-user registry.
+#include "platform/win32/win.h"
+
+namespace tev::os {
+
+using win32::As;
+using win32::Of;
+
+Handle RegCreateUserKey(const char* path, KeyAccess access) {
+  const REGSAM sam = access == KeyAccess::SetValue ? KEY_SET_VALUE : KEY_QUERY_VALUE;
+  HKEY key = nullptr;
+  LSTATUS rc = ::RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam,
+                                 nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) {
+    // The registry reports by return value only; keep the seam's convention.
+    ::SetLastError(static_cast<DWORD>(rc));
+    return nullptr;
+  }
+  return Of(key);
+}
+
+uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* data, uint32_t size) {
+  return static_cast<uint32_t>(
+      ::RegSetValueExA(As<HKEY>(key), name, 0, type, static_cast<const BYTE*>(data), size));
+}
+
+uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size) {
+  DWORD found_type = type;  // an output only: the stored type is not compared
+  DWORD room = size ? *size : 0;
+  LSTATUS rc = ::RegQueryValueExA(As<HKEY>(key), name, nullptr, &found_type, static_cast<BYTE*>(buf),
+                                  size ? &room : nullptr);
+  if (size) *size = room;
+  return static_cast<uint32_t>(rc);
+}
+
+void RegCloseKey(Handle key) {
+  if (key) ::RegCloseKey(As<HKEY>(key));
+}
+
+}  // namespace tev::os

@@ -1,0 +1,140 @@
+// Process, profiles, directories, files, mappings, mutexes, modules and text.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win32/win.h"
+
+namespace tev::os {
+
+using win32::As;
+using win32::Of;
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are wchar_t on Windows");
+
+// ---- Process, profiles and directories ----------------------------------------
+
+const char* CommandLine() { return ::GetCommandLineA(); }
+
+const char* Environment(const char* name) { return name ? std::getenv(name) : nullptr; }
+
+uint32_t ProfileReadString(const char* section, const char* key, const char* def, char* buf, uint32_t size) {
+  return ::GetProfileStringA(section, key, def, buf, size);
+}
+
+uint32_t PrivateProfileReadString(const char* section, const char* key, const char* def,
+                                  char* buf, uint32_t size, const char* file) {
+  return ::GetPrivateProfileStringA(section, key, def, buf, size, file);
+}
+
+bool PrivateProfileWriteString(const char* section, const char* key, const char* value, const char* file) {
+  return ::WritePrivateProfileStringA(section, key, value, file) != FALSE;
+}
+
+bool PrivateProfileDeleteSection(const char* section, const char* file) {
+  return ::WritePrivateProfileStringA(section, nullptr, nullptr, file) != FALSE;
+}
+
+uint32_t SystemDirectory(char* buf, uint32_t size) { return ::GetSystemDirectoryA(buf, size); }
+
+uint32_t WindowsDirectory(char* buf, uint32_t size) { return ::GetWindowsDirectoryA(buf, size); }
+
+uint32_t TempPath(char* buf, uint32_t size) { return ::GetTempPathA(size, buf); }
+
+uint32_t TempFileName(const char* dir, const char* prefix, char* out) {
+  return ::GetTempFileNameA(dir, prefix, 0, out);
+}
+
+int FileTitle(const char* path, char* buf, uint16_t size) { return ::GetFileTitleA(path, buf, size); }
+
+bool LibraryDirectory(char* buf, uint32_t size) {
+  if (!buf || size == 0) {
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  // The module that holds this function: the library, not the program.
+  HMODULE self = nullptr;
+  if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<const char*>(&LibraryDirectory), &self))
+    return false;
+  DWORD n = ::GetModuleFileNameA(self, buf, size);
+  if (n == 0) return false;
+  if (n >= size) {  // cut short: the folder may be wrong
+    buf[0] = '\0';
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  char* slash = std::strrchr(buf, '\\');
+  if (char* other = std::strrchr(buf, '/'); other && (!slash || other > slash)) slash = other;
+  if (!slash) {
+    buf[0] = '\0';
+    ::SetLastError(ERROR_BAD_PATHNAME);
+    return false;
+  }
+  slash[1] = '\0';
+  return true;
+}
+
+uint32_t WindowsVersion() { return ::GetVersion(); }
+
+// ---- Files, mappings, mutexes -----------------------------------------------------
+
+Handle FileCreateDeleteOnClose(const char* path) {
+  HANDLE file = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : Of(file);
+}
+
+Handle MappingCreate(Handle file, uint32_t size, const char* name, bool* existed) {
+  if (existed) *existed = false;
+  ::SetLastError(ERROR_SUCCESS);
+  HANDLE mapping = ::CreateFileMappingA(As<HANDLE>(file), nullptr, PAGE_READWRITE, 0, size, name);
+  if (mapping && existed) *existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  return Of(mapping);
+}
+
+void* MappingView(Handle mapping) { return ::MapViewOfFile(As<HANDLE>(mapping), FILE_MAP_ALL_ACCESS, 0, 0, 0); }
+
+bool MappingUnview(void* view) { return ::UnmapViewOfFile(view) != FALSE; }
+
+bool HandleClose(Handle h) { return ::CloseHandle(As<HANDLE>(h)) != FALSE; }
+
+Handle MutexCreate(const char* name) { return Of(::CreateMutexA(nullptr, FALSE, name)); }
+
+bool MutexAcquire(Handle mutex) {
+  // An owner that died without releasing leaves the mutex to us, owned.
+  DWORD r = ::WaitForSingleObject(As<HANDLE>(mutex), INFINITE);
+  return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+bool MutexRelease(Handle mutex) { return ::ReleaseMutex(As<HANDLE>(mutex)) != FALSE; }
+
+// ---- Modules ---------------------------------------------------------------------
+
+Handle ModuleLoad(const char* path) { return Of(::LoadLibraryA(path)); }
+
+void* ModuleSymbol(Handle module, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(As<HMODULE>(module), name));
+}
+
+bool ModuleFree(Handle module) { return ::FreeLibrary(As<HMODULE>(module)) != FALSE; }
+
+// ---- Text --------------------------------------------------------------------------
+
+int AnsiToUtf16(const char* src, int src_len, char16_t* dst, int dst_len) {
+  return ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, src, src_len, reinterpret_cast<wchar_t*>(dst), dst_len);
+}
+
+int Utf16ToAnsi(const char16_t* src, int src_len, char* dst, int dst_len) {
+  return ::WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(src), src_len, dst, dst_len,
+                               nullptr, nullptr);
+}
+
+bool ParseIpv6(const char* text, uint8_t out[16]) {
+  if (!text || !out) return false;
+  IN6_ADDR address{};
+  if (::inet_pton(AF_INET6, text, &address) != 1) return false;
+  std::memcpy(out, &address, 16);
+  return true;
+}
+
+}  // namespace tev::os
