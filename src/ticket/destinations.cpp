@@ -55,6 +55,12 @@ void SetMailDestination(TevContext& ctx, bool on) {
     ticket::ClearBits(ctx.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
 }
 
+bool MailDestinationSet(const TevContext& ctx) {
+  return ticket::HasBits(ctx.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+}
+
+// Whether a mail destination is among the records; the scan stops at the
+// first one. Only needed while the flag is set: a clear flag stays clear.
 bool RecordsHoldMailDestination(const TevContext& ctx) {
   if (!ctx.RecordsBuffer) return false;
   const uint32_t count = RecordCount(ctx);
@@ -236,7 +242,7 @@ int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipient
   if (int32_t rc = EnsureTicketBuffers(*ctx); rc != TEV_OK) return rc;
   if (address::IsMailDestinationType(ctx->LineType))
     SetMailDestination(*ctx, true);
-  else if (!RecordsHoldMailDestination(*ctx))
+  else if (MailDestinationSet(*ctx) && !RecordsHoldMailDestination(*ctx))
     SetMailDestination(*ctx, false);
   if (int32_t rc = AppendRecord(*ctx, entry, static_cast<uint32_t>(MaxDestinations(*ctx))); rc != TEV_OK) return rc;
 
