@@ -300,7 +300,9 @@ uint32_t WindowsDirectory(char* buf, uint32_t size) {
 uint32_t TempPath(char* buf, uint32_t size) {
   if (Inject(Op::TempPath)) return 0;
   std::string dir = St().temp_dir;
-  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  // The trailing separator in the folder's own style.
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\'))
+    dir += dir.find('/') == std::string::npos && dir.find('\\') != std::string::npos ? '\\' : '/';
   return CopyDirAnswer(dir, buf, size);
 }
 
