@@ -273,12 +273,19 @@ int32_t CheckLockProc(const char* driver_name) {
   if (!driver_name || IniPath()[0] == '\0') return 0;
   char token[kNameSize];
   ReadLegacyTaskName(token, sizeof token);
+  // The profile functions hand back a value without the quotes around it,
+  // so a quoted program path ("C:\App\fax.exe") must be compared the same way.
+  const char* task = token;
+  if (size_t n = std::strlen(token); n >= 2 && (token[0] == '"' || token[0] == '\'') && token[n - 1] == token[0]) {
+    token[n - 1] = '\0';
+    ++task;
+  }
 
   // One character of extra room tells a value of more than 259 characters
   // from one that fits, so a cut value never matches.
   char value[kNameSize + 1];
   uint32_t n = ProfileReadText(kInfoSection, "TaskName", value, sizeof value);
-  if (n == 0 || n >= kNameSize || std::strcmp(value, token) != 0) return 0;
+  if (n == 0 || n >= kNameSize || std::strcmp(value, task) != 0) return 0;
   n = ProfileReadText(kInfoSection, "PrintName", value, sizeof value);
   if (n == 0 || n >= kNameSize || std::strcmp(value, driver_name) != 0) return 0;
   return 1;

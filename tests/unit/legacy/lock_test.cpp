@@ -129,7 +129,9 @@ TEST_F(LegacyLock, TheDriversCheckMatchesTaskAndDriverExactly) {
       {"driver name cut short", "\"C:\\Apps\\faxapp.exe\"", "KOVRA LF-7 (FAX)", 0},
       {"no driver name", "\"C:\\Apps\\faxapp.exe\"", nullptr, 0},
       {"another application", "C:\\Apps\\other.exe", kDriver, 0},
-      {"the same program without its quotes", "C:\\Apps\\faxapp.exe", kDriver, 0},
+      // The profile gives the value back without its quotes, so both forms name one program.
+      {"the same program without its quotes", "C:\\Apps\\faxapp.exe", kDriver, 1},
+      {"only an opening quote", "\"C:\\Apps\\faxapp.exe", kDriver, 0},
       {"program name in other case", "\"C:\\APPS\\FAXAPP.EXE\"", kDriver, 0},
   };
   for (const Case& c : cases) {

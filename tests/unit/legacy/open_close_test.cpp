@@ -111,13 +111,14 @@ TEST_F(LegacyOpenClose, OpenCountLimits) {
     const char* before;  // nullptr: absent
     bool opens;
     const char* after;
+    const char* closed;  // after the close of an open that worked
   } cases[] = {
-      {"absent counts as 0", nullptr, true, "1"},
-      {"ordinary count", "7", true, "8"},
-      {"last count that may open", "32767", true, "32768"},
-      {"first count that may not", "32768", false, "32768"},
-      {"a wrapped count reads as huge", "-1", false, "-1"},
-      {"unreadable text counts as 0", "many", true, "1"},
+      {"absent counts as 0", nullptr, true, "1", "0"},
+      {"ordinary count", "7", true, "8", "7"},
+      {"last count that may open", "32767", true, "32768", "32767"},
+      {"first count that may not", "32768", false, "32768", nullptr},
+      {"a wrapped count reads as huge", "-1", false, "-1", nullptr},
+      {"unreadable text counts as 0", "many", true, "1", "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,7 +132,7 @@ TEST_F(LegacyOpenClose, OpenCountLimits) {
     if (!h) continue;
     tev::SetKind(h, TEV_KIND_LEGACY);
     EXPECT_EQ(TevClose(h), TEV_OK);
-    EXPECT_EQ(Value("STATUS", "OpenCount"), c.before ? c.before : "0");
+    EXPECT_EQ(Value("STATUS", "OpenCount"), c.closed);
   }
 }
 

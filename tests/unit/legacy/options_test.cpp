@@ -113,7 +113,7 @@ TEST_F(LegacyOptions, SenderStoresOnlyAListThatMatchesItsCount) {
       {"128 destinations of 32 characters", 128, full, false, TEV_OK, "128"},
       {"4224 bytes", 128, full + " ", false, TEV_ERR_DESTINATION, "0"},
       {"4225 bytes", 128, full + "  ", false, TEV_ERR_DESTINATION, "0"},
-      {"count above 128", 129, Destinations(129, 2), false, TEV_ERR_PARAM, nullptr},
+      {"count above 128", 129, Destinations(129, 3), false, TEV_ERR_PARAM, nullptr},
       {"letter", 1, "12a34", false, TEV_ERR_DESTINATION, "0"},
       {"tab between numbers", 2, "123\t456", false, TEV_ERR_DESTINATION, "0"},
       {"Latin-1 letter", 1, "12\xE9" "34", false, TEV_ERR_DESTINATION, "0"},
