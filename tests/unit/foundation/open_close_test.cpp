@@ -152,7 +152,7 @@ TEST_F(OpenClose, CloseRefusals) {
   SetStoreDword(printer, "Lock", Low32(h) + 1);
   SetStoreDword(printer, "OpenCount", 0);
   EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE) << "a count of 0 cannot be lowered";
-  EXPECT_EQ(ValidateHandle(h), TEV_OK) << "the context stays open";
+  EXPECT_EQ(tev::ValidateHandle(h), TEV_OK) << "the context stays open";
 
   SetStoreDword(printer, "OpenCount", 1);
   sim::FailNth(sim::Op::RegSetValue, 1, 5);
@@ -173,6 +173,7 @@ TEST_F(OpenClose, EveryFailureDuringOpenIsClean) {
   TevHandle probe = TevOpenEx(printer.c_str());
   ASSERT_NE(probe, nullptr);
   const int calls = sim::CallCount();
+  ASSERT_GT(calls, 8) << "an open makes its spooler, memory, mutex and registry calls";
   ASSERT_EQ(TevClose(probe), TEV_OK);
 
   for (int k = 1; k <= calls; ++k) {
