@@ -1,10 +1,13 @@
 // The simulated machine's state, fault injection, handle values, leak
 // accounting, movable memory and the process and machine answers.
 #include <arpa/inet.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -39,7 +42,22 @@ struct RootCleaner {
   }
 } g_cleaner;
 
+// Removes scratch roots left behind by test programs that did not end normally.
+void RemoveStaleRoots() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::path(ProcessRoot()).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("tevsim-", 0) != 0) continue;
+    char* end = nullptr;
+    long pid = std::strtol(name.c_str() + 7, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+  }
+}
+
 void MakeMachine(State& s) {
+  if (s.machine == 0) RemoveStaleRoots();
   std::error_code ec;
   if (!s.root.empty()) std::filesystem::remove_all(s.root, ec);
   unsigned machine = s.machine + 1;
@@ -242,7 +260,7 @@ void* MemLock(Handle block) {
   if (Inject(Op::MemLock)) return nullptr;
   auto it = St().blocks.find(Value(block));
   if (it == St().blocks.end()) return Fail(kErrInvalidHandle, static_cast<void*>(nullptr));
-  if (!it->second.data) return Fail(kErrNotLocked, static_cast<void*>(nullptr));  // discarded block
+  if (!it->second.data) return Fail(kErrDiscarded, static_cast<void*>(nullptr));  // a zero-byte block
   ++it->second.locks;
   return it->second.data.get();
 }

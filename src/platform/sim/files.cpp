@@ -1,5 +1,6 @@
 // Profiles, temporary files, delete-on-close files, named mappings and mutexes.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -406,7 +407,11 @@ Handle MappingCreate(Handle file, uint32_t size, const char* name, bool* existed
   if (!m) {
     auto f = s.files.find(Value(file));
     if (f == s.files.end() || !f->second.handle_open) return Fail(kErrInvalidHandle, Handle{nullptr});
-    if (size == 0) return Fail(1006u, Handle{nullptr});  // ERROR_FILE_INVALID: empty file, no size
+    if (size == 0) {  // the file's own size
+      struct stat st;
+      if (::fstat(f->second.fd, &st) != 0 || st.st_size == 0) return Fail(1006u, Handle{nullptr});  // ERROR_FILE_INVALID
+      size = static_cast<uint32_t>(st.st_size);
+    }
     m = std::make_shared<MappingObj>();
     m->name = n;
     m->bytes.assign(size, 0);

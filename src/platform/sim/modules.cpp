@@ -64,10 +64,10 @@ using tev::sim::Op;
 using tev::sim::Resource;
 
 Handle ModuleLoad(const char* path) {
+  State& s = St();
+  if (path) s.module_loads.emplace_back(path);  // asked, even when the load is made to fail
   if (Inject(Op::ModuleLoad)) return nullptr;
   if (!path || !*path) return Fail(kErrorInvalidParameter, Handle{nullptr});
-  State& s = St();
-  s.module_loads.emplace_back(path);
   std::string key = ModuleKey(path);
   if (auto e = s.module_errors.find(key); e != s.module_errors.end()) return Fail(e->second, Handle{nullptr});
   std::string found = Resolve(key);

@@ -117,6 +117,7 @@ void SetCommandLine(const std::string& line);
 void SetEnv(const std::string& name, std::optional<std::string> value);
 // The user profile's "windows"/"device" entry, and other user-profile entries.
 void SetUserProfileString(const std::string& section, const std::string& key, std::optional<std::string> value);
+// GetVersion()'s word; the default is Windows 10.0 build 19045 (0x4A65000A).
 void SetWindowsVersion(uint32_t version_word);
 // Scratch folders (real folders, created by Reset()); paths end without separator.
 std::string Root();
@@ -151,6 +152,8 @@ const std::vector<std::string>& ModuleLoads();
 void SetModuleLoadError(const std::string& path, uint32_t error);
 
 // ---- Memory ------------------------------------------------------------------------
+// A zero-byte block is valid but, as a discarded GMEM_MOVEABLE block, cannot
+// be locked (MemLock fails with 157).
 // Lock count of a live movable block, -1 when block is no block.
 int MemLockCount(const void* block);
 

@@ -19,6 +19,7 @@ inline constexpr uint32_t kErrAccessDenied = 5;
 inline constexpr uint32_t kErrInvalidHandle = 6;
 inline constexpr uint32_t kErrBufferOverflow = 111;
 inline constexpr uint32_t kErrBadPathname = 161;
+inline constexpr uint32_t kErrDiscarded = 157;
 inline constexpr uint32_t kErrNotLocked = 158;
 inline constexpr uint32_t kErrDirectory = 267;
 inline constexpr uint32_t kErrNotOwner = 288;

@@ -107,6 +107,15 @@ TEST_F(Memory, FreedBlocksAreInvalidEvenWhenFreedLocked) {
   EXPECT_EQ(sim::MemLockCount(h), -1);
 }
 
+TEST_F(Memory, ZeroByteBlockExistsButCannotBeLocked) {
+  os::Handle h = os::MemAlloc(0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(os::MemSize(h), 0u);
+  EXPECT_EQ(os::MemLock(h), nullptr);
+  EXPECT_EQ(os::LastError(), 157u);
+  EXPECT_TRUE(os::MemFree(h));
+}
+
 TEST_F(Memory, AddressInsideABlockHasNoHandle) {
   os::Handle h = os::MemAlloc(8);
   auto* p = static_cast<char*>(os::MemLock(h));

@@ -14,7 +14,12 @@ TEST_F(Modules, UnregisteredPathFailsWith126AndIsRecorded) {
   EXPECT_EQ(os::ModuleLoad("C:\\Drivers\\kovfaxui64.dll"), nullptr);
   EXPECT_EQ(os::LastError(), 126u);
   EXPECT_EQ(os::ModuleLoad("JOBTRACE.DLL"), nullptr);
-  EXPECT_EQ(sim::ModuleLoads(), (std::vector<std::string>{"C:\\Drivers\\kovfaxui64.dll", "JOBTRACE.DLL"}));
+  sim::AddModule("PRNLOC64.DLL", {});
+  sim::FailNth(sim::Op::ModuleLoad, 1, 8);
+  EXPECT_EQ(os::ModuleLoad("PRNLOC64.DLL"), nullptr);
+  EXPECT_EQ(sim::ModuleLoads(),
+            (std::vector<std::string>{"C:\\Drivers\\kovfaxui64.dll", "JOBTRACE.DLL", "PRNLOC64.DLL"}))
+      << "every path asked, also when the load was made to fail";
 }
 
 TEST_F(Modules, PathsMatchIgnoringCaseAndSeparator) {
