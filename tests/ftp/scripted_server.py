@@ -1,0 +1,292 @@
+#!/usr/bin/python3
+"""A scripted FTP device for the behaviours a real server will not show.
+
+It listens on two free loopback ports: the FTP port the client under test
+talks to, and a control port through which the test sets the script of the
+next sessions and reads what the device saw. When both listen it prints
+"READY <ftp port> <control port>" (and writes that line to --ready).
+
+Control protocol: one request per connection, lines ending in LF.
+
+  SCRIPT            followed by script lines and a line "END"; answers "OK".
+                    Replaces the script and clears the record.
+  LOG               waits until no session is open, then answers with the
+                    record since the last SCRIPT and a line "END":
+                      sessions <n>
+                      cmd <line as received, escaped>      (one per line)
+                      port <the six numbers of the last PORT>
+                      data-connected <0 or 1>
+
+Script lines (text values use backslash escapes such as \\r\\n and \\x00):
+
+  greeting <text>         what the device says first (default a 220 line)
+  greeting-silent         say nothing first
+  reply <VERB> <text>     the answer to VERB instead of the default
+  silent <VERB>           never answer VERB
+  hangup <VERB>           close the control connection instead of answering
+  file <hex>              the bytes of the result file (default empty)
+  chunks <n>,<n>,...      send the file in pieces of these sizes, with pauses
+  data-from <address>     open the data connection from this local address
+  no-data                 never open the data connection
+  data-empty              open the data connection and close it at once
+
+The data connection is opened after the answer to RETR, to the address and
+port of the last PORT command; "226" follows once it is closed.
+"""
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+
+DEFAULT_REPLIES = {
+    "USER": "331 password please\r\n",
+    "PASS": "230 logged in\r\n",
+    "CWD": "250 directory changed\r\n",
+    "TYPE": "200 binary\r\n",
+    "PORT": "200 port accepted\r\n",
+    "RETR": "150 opening data connection\r\n",
+}
+DEFAULT_GREETING = "220 scripted device ready\r\n"
+
+
+def unescape(text):
+    return text.encode("latin-1").decode("unicode_escape").encode("latin-1")
+
+
+def escape(data):
+    out = []
+    for b in data:
+        c = chr(b)
+        if c == "\\":
+            out.append("\\\\")
+        elif c == "\r":
+            out.append("\\r")
+        elif c == "\n":
+            out.append("\\n")
+        elif 0x20 <= b < 0x7F:
+            out.append(c)
+        else:
+            out.append("\\x%02x" % b)
+    return "".join(out)
+
+
+class Script:
+    def __init__(self, lines=()):
+        self.greeting = DEFAULT_GREETING.encode()
+        self.replies = {k: v.encode() for k, v in DEFAULT_REPLIES.items()}
+        self.silent = set()
+        self.hangup = set()
+        self.file = b""
+        self.chunks = None
+        self.data_from = None
+        self.data = "file"  # file, none, empty
+        for line in lines:
+            self.apply(line)
+
+    def apply(self, line):
+        key, _, rest = line.partition(" ")
+        if key == "greeting":
+            self.greeting = unescape(rest)
+        elif key == "greeting-silent":
+            self.greeting = None
+        elif key == "reply":
+            verb, _, text = rest.partition(" ")
+            self.replies[verb.upper()] = unescape(text)
+        elif key == "silent":
+            self.silent.add(rest.strip().upper())
+        elif key == "hangup":
+            self.hangup.add(rest.strip().upper())
+        elif key == "file":
+            self.file = bytes.fromhex(rest.strip())
+        elif key == "chunks":
+            self.chunks = [int(n) for n in rest.split(",") if n.strip()]
+        elif key == "data-from":
+            self.data_from = rest.strip()
+        elif key == "no-data":
+            self.data = "none"
+        elif key == "data-empty":
+            self.data = "empty"
+        elif key:
+            raise ValueError("unknown script line: " + line)
+
+
+class Device:
+    def __init__(self):
+        self.lock = threading.Condition()
+        self.script = Script()
+        self.clear()
+
+    def clear(self):
+        self.sessions = 0
+        self.open_sessions = 0
+        self.commands = []
+        self.port = None
+        self.data_connected = False
+
+    # ---- one FTP session -------------------------------------------------
+    def session(self, conn):
+        with self.lock:
+            script = self.script
+        try:
+            self.converse(conn, script)
+        except OSError:
+            pass
+        finally:
+            conn.close()
+            with self.lock:
+                self.open_sessions -= 1
+                self.lock.notify_all()
+
+    def converse(self, conn, script):
+        if script.greeting is not None:
+            conn.sendall(script.greeting)
+        pending = b""
+        while True:
+            while b"\n" not in pending:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    return
+                pending += chunk
+            line, _, pending = pending.partition(b"\n")
+            line += b"\n"
+            with self.lock:
+                self.commands.append(line)
+            verb = line.split(b" ", 1)[0].strip().decode("latin-1").upper()
+            if verb == "PORT":
+                self.note_port(line)
+            if verb in script.hangup:
+                return
+            if verb in script.silent:
+                continue
+            conn.sendall(script.replies.get(verb, b"502 not implemented\r\n"))
+            if verb == "RETR":
+                self.send_file(script)
+                conn.sendall(b"226 transfer complete\r\n")
+
+    def note_port(self, line):
+        try:
+            numbers = [int(n) for n in line[5:].strip().decode().split(",")]
+        except ValueError:
+            return
+        if len(numbers) == 6:
+            with self.lock:
+                self.port = numbers
+
+    def send_file(self, script):
+        if script.data == "none" or self.port is None:
+            return
+        host = "%d.%d.%d.%d" % tuple(self.port[:4])
+        port = self.port[4] * 256 + self.port[5]
+        data = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            data.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            if script.data_from:
+                data.bind((script.data_from, 0))
+            data.settimeout(10)
+            data.connect((host, port))
+            with self.lock:
+                self.data_connected = True
+            if script.data == "empty":
+                return
+            if not script.chunks:
+                data.sendall(script.file)
+                return
+            rest = script.file
+            for size in script.chunks:
+                data.sendall(rest[:size])
+                rest = rest[size:]
+                time.sleep(0.1)
+            if rest:
+                data.sendall(rest)
+        except OSError:
+            pass
+        finally:
+            data.close()
+
+    # ---- the control port ------------------------------------------------
+    def control(self, conn):
+        with conn, conn.makefile("rwb") as f:
+            request = f.readline().strip().decode()
+            if request == "SCRIPT":
+                lines = []
+                for raw in f:
+                    text = raw.decode("latin-1").rstrip("\r\n")
+                    if text == "END":
+                        break
+                    lines.append(text)
+                try:
+                    script = Script(lines)
+                except ValueError as e:
+                    f.write(("ERROR %s\n" % e).encode())
+                    f.flush()
+                    return
+                with self.lock:
+                    self.script = script
+                    self.clear()
+                f.write(b"OK\n")
+            elif request == "LOG":
+                with self.lock:
+                    self.lock.wait_for(lambda: self.open_sessions == 0, timeout=30)
+                    out = ["sessions %d" % self.sessions]
+                    out += ["cmd " + escape(c) for c in self.commands]
+                    if self.port:
+                        out.append("port " + ",".join(str(n) for n in self.port))
+                    out.append("data-connected %d" % int(self.data_connected))
+                f.write(("\n".join(out) + "\nEND\n").encode("latin-1"))
+            else:
+                f.write(b"ERROR unknown request\n")
+            f.flush()
+
+
+def serve(listener, handler, on_accept=None):
+    while True:
+        conn, _ = listener.accept()
+        if on_accept:
+            on_accept()
+        threading.Thread(target=handler, args=(conn,), daemon=True).start()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--ready")
+    ap.add_argument("--watch-stdin", action="store_true")
+    args = ap.parse_args()
+
+    device = Device()
+    listeners = []
+    for _ in range(2):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind((args.host, 0))
+        s.listen(16)
+        listeners.append(s)
+    ftp, control = listeners
+
+    # A session counts as open from its accept, so that LOG waits for it.
+    def opened():
+        with device.lock:
+            device.sessions += 1
+            device.open_sessions += 1
+
+    threading.Thread(target=serve, args=(ftp, device.session, opened), daemon=True).start()
+    threading.Thread(target=serve, args=(control, device.control), daemon=True).start()
+
+    line = "READY %d %d" % (ftp.getsockname()[1], control.getsockname()[1])
+    if args.ready:
+        tmp = args.ready + ".tmp"
+        with open(tmp, "w") as f:
+            f.write(line + "\n")
+        os.replace(tmp, args.ready)
+    print(line, flush=True)
+
+    if args.watch_stdin:
+        sys.stdin.buffer.read()
+    else:
+        threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()
