@@ -125,6 +125,10 @@ std::string HostPath(const char* path) {
   return p;
 }
 
+char SeparatorOf(const std::string& dir) {
+  return dir.find('/') == std::string::npos && dir.find('\\') != std::string::npos ? '\\' : '/';
+}
+
 uint32_t CopyDirAnswer(const std::string& text, char* buf, uint32_t size) {
   if (!buf || text.size() + 1 > size) return static_cast<uint32_t>(text.size() + 1);
   std::memcpy(buf, text.c_str(), text.size() + 1);
@@ -320,7 +324,7 @@ uint32_t TempPath(char* buf, uint32_t size) {
   std::string dir = St().temp_dir;
   // The trailing separator in the folder's own style.
   if (dir.empty() || (dir.back() != '/' && dir.back() != '\\'))
-    dir += dir.find('/') == std::string::npos && dir.find('\\') != std::string::npos ? '\\' : '/';
+    dir += SeparatorOf(dir);
   return CopyDirAnswer(dir, buf, size);
 }
 

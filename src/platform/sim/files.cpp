@@ -338,7 +338,7 @@ uint32_t TempFileName(const char* dir, const char* prefix, char* out) {
   std::string base = dir;
   // GetTempFileName refuses a folder longer than MAX_PATH-14.
   if (base.size() > 260 - 14) return Fail(kErrBufferOverflow, 0u);
-  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '\\';
+  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += SeparatorOf(base);
   std::string pre = std::string(prefix ? prefix : "").substr(0, 3);
   for (int tries = 0; tries < 0xFFFF; ++tries) {
     uint32_t unique = St().next_temp_unique;

@@ -53,6 +53,9 @@ std::string Lower(std::string s);
 bool IEquals(const std::string& a, const std::string& b);
 // Turns a path as the library builds it (either separator) into a POSIX path.
 std::string HostPath(const char* path);
+// The separator a folder path uses: '\\' when it has backslashes and no
+// slashes, else '/'.
+char SeparatorOf(const std::string& dir);
 // Copies text into buf of size bytes with the Get*Directory rule: the length
 // without terminator when it fits, else the size needed with terminator.
 uint32_t CopyDirAnswer(const std::string& text, char* buf, uint32_t size);

@@ -87,8 +87,8 @@ TEST_F(TempFiles, FolderWithoutSeparatorGetsOne) {
   char out[260];
   std::string dir = sim::TempDir();
   ASSERT_NE(os::TempFileName(dir.c_str(), "tev", out), 0u);
-  EXPECT_EQ(std::string(out).substr(0, dir.size() + 4), dir + "\\tev");
-  EXPECT_TRUE(Exists(sim::TempDir() + "/" + std::string(out).substr(dir.size() + 1)));
+  EXPECT_EQ(std::string(out).substr(0, dir.size() + 4), dir + "/tev") << "in the folder's own style";
+  EXPECT_TRUE(Exists(out));
 }
 
 TEST_F(TempFiles, FailsForAMissingOrTooLongFolder) {
