@@ -1,0 +1,351 @@
+// The real DLL in a real (Wine) Windows: its exports, and opening and closing
+// contexts on the installed test printers, seen through the registry store,
+// the legacy profile file and other processes.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printers.h"
+#include "tevapi.h"
+#include "wine_test.h"
+
+using namespace tevwine;
+
+namespace {
+
+// Every export the header declares, with the address the import library
+// resolved for it. Ordinals are not listed: they follow from the names.
+struct Export {
+  const char* name;
+  void* imported;
+};
+
+// Filled statement by statement: a table initialised at compile time would
+// hold the import thunks' addresses rather than the ones the loader resolved.
+std::vector<Export> TevExports() {
+  std::vector<Export> out;
+#define TEV_EXPORT(f) out.push_back({#f, reinterpret_cast<void*>(&f)})
+  TEV_EXPORT(TevAPIStatus);
+  TEV_EXPORT(TevCheckAuthentication);
+  TEV_EXPORT(TevCheckDirectAddress);
+  TEV_EXPORT(TevCheckLockProc);
+  TEV_EXPORT(TevCheckMailNotification);
+  TEV_EXPORT(TevCheckPrinterDriver);
+  TEV_EXPORT(TevClose);
+  TEV_EXPORT(TevCompress);
+  TEV_EXPORT(TevCoverPage);
+  TEV_EXPORT(TevCoverPageFrom);
+  TEV_EXPORT(TevCoverPageMessage);
+  TEV_EXPORT(TevCoverPageTo);
+  TEV_EXPORT(TevDocumentBox);
+  TEV_EXPORT(TevDuplicate);
+  TEV_EXPORT(TevEndMultiJob);
+  TEV_EXPORT(TevForcedUnlock);
+  TEV_EXPORT(TevGetLineType);
+  TEV_EXPORT(TevGetPincodeOption);
+  TEV_EXPORT(TevGetPrinterAddress);
+  TEV_EXPORT(TevGetSendResult);
+  TEV_EXPORT(TevGetTrackID);
+  TEV_EXPORT(TevHowToSend);
+  TEV_EXPORT(TevInitialize);
+  TEV_EXPORT(TevLineType);
+  TEV_EXPORT(TevLock);
+  TEV_EXPORT(TevMailNotification);
+  TEV_EXPORT(TevOpen);
+  TEV_EXPORT(TevOpenEx);
+  TEV_EXPORT(TevResolution);
+  TEV_EXPORT(TevSaveAsFile);
+  TEV_EXPORT(TevSender);
+  TEV_EXPORT(TevSenderIndiv);
+  TEV_EXPORT(TevSetAuthInfo);
+  TEV_EXPORT(TevSetPincode);
+  TEV_EXPORT(TevSetSenderInfo);
+  TEV_EXPORT(TevShowFAXUI);
+  TEV_EXPORT(TevSpecifyCoverPage);
+  TEV_EXPORT(TevStartMultiJob);
+  TEV_EXPORT(TevStartTime);
+  TEV_EXPORT(TevTTI);
+  TEV_EXPORT(TevUnlock);
+  TEV_EXPORT(TevUserCode);
+  TEV_EXPORT(TevUserID);
+#undef TEV_EXPORT
+  return out;
+}
+
+using EntryFn = int32_t(__stdcall*)(void*, uint32_t, void*);
+
+void* ByOrdinal(HMODULE m, int ordinal) {
+  return reinterpret_cast<void*>(GetProcAddress(m, MAKEINTRESOURCEA(ordinal)));
+}
+void* ByName(HMODULE m, const char* name) { return reinterpret_cast<void*>(GetProcAddress(m, name)); }
+
+std::string LegacyProfile() {
+  char dir[MAX_PATH] = {};
+  GetSystemDirectoryA(dir, sizeof dir);
+  return std::string(dir) + "\\tevapi32.ini";
+}
+
+// "OpenCount" of the legacy profile; -1 when absent.
+int LegacyOpenCount() {
+  return static_cast<int>(GetPrivateProfileIntA("STATUS", "OpenCount", -1, LegacyProfile().c_str()));
+}
+
+void TestExports() {
+  Group("exports");
+  std::string path = ProgramDirectory() + "tevapi64.dll";
+  HMODULE m = LoadLibraryA(path.c_str());
+  if (!WT_CHECK(m != nullptr)) return;
+  WT_CHECK_EQ(m, GetModuleHandleA("tevapi64.dll"));  // the very DLL the program imports
+
+  // Ordinals 1 to 43 go to the Tev functions in ascending byte order of names.
+  std::vector<Export> sorted = TevExports();
+  std::sort(sorted.begin(), sorted.end(), [](const Export& a, const Export& b) { return std::strcmp(a.name, b.name) < 0; });
+  bool all_found = true;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const int ordinal = static_cast<int>(i) + 1;
+    void* by_name = ByName(m, sorted[i].name);
+    void* by_ordinal = ByOrdinal(m, ordinal);
+    bool ok = by_name && by_name == by_ordinal && by_name == sorted[i].imported;
+    all_found &= ok;
+    if (!ok)
+      Report(false, __FILE__, __LINE__,
+             std::string(sorted[i].name) + " by name, as ordinal " + std::to_string(ordinal) + " and as imported: " +
+                 Show(by_name) + " " + Show(by_ordinal) + " " + Show(sorted[i].imported));
+  }
+  WT_CHECK(all_found);
+
+  void* lib_main = ByName(m, "LibMain");
+  void* wep = ByName(m, "WEP");
+  WT_CHECK(lib_main != nullptr);
+  WT_CHECK_EQ(wep, lib_main);
+  WT_CHECK_EQ(ByOrdinal(m, 44), lib_main);
+  WT_CHECK_EQ(ByOrdinal(m, 45), lib_main);
+  WT_CHECK_EQ(lib_main, reinterpret_cast<void*>(&LibMain));
+  WT_CHECK(ByOrdinal(m, 46) == nullptr);
+
+  // The entry callback answers TRUE for every reason and does nothing else.
+  if (lib_main) {
+    auto entry = reinterpret_cast<EntryFn>(lib_main);
+    for (uint32_t reason : {0u, 1u, 2u, 3u, 77u})  // detach, attach, thread attach and detach, nonsense
+      WT_CHECK_EQ(entry(m, reason, nullptr), 1);
+    WT_CHECK_EQ(reinterpret_cast<EntryFn>(wep)(nullptr, 0, nullptr), 1);
+  }
+
+  int16_t major = -1, minor = -1;
+  TevAPIStatus(&major, &minor);
+  WT_CHECK_EQ(major, 2);
+  WT_CHECK_EQ(minor, 5);
+
+  // The reference taken here is dropped; the imported one keeps it loaded.
+  WT_CHECK(FreeLibrary(m));
+}
+
+// The suite folder: fakes load from it by name, missing files give 126.
+void TestSuiteFolder() {
+  Group("suite folder");
+  HMODULE probe = LoadLibraryA("TEVPROBE.DLL");
+  if (WT_CHECK(probe != nullptr)) {
+    auto answer = reinterpret_cast<int32_t(__stdcall*)()>(ByName(probe, "ProbeAnswer"));
+    WT_CHECK(answer && answer() == 42);
+    FreeLibrary(probe);
+  }
+  SetLastError(0);
+  WT_CHECK(LoadLibraryA((ProgramDirectory() + "NOSUCHLIB.DLL").c_str()) == nullptr);
+  WT_CHECK_EQ(GetLastError(), 126ul);
+  WT_CHECK_TEXT(PrinterDriver(kFaxF1), DriverOfRow(0).c_str());
+}
+
+void TestCheckPrinterDriver() {
+  Group("TevCheckPrinterDriver");
+  struct Case {
+    const char* printer;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {kFaxF1, 1}, {kFaxF3, 1}, {kFaxF5, 1}, {kFaxF8192, 1},
+      {kPlainPrinter, 0},    // driver not in the table
+      {kLegacyPrinter, 0},   // a legacy driver is no supported fax driver
+      {kMissingPrinter, 0},
+      {"tev fax f1", 1},     // the spooler finds printers whatever the case
+      {"", 0},
+      {nullptr, 0},          // OpenPrinter(NULL) is the print server: no driver
+  };
+  for (const Case& c : cases) {
+    int32_t got = TevCheckPrinterDriver(c.printer);
+    Report(got == c.expected, __FILE__, __LINE__,
+           std::string("TevCheckPrinterDriver(") + (c.printer ? c.printer : "null") + ") == " +
+               std::to_string(c.expected) + (got == c.expected ? "" : " (got " + std::to_string(got) + ")"));
+  }
+}
+
+// Open and close on each fax printer of the table, seen in the store.
+void TestOpenCloseStore() {
+  Group("TevOpenEx and TevClose: store");
+  for (const TestPrinter& p : kTestPrinters) {
+    if (p.row < 0) continue;
+    DeleteStore(p.name);
+    TevHandle h = TevOpenEx(p.name);
+    if (!Report(h != nullptr, __FILE__, __LINE__, std::string("TevOpenEx(") + p.name + ") gives a handle")) continue;
+    WT_CHECK_TEXT(StoreString(p.name, "Version"), "2.5");
+    WT_CHECK_EQ(StoreDword(p.name, "OpenCount"), std::optional<uint32_t>(1));
+    WT_CHECK_EQ(TevClose(h), TEV_OK);
+    WT_CHECK_EQ(StoreDword(p.name, "OpenCount"), std::optional<uint32_t>(0));
+    WT_CHECK(StoreKeyExists(p.name));  // the key outlives the contexts
+  }
+
+  // Two contexts on one printer count twice; a closed handle is dead.
+  DeleteStore(kFaxF1);
+  TevHandle a = TevOpenEx(kFaxF1);
+  TevHandle b = TevOpenEx(kFaxF1);
+  if (WT_CHECK(a && b && a != b)) {
+    WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(2));
+    WT_CHECK_EQ(TevClose(a), TEV_OK);
+    WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(1));
+    WT_CHECK_EQ(TevClose(a), TEV_ERR_HANDLE);
+    WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(1));
+    WT_CHECK_EQ(TevClose(b), TEV_OK);
+    WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(0));
+  }
+
+  // The count limit, as another process or a crash may have left it.
+  SetStoreDword(kFaxF1, "OpenCount", 32767);
+  TevHandle last = TevOpenEx(kFaxF1);
+  WT_CHECK(last != nullptr);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(32768));
+  WT_CHECK(TevOpenEx(kFaxF1) == nullptr);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(32768));
+  if (last) WT_CHECK_EQ(TevClose(last), TEV_OK);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(32767));
+
+  // A count that someone reset under an open context: the close refuses and
+  // the context stays usable.
+  DeleteStore(kFaxF1);
+  TevHandle h = TevOpenEx(kFaxF1);
+  if (WT_CHECK(h != nullptr)) {
+    SetStoreDword(kFaxF1, "OpenCount", 0);
+    WT_CHECK_EQ(TevClose(h), TEV_ERR_HANDLE);
+    SetStoreDword(kFaxF1, "OpenCount", 1);
+    WT_CHECK_EQ(TevClose(h), TEV_OK);
+    WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(0));
+  }
+  DeleteStore(kFaxF1);
+}
+
+void TestOpenExRefusals() {
+  Group("TevOpenEx refusals");
+  struct Case {
+    const char* printer;
+    const char* why;
+  };
+  const Case cases[] = {
+      {kPlainPrinter, "driver not in the table"},
+      {kLegacyPrinter, "legacy driver: TevOpenEx never makes a legacy context"},
+      {kMissingPrinter, "no such printer"},
+      {"", "empty name"},
+      {nullptr, "null name"},
+  };
+  for (const Case& c : cases) {
+    if (c.printer) DeleteStore(c.printer);
+    TevHandle h = TevOpenEx(c.printer);
+    Report(h == nullptr, __FILE__, __LINE__, std::string("null handle: ") + c.why);
+    if (h) TevClose(h);
+    // Refused before the store is touched: no key appears for the printer.
+    if (c.printer && *c.printer)
+      Report(!StoreKeyExists(c.printer), __FILE__, __LINE__, std::string("no store key: ") + c.why);
+  }
+}
+
+void TestOpenDefault() {
+  Group("TevOpen on the default printer");
+  // A supported fax printer as default: a printer context.
+  if (WT_CHECK(SetDefaultPrinter(kFaxF1))) {
+    WT_CHECK_EQ(DefaultPrinter(), std::string(kFaxF1));
+    DeleteStore(kFaxF1);
+    TevHandle h = TevOpen(nullptr, reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234)));
+    if (WT_CHECK(h != nullptr)) {
+      WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(1));
+      WT_CHECK_EQ(TevClose(h), TEV_OK);
+      WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(0));
+    }
+  }
+
+  // A printer that is neither legacy nor supported: nothing opens.
+  if (WT_CHECK(SetDefaultPrinter(kPlainPrinter))) {
+    DeleteStore(kPlainPrinter);
+    TevHandle h = TevOpen(nullptr, nullptr);
+    WT_CHECK(h == nullptr);
+    if (h) TevClose(h);
+    WT_CHECK(!StoreKeyExists(kPlainPrinter));
+  }
+
+  // A "(FAX)" driver as default: a legacy context, counted in the profile.
+  if (WT_CHECK(SetDefaultPrinter(kLegacyPrinter))) {
+    TevInitialize();
+    DeleteStore(kLegacyPrinter);
+    TevHandle h = TevOpen(nullptr, nullptr);
+    if (WT_CHECK(h != nullptr)) {
+      WT_CHECK_EQ(LegacyOpenCount(), 1);
+      WT_CHECK_EQ(TevSenderIndiv(h, nullptr, nullptr), TEV_ERR_UNAVAILABLE);  // printer-only function
+      WT_CHECK_EQ(TevClose(h), TEV_OK);
+      WT_CHECK_EQ(LegacyOpenCount(), 0);
+    }
+    WT_CHECK(!StoreKeyExists(kLegacyPrinter));  // the store is for printer contexts only
+    TevInitialize();
+  }
+  SetDefaultPrinter(kFaxF1);
+}
+
+// ---- several processes on one printer ----------------------------------------
+
+constexpr char kChildFlag[] = "--open-close";
+constexpr int kChildren = 4;
+constexpr int kRounds = 25;
+
+// One child: opens and closes a context on the printer again and again.
+int OpenCloseChild(const char* printer, int rounds) {
+  int failures = 0;
+  for (int i = 0; i < rounds; ++i) {
+    TevHandle h = TevOpenEx(printer);
+    if (!h) {
+      ++failures;
+      continue;
+    }
+    if (TevClose(h) != TEV_OK) ++failures;
+  }
+  return failures;
+}
+
+// No update of "OpenCount" may be lost while processes open and close at once.
+void TestOpenCountAcrossProcesses() {
+  Group("OpenCount across processes");
+  DeleteStore(kFaxF1);
+  TevHandle mine = TevOpenEx(kFaxF1);  // keeps the count above 0 throughout
+  if (!WT_CHECK(mine != nullptr)) return;
+  std::vector<Child> children;
+  for (int i = 0; i < kChildren; ++i)
+    children.push_back(StartChild(std::string(kChildFlag) + " \"" + kFaxF1 + "\" " + std::to_string(kRounds)));
+  for (Child& c : children) WT_CHECK_EQ(WaitChild(c), 0);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(1));
+  WT_CHECK_EQ(TevClose(mine), TEV_OK);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) return OpenCloseChild(argv[2], std::atoi(argv[3]));
+
+  TestExports();
+  TestSuiteFolder();
+  TestCheckPrinterDriver();
+  TestOpenCloseStore();
+  TestOpenExRefusals();
+  TestOpenDefault();
+  TestOpenCountAcrossProcesses();
+  return Finish();
+}
