@@ -21,6 +21,16 @@
 // CallCount(Op::MemFree) still counts MemFree calls, CallCount() does not.
 // An injected MappingUnview failure is reported after the view is released.
 // An injected MemUnlock failure leaves the lock count as it was.
+//
+// Windows rules the sim keeps, so that code which breaks them fails here too:
+// a key opened for SetValue refuses queries and one opened for QueryValue
+// refuses writes (5); a key path may not begin with a backslash (161); names
+// of mappings and mutexes may hold a backslash only after "Global" or "Local"
+// (3); a delete-on-close file is not shared (32) and lives on while a mapping
+// made over it is open; a view keeps its mapping alive after the mapping's
+// handle closes; a DC takes one document at a time; a bare module name finds
+// a bare registration, a module of that name already loaded, or one in the
+// system or Windows directory, never one in another folder.
 #pragma once
 
 #include <cstdint>
@@ -154,7 +164,7 @@ void SetModuleLoadError(const std::string& path, uint32_t error);
 // ---- Memory ------------------------------------------------------------------------
 // A zero-byte block is valid but, as a discarded GMEM_MOVEABLE block, cannot
 // be locked (MemLock fails with 157).
-// Lock count of a live movable block, -1 when block is no block.
+// Lock count of the live movable block with that handle, -1 when there is none.
 int MemLockCount(const void* block);
 
 // ---- Text conversion -----------------------------------------------------------------
