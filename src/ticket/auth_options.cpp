@@ -1,15 +1,152 @@
-// Placeholder: answers "not available" until this area is built.
-#include "api/impl.h"
+// Options that depend on what the device offers: authentication, result
+// mail, sender information and PIN; and the queries by printer name that tell
+// an application beforehand whether authentication, result mail and direct
+// addresses are available.
+#include <string_view>
 
-namespace tev::printer {
-int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) { return TEV_ERR_UNAVAILABLE; }
-int32_t MailNotification(TevHandle h, uint32_t flags, const char* address) { return TEV_ERR_UNAVAILABLE; }
-int32_t SetSenderInfo(TevHandle h, const char* address, const char* code) { return TEV_ERR_UNAVAILABLE; }
-int32_t SetPincode(TevHandle h, const char* pin) { return TEV_ERR_UNAVAILABLE; }
-int32_t GetPincodeOption(TevHandle h, int32_t* option) { return TEV_ERR_UNAVAILABLE; }
-}  // namespace tev::printer
+#include "api/handles.h"
+#include "api/impl.h"
+#include "context/context.h"
+#include "context/family.h"
+#include "ticket/address_rules.h"
+#include "ticket/layout.h"
+#include "ticket/line_types.h"
+#include "ticket/setter_frame.h"
+#include "ticket/text_rules.h"
+
 namespace tev {
-int32_t CheckAuthentication(const char* printer_name) { return TEV_ERR_UNAVAILABLE; }
-int32_t CheckMailNotification(const char* printer_name) { return TEV_ERR_UNAVAILABLE; }
-int32_t CheckDirectAddress(const char* printer_name) { return TEV_ERR_UNAVAILABLE; }
+namespace {
+
+namespace options = ticket::options;
+using text::CharSet;
+using text::TextRule;
+
+constexpr TextRule kAuthUser{1, 128, text::kAnyChar};
+// Printers of the restricted family take short names of visible ASCII
+// without '"' and ':'.
+constexpr TextRule kRestrictedAuthUser{1, 32, CharSet::Range(0x21, 0x7E).Without("\":")};
+constexpr std::string_view kReservedAuthUser = "other";
+constexpr std::string_view kHiddenAuthUserPrefix = "HIDE";
+constexpr TextRule kAuthPassword = text::AtMost(128, text::kPrintableAscii);
+constexpr TextRule kSenderCode = text::AtMost(8, text::kDigits);
+constexpr TextRule kPin = text::AtMost(20, text::kDigits | CharSet::Of("#*-"));
+
+// TevMailNotification flags.
+constexpr uint32_t kMailOptionBit = 0x1;      // becomes ResultMailOption
+constexpr uint32_t kMachineAddressBit = 0x2;  // the address is a machine-address number
+
+bool AuthUserValid(const char* user, uint16_t family) {
+  if (!RestrictedAuthNameFamily(family)) return text::Fits(user, kAuthUser);
+  if (!text::Fits(user, kRestrictedAuthUser)) return false;
+  const std::string_view name = text::ViewOf(user, kRestrictedAuthUser);
+  return name != kReservedAuthUser && !name.starts_with(kHiddenAuthUserPrefix);
+}
+
+void WriteTextOf(uint8_t* part, ticket::Field field, const char* text, const TextRule& rule) {
+  ticket::WriteText(part, field, text::ViewOf(text, rule));
+}
+
+}  // namespace
+
+int32_t CheckAuthentication(const char* printer_name) {
+  if (!printer_name) return 0;
+  PrinterQuery query(printer_name);
+  if (!query) return 0;
+  return (ReadSecureFlag(query.printer()) & kSecureAuthentication) ? 1 : 0;
+}
+
+int32_t CheckMailNotification(const char* printer_name) {
+  if (!printer_name) return 0;
+  PrinterQuery query(printer_name);
+  if (!query) return 0;
+  return MailNotificationAvailable(query.printer(), query.family()) ? 1 : 0;
+}
+
+// Answers the restriction bit itself (4), not 1.
+int32_t CheckDirectAddress(const char* printer_name) {
+  if (!printer_name) return 0;
+  PrinterQuery query(printer_name);
+  if (!query) return 0;
+  return static_cast<int32_t>(ReadSecureFlag(query.printer()) & kSecureNoDirectAddress);
+}
+
+namespace printer {
+
+int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  auto check = [&](const TevContext& c) {
+    if (!AuthUserValid(user, c.Family) || !text::Fits(password, kAuthPassword)) return TEV_ERR_PARAM;
+    if (CheckAuthentication(c.PrinterName) == 0) return TEV_ERR_UNAVAILABLE;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
+    WriteTextOf(c.OptionsBuffer, options::AuthUser, user, kAuthUser);
+    WriteTextOf(c.OptionsBuffer, options::AuthPassword, password, kAuthPassword);
+  });
+}
+
+// The address is tested before the handle. Its work copy is a view into the
+// caller's text (without the leading zeros of a machine address), so
+// preparing it cannot run out of memory.
+int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
+  if (!addr) return TEV_ERR_PARAM;
+  const bool machine = (flags & kMachineAddressBit) != 0;
+  const std::string_view work = machine ? address::WithoutLeadingZeros(addr) : std::string_view(addr);
+  if (machine ? !address::MachineAddressValid(work) : !address::MailAddressValid(work)) return TEV_ERR_PARAM;
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  auto check = [&](const TevContext& c) {
+    if (!machine && DirectAddressRestricted(c.PrinterHandle)) return TEV_ERR_PARAM;
+    if (CheckMailNotification(c.PrinterName) == 0) return TEV_ERR_UNAVAILABLE;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
+    uint8_t* opts = c.OptionsBuffer;
+    ticket::SetBits(opts, options::Flags, ticket::kResultMail);
+    if (flags & kMailOptionBit)
+      ticket::SetBits(opts, options::Flags, ticket::kResultMailOption);
+    else
+      ticket::ClearBits(opts, options::Flags, ticket::kResultMailOption);
+    if (machine)
+      ticket::ClearBits(opts, options::Flags, ticket::kResultMailDirect);
+    else
+      ticket::SetBits(opts, options::Flags, ticket::kResultMailDirect);
+    ticket::WriteText(opts, options::ResultMailAddress, work);
+  });
+}
+
+// Both texts are tested before the handle. The code is stored in plain
+// digits; only the driver's copy in the printer store is scrambled.
+int32_t SetSenderInfo(TevHandle h, const char* addr, const char* code) {
+  if (!addr || !code) return TEV_ERR_PARAM;
+  const std::string_view work = address::WithoutLeadingZeros(addr);
+  if (!address::MachineAddressValid(work) || !text::Fits(code, kSenderCode)) return TEV_ERR_PARAM;
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  auto check = [](const TevContext& c) { return SenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
+  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
+    ticket::WriteText(c.OptionsBuffer, options::SenderAddress, work);
+    WriteTextOf(c.OptionsBuffer, options::SenderCode, code, kSenderCode);
+  });
+}
+
+// An empty PIN leaves the commit free to take the printer's stored one.
+int32_t SetPincode(TevHandle h, const char* pin) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  auto check = [&](const TevContext& c) {
+    if (!PinCodeFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
+    return text::Fits(pin, kPin) ? TEV_OK : TEV_ERR_PARAM;
+  };
+  return ApplyToTicket(h, Discard::kNo, check,
+                       [&](TevContext& c) { WriteTextOf(c.OptionsBuffer, options::PinCode, pin, kPin); });
+}
+
+int32_t GetPincodeOption(TevHandle h, int32_t* option) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (!option) return TEV_ERR_PARAM;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  *option = static_cast<int32_t>(ReadPinCodeOption(ctx->PrinterHandle));
+  return TEV_OK;
+}
+
+}  // namespace printer
 }  // namespace tev

@@ -1,14 +1,182 @@
-// Placeholder: answers "not available" until this area is built.
+// Cover page, identity, document box and save-as-file options of a printer
+// context. Each setter writes the pending HeaderBuffer and OptionsBuffer;
+// the commit publishes them at the next lock.
+#include "api/handles.h"
 #include "api/impl.h"
+#include "context/context.h"
+#include "context/family.h"
+#include "ticket/layout.h"
+#include "ticket/setter_frame.h"
+#include "ticket/text_rules.h"
 
-namespace tev::printer {
-int32_t CoverPage(TevHandle h, int32_t type, int32_t on) { return TEV_ERR_UNAVAILABLE; }
-int32_t CoverPageTo(TevHandle h, const TevCoverRecipient* recipient) { return TEV_ERR_UNAVAILABLE; }
-int32_t CoverPageFrom(TevHandle h, const TevCoverSender* sender) { return TEV_ERR_UNAVAILABLE; }
-int32_t CoverPageMessage(TevHandle h, const char* message) { return TEV_ERR_UNAVAILABLE; }
-int32_t UserCode(TevHandle h, const char* user_code) { return TEV_ERR_UNAVAILABLE; }
-int32_t UserID(TevHandle h, const char* user_id) { return TEV_ERR_UNAVAILABLE; }
-int32_t DocumentBox(TevHandle h, const TevDocumentBoxInfo* box) { return TEV_ERR_UNAVAILABLE; }
-int32_t SpecifyCoverPage(TevHandle h, const char* path) { return TEV_ERR_UNAVAILABLE; }
-int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) { return TEV_ERR_UNAVAILABLE; }
-}  // namespace tev::printer
+namespace tev {
+namespace {
+
+namespace header = ticket::header;
+namespace options = ticket::options;
+using text::CharSet;
+using text::TextRule;
+
+// The texts each setter takes.
+constexpr TextRule kCoverField = text::AtMost(64);  // recipient and sender fields
+constexpr TextRule kMessage = text::AtMost(256);
+constexpr TextRule kLongUserCode = text::AtMost(20, text::kDigits | CharSet::Of(" #*"));
+constexpr TextRule kShortUserCode = text::AtMost(8, text::kDigits);
+constexpr TextRule kUserId = text::AtMost(8, text::kLettersAndDigits);
+constexpr TextRule kBoxName = text::AtMost(16);  // UserName and DocName
+constexpr TextRule kShortBoxPassword{4, 4, text::kDigits, /*empty_ok=*/true};
+constexpr TextRule kLongBoxPassword{4, 8, text::kDigits, /*empty_ok=*/true};
+constexpr TextRule kPath{1, 259, text::kAnyChar};
+constexpr char kCoverPageExtension[] = ".fcp";
+
+constexpr int32_t kLastCoverKind = 3;
+
+// Where each field of the caller's sender block goes.
+struct SenderField {
+  char (TevCoverSender::*text)[65];
+  ticket::Field field;
+};
+constexpr SenderField kSenderFields[] = {
+    {&TevCoverSender::SndrCompany, options::SndrCompany}, {&TevCoverSender::SndrDept, options::SndrDept},
+    {&TevCoverSender::SndrName, options::SndrName},       {&TevCoverSender::SndrTelNo, options::SndrTelNo},
+    {&TevCoverSender::SndrFaxNo, options::SndrFaxNo},
+};
+
+enum OutputMode : uint16_t { kOutputNone = 0, kOutputFile = 1, kOutputFolder = 2 };
+constexpr uint16_t kApplyOutput = 1;
+
+const TextRule& UserCodeRule(uint16_t family) {
+  return LongUserCodeFamily(family) ? kLongUserCode : kShortUserCode;
+}
+
+bool DocumentBoxValid(const TevDocumentBoxInfo& box, uint16_t family) {
+  const TextRule& password = ShortBoxPasswordFamily(family) ? kShortBoxPassword : kLongBoxPassword;
+  return text::Fits(box.Password, password) && text::Fits(box.DocName, kBoxName) &&
+         text::Fits(box.UserName, kBoxName);
+}
+
+void WriteTextOf(uint8_t* part, ticket::Field field, const char* text, const TextRule& rule) {
+  ticket::WriteText(part, field, text::ViewOf(text, rule));
+}
+
+void SetOutput(uint8_t* opts, uint16_t mode, const char* path) {
+  if (mode == kOutputNone) {
+    ticket::ZeroField(opts, options::OutputPath);
+    ticket::ClearBits(opts, options::Flags, ticket::kSaveAsFile | ticket::kSaveAsFileName);
+    return;
+  }
+  WriteTextOf(opts, options::OutputPath, path, kPath);
+  ticket::SetBits(opts, options::Flags, ticket::kSaveAsFile);
+  if (mode == kOutputFile)
+    ticket::SetBits(opts, options::Flags, ticket::kSaveAsFileName);
+  else
+    ticket::ClearBits(opts, options::Flags, ticket::kSaveAsFileName);
+}
+
+}  // namespace
+
+namespace printer {
+
+int32_t CoverPage(TevHandle h, int32_t type, int32_t on) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (type < 0 || type > kLastCoverKind || (on != 0 && on != 1)) return TEV_ERR_PARAM;
+  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
+    // Once requested, the cover page stays on for the job; only its kind and switch change.
+    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kCoverPageOn);
+    ticket::WriteNumber(c.HeaderBuffer, header::CoverKind, static_cast<uint32_t>(type));
+    if (on == 1)
+      ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
+    else
+      ticket::ClearBits(c.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
+  });
+}
+
+int32_t CoverPageTo(TevHandle h, const TevCoverRecipient* recipient) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (!recipient) return TEV_ERR_PARAM;
+  for (const char* field : recipient->Rcpt)
+    if (!text::Fits(field, kCoverField)) return TEV_ERR_PARAM;
+  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
+    for (int i = 0; i < 4; ++i) WriteTextOf(c.HeaderBuffer, header::CoverRcpt[i], recipient->Rcpt[i], kCoverField);
+  });
+}
+
+int32_t CoverPageFrom(TevHandle h, const TevCoverSender* sender) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (!sender) return TEV_ERR_PARAM;
+  for (const SenderField& f : kSenderFields)
+    if (!text::Fits(sender->*f.text, kCoverField)) return TEV_ERR_PARAM;
+  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
+    for (const SenderField& f : kSenderFields) WriteTextOf(c.OptionsBuffer, f.field, sender->*f.text, kCoverField);
+  });
+}
+
+int32_t CoverPageMessage(TevHandle h, const char* message) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (!text::Fits(message, kMessage)) return TEV_ERR_PARAM;
+  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
+    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kCoverMessageSet);
+    WriteTextOf(c.OptionsBuffer, options::Message, message, kMessage);
+  });
+}
+
+// The rule depends on the family, so the code is tested with the context locked.
+int32_t UserCode(TevHandle h, const char* user_code) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  auto check = [&](const TevContext& c) {
+    return text::Fits(user_code, UserCodeRule(c.Family)) ? TEV_OK : TEV_ERR_PARAM;
+  };
+  return ApplyToTicket(h, Discard::kYes, check, [&](TevContext& c) {
+    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kUserCodeSet);
+    // The field keeps 9 bytes of a code of up to 20; the reserved bytes after it stay zero.
+    WriteTextOf(c.OptionsBuffer, options::UserCode, user_code, UserCodeRule(c.Family));
+  });
+}
+
+int32_t UserID(TevHandle h, const char* user_id) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (!text::Fits(user_id, kUserId)) return TEV_ERR_PARAM;
+  return ApplyToTicket(h, Discard::kYes, kNoContextCheck,
+                       [&](TevContext& c) { WriteTextOf(c.OptionsBuffer, options::UserID, user_id, kUserId); });
+}
+
+int32_t DocumentBox(TevHandle h, const TevDocumentBoxInfo* box) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  auto check = [&](const TevContext& c) {
+    return box && DocumentBoxValid(*box, c.Family) ? TEV_OK : TEV_ERR_PARAM;
+  };
+  return ApplyToTicket(h, Discard::kYes, check, [&](TevContext& c) {
+    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kDocumentBoxSet);
+    WriteTextOf(c.OptionsBuffer, options::UserName, box->UserName, kBoxName);
+    WriteTextOf(c.OptionsBuffer, options::DocName, box->DocName, kBoxName);
+    WriteTextOf(c.OptionsBuffer, options::Password, box->Password, kLongBoxPassword);
+  });
+}
+
+// Names the cover-page file; the cover page itself is requested with TevCoverPage.
+int32_t SpecifyCoverPage(TevHandle h, const char* path) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (!text::Fits(path, kPath) || !text::HasExtension(text::ViewOf(path, kPath), kCoverPageExtension))
+    return TEV_ERR_PARAM;
+  auto check = [](const TevContext& c) { return CoverPageFileFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
+  return ApplyToTicket(h, Discard::kNo, check,
+                       [&](TevContext& c) { WriteTextOf(c.OptionsBuffer, options::CoverPageName0, path, kPath); });
+}
+
+int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  if (mode != kOutputNone && !text::Fits(path, kPath)) return TEV_ERR_PARAM;
+  auto check = [&](const TevContext& c) {
+    if (!SaveAsFileFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
+    // An unknown mode is refused before the buffers exist: creating them
+    // would already drop the store's defaults from the job.
+    if (on == kApplyOutput && mode > kOutputFolder) return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
+    if (on == kApplyOutput) SetOutput(c.OptionsBuffer, mode, path);
+  });
+}
+
+}  // namespace printer
+}  // namespace tev
