@@ -1,8 +1,159 @@
-// Placeholder: answers "not available" until this area is built.
-#include "api/impl.h"
+// TevLock, TevUnlock and TevForcedUnlock for printer contexts.
+//
+// The test of "Lock" and its setting run under the printer's named mutex, so
+// two contexts, in this or another process, can never both find the printer
+// free and both take it. The commit runs inside that span; it takes the
+// mutex nowhere itself.
+#include "context/lock.h"
 
-namespace tev::printer {
-int32_t Lock(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-int32_t Unlock(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-int32_t ForcedUnlock(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-}  // namespace tev::printer
+#include <cstring>
+#include <optional>
+
+#include "api/handles.h"
+#include "api/impl.h"
+#include "context/store.h"
+#include "platform/owners.h"
+#include "ticket/commit.h"
+
+namespace tev {
+namespace {
+
+constexpr uint32_t kPathRoom = 260;
+constexpr char kMultiJobFilePrefix[] = "tev";
+
+// "Lock" for the lock and unlock themselves: a missing value (or one that is
+// not a number) is a free printer, but a store that cannot be read is not
+// taken for one, or a second context could take a printer that is held.
+std::optional<uint32_t> ReadLockForUpdate(const char* printer) {
+  std::optional<std::string> path = StoreKeyPath(printer);
+  if (!path) return std::nullopt;
+  os::UniqueKey key(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryValue));
+  if (!key) return std::nullopt;
+  uint32_t holder = 0;
+  uint32_t size = sizeof holder;
+  uint32_t rc = os::RegQueryValue(key.get(), "Lock", os::kRegDword, &holder, &size);
+  if (rc == os::kErrorFileNotFound || rc == os::kErrorMoreData) return 0;
+  if (rc != 0) return std::nullopt;
+  return holder;
+}
+
+// The empty file a multi-job driver keeps its pages in, named in the store.
+bool PublishMultiJobFile(const char* printer) {
+  char dir[kPathRoom] = {};
+  uint32_t chars = os::TempPath(dir, kPathRoom);
+  if (chars == 0 || chars >= kPathRoom) return false;
+  char path[kPathRoom] = {};
+  if (os::TempFileName(dir, kMultiJobFilePrefix, path) == 0) return false;
+  return WriteTempFileName(printer, path) == 1;
+}
+
+// A context whose mark was cleared by a forced unlock still has its ticket's
+// handles open; nothing else would ever close them.
+void CloseOrphanedTicket(TevContext& ctx) {
+  if (ctx.MappingHandle || ctx.TicketFileHandle) CloseTicketHandles(ctx);
+}
+
+}  // namespace
+
+uint32_t ReadLockHolder(const TevContext& ctx) { return ReadLock(ctx.PrinterName); }
+
+uint32_t ReadLockHolder(TevHandle h) {
+  if (ValidateHandle(h) != TEV_OK) return 0;
+  ContextLock ctx(h);
+  if (!ctx) return 0;
+  return ReadLockHolder(*ctx);
+}
+
+int WriteLockHolder(const TevContext& ctx, uint32_t holder) { return WriteLock(ctx.PrinterName, holder); }
+
+int WriteLockHolder(TevHandle h, uint32_t holder) {
+  if (ValidateHandle(h) != TEV_OK) return 0;
+  ContextLock ctx(h);
+  if (!ctx) return 0;
+  return WriteLockHolder(*ctx, holder);
+}
+
+namespace printer {
+
+int32_t Lock(TevHandle h) {
+  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  const char* name = ctx->PrinterName;
+
+  os::MutexGuard guard(PrinterMutexName(name).c_str());
+  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
+  std::optional<uint32_t> holder = ReadLockForUpdate(name);
+  if (!holder) return TEV_ERR_LOCK_FAILED;
+  if (*holder != 0) return TEV_ERR_LOCKED;  // whoever holds it, this context included
+
+  CommitState commit;
+  if (!PublishJob(*ctx, commit)) return TEV_ERR_LOCK_FAILED;
+
+  // A lock that fails after the commit takes the ticket back at once: no
+  // driver may find a ticket that no context holds, and the application's
+  // options stay pending for the next try.
+  const bool multi_job = ctx->MultiJob == kMultiJob;
+  if (multi_job && !PublishMultiJobFile(name)) {
+    WithdrawTicket(*ctx, commit);
+    return TEV_ERR_LOCK_FAILED;
+  }
+  if (!WriteLockHolder(*ctx, LockMarkOf(h))) {
+    if (multi_job) ClearTempFileName(name);
+    WithdrawTicket(*ctx, commit);
+    return TEV_ERR_LOCK_FAILED;
+  }
+  ReleaseCommittedBuffers(*ctx);
+  return TEV_OK;
+}
+
+int32_t Unlock(TevHandle h) {
+  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  const char* name = ctx->PrinterName;
+
+  os::MutexGuard guard(PrinterMutexName(name).c_str());
+  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
+  std::optional<uint32_t> holder = ReadLockForUpdate(name);
+  if (!holder) return TEV_ERR_LOCK_FAILED;
+  if (*holder == 0) {
+    CloseOrphanedTicket(*ctx);
+    return TEV_ERR_NOT_LOCKED;
+  }
+  if (!IsLockHolder(*holder, h)) {
+    CloseOrphanedTicket(*ctx);
+    return TEV_ERR_HANDLE;
+  }
+
+  // The mark goes first: when it cannot be cleared, the printer stays held
+  // with its ticket still published, and the unlock can simply be repeated.
+  // Under the mutex no other context sees the steps in between.
+  if (!WriteLockHolder(*ctx, 0)) return TEV_ERR_LOCK_FAILED;
+  if (ctx->MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
+  CloseTicketHandles(*ctx);
+  ClearFaxSettings(name);
+  return TEV_OK;
+}
+
+int32_t ForcedUnlock(TevHandle h) {
+  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  const char* name = ctx->PrinterName;
+
+  // The same mutex guards "OpenCount" in open and close.
+  os::MutexGuard guard(PrinterMutexName(name).c_str());
+  if (!guard.held()) return TEV_ERR_UNAVAILABLE;
+  char stored[kNameSize];
+  if (!ReadTaskName(name, stored) || std::strcmp(stored, ctx->TaskName) != 0) return TEV_ERR_UNAVAILABLE;
+
+  // Recovery after an instance of the same application ended while holding
+  // the printer: this context is taken to be the only one still open.
+  WriteOpenCount(name, 1);
+  WriteLockHolder(*ctx, 0);
+  return TEV_OK;
+}
+
+}  // namespace printer
+}  // namespace tev

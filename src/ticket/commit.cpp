@@ -1,5 +1,349 @@
-// Placeholder until the commit is built.
 #include "ticket/commit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "context/family.h"
+#include "context/store.h"
+#include "platform/os.h"
+#include "services/driver_bridge.h"
+#include "ticket/destinations.h"
+
 namespace tev {
-bool CommitTicket(TevContext&) { return false; }
+namespace {
+
+namespace header = ticket::header;
+namespace options = ticket::options;
+
+constexpr uint32_t kStoreTextRoom = 257;  // every text default is read into this much
+constexpr uint32_t kPinCodeRoom = 21;
+constexpr uint32_t kPathRoom = 260;
+constexpr uint32_t kTitleRoom = 256;
+constexpr char kTicketFilePrefix[] = "kov";
+constexpr uint32_t kResultMailOn = 0x1, kResultMailOptionBit = 0x2, kResultMailMachine = 0x4;
+constexpr uint32_t kOptionNamesFile = 0x20;  // "Option": OutputPath names a file
+constexpr uint32_t kPinFromStore = 0x3;      // "PinCodeOption": both bits take the store's PIN
+
+uint32_t Low32(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+
+char* TextAt(uint8_t* part, ticket::Field f) { return reinterpret_cast<char*>(part + f.offset); }
+
+std::string_view Bounded(const char* text, size_t room) { return {text, strnlen(text, room)}; }
+
+uint32_t RecordCountOf(const uint8_t* ticket_header) { return ticket::ReadNumber(ticket_header, header::RecordCount); }
+
+// A text default: a value that is missing or does not fit changes nothing.
+void ReadStoreText(const TevContext& ctx, const char* value, ticket::Field field) {
+  char text[kStoreTextRoom + 1] = {};
+  if (StoreRead(ctx.PrinterName, value, os::kRegSz, text, kStoreTextRoom))
+    ticket::WriteText(ctx.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
+}
+
+struct TextDefault {
+  const char* value;
+  ticket::Field field;
+};
+constexpr TextDefault kTextDefaults[] = {
+    {"SndrCompany", options::SndrCompany}, {"SndrDept", options::SndrDept},
+    {"SndrName", options::SndrName},       {"SndrTelNo", options::SndrTelNo},
+    {"SndrFaxNo", options::SndrFaxNo},     {"UserCode", options::UserCode},
+    {"UserID", options::UserID},           {"UserName", options::UserName},
+    {"DocName", options::DocName},         {"Password", options::Password},
+    {"Message", options::Message},         {"CoverPageName0", options::CoverPageName0},
+};
+
+uint8_t ReverseBits(uint8_t b) {
+  uint8_t r = 0;
+  for (int i = 0; i < 8; ++i, b >>= 1) r = static_cast<uint8_t>((r << 1) | (b & 1));
+  return r;
+}
+
+// The pending options go back to what they were before the fills, and a
+// ticket this commit built is dropped: the next commit must not take it for
+// one from the driver's dialog, which carries an options block behind its
+// records where a built one has none.
+void Abandon(TevContext& ctx, CommitState& state) {
+  if (state.built_ticket) DiscardAssembledTicket(ctx);
+  state.built_ticket = false;
+  if (state.options_saved && ctx.OptionsBuffer)
+    std::memcpy(ctx.OptionsBuffer, state.options_before, ticket::kOptionsSize);
+  state.options_saved = false;
+}
+
+// Checks a ticket found in AssembledTicket (the dialog's): its records must
+// lie inside its block and the whole ticket inside the mapping. The options
+// block behind the records, when the block holds one, comes back.
+bool CheckDialogTicket(const TevContext& ctx, const uint8_t** dialog_options) {
+  *dialog_options = nullptr;
+  os::Handle block = os::MemHandleOf(ctx.AssembledTicket);
+  size_t size = block ? os::MemSize(block) : 0;
+  if (size < ticket::kHeaderSize) return false;
+  uint32_t count = RecordCountOf(ctx.AssembledTicket);
+  if (ticket::TicketSize(count) > ticket::kMappingSize || ticket::OptionsOffset(count) > size) return false;
+  if (size >= ticket::TicketSize(count)) *dialog_options = ctx.AssembledTicket + ticket::OptionsOffset(count);
+  return true;
+}
+
+}  // namespace
+
+void UnscrambleSenderCode(uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t swapped = static_cast<uint8_t>((bytes[i] << 4) | (bytes[i] >> 4));
+    bytes[i] = ReverseBits(swapped);
+  }
+  for (size_t i = 0, j = n; i + 1 < j; ++i, --j) std::swap(bytes[i], bytes[j - 1]);
+}
+
+bool AssembleTicket(TevContext& ctx) {
+  // With records added one by one, the header counts them; otherwise the
+  // destination list does.
+  uint32_t count;
+  if (ctx.RecordsBuffer && ctx.HeaderBuffer) {
+    count = RecordCountOf(ctx.HeaderBuffer);
+    if (count > ctx.RecordsCapacity) return false;
+  } else {
+    if (ctx.Send < 0 || ctx.Send > 0xFFFF) return false;
+    count = static_cast<uint32_t>(ctx.Send);
+  }
+  if (ticket::TicketSize(count) > ticket::kMappingSize) return false;
+
+  uint8_t* t = AllocLockedBuffer(ticket::OptionsOffset(count));
+  if (!t) return false;
+
+  if (ctx.HeaderBuffer) {
+    std::memcpy(t, ctx.HeaderBuffer, ticket::kHeaderSize);
+  } else {
+    ticket::WriteNumber(t, header::Flags, 0);
+    ticket::WriteNumber(t, header::CoverKind, ticket::kCoverKindNone);
+  }
+  if (ctx.StartTime != kNoStartTime) {
+    ticket::SetBits(t, header::Flags, ticket::kStartTimeSet);
+    char hhmm[header::StartTimeText.size] = {};
+    std::snprintf(hhmm, sizeof hhmm, "%04d", static_cast<int>(ctx.StartTime));
+    ticket::WriteText(t, header::StartTimeText, Bounded(hhmm, sizeof hhmm));
+  }
+  if (ctx.TTI == 2) ticket::SetBits(t, header::Flags, ticket::kTtiOn);
+  if (ctx.Duplicate == 2) ticket::SetBits(t, header::Flags, ticket::kDuplexOn);
+  ticket::WriteNumber(t, header::RecordCount, count);
+
+  if (ctx.RecordsBuffer && ctx.HeaderBuffer)
+    std::memcpy(t + ticket::RecordsOffset(), ctx.RecordsBuffer, size_t{count} * ticket::kRecordSize);
+  else
+    FillRecordsFromList(ctx, t + ticket::RecordsOffset());
+  ctx.AssembledTicket = t;
+  return true;
+}
+
+void ReadStoreDefaults(TevContext& ctx) {
+  const char* printer = ctx.PrinterName;
+  uint8_t* o = ctx.OptionsBuffer;
+
+  uint32_t option = 0;
+  bool have_option = StoreRead(printer, "Option", os::kRegDword, &option, sizeof option);
+  if (have_option) ticket::WriteNumber(o, options::Flags, option);
+
+  uint32_t tti_type = 0;
+  if (StoreRead(printer, "TTIType", os::kRegDword, &tti_type, sizeof tti_type) && tti_type >= 1 && tti_type <= 10)
+    ticket::WriteNumber(o, options::TTIType, tti_type & 0xFF);
+
+  for (const TextDefault& d : kTextDefaults) ReadStoreText(ctx, d.value, d.field);
+
+  ReadStoreText(ctx, have_option && (option & kOptionNamesFile) ? "OutputFileName" : "FolderName",
+                options::OutputPath);
+
+  if (SenderInfoFamily(ctx.Family)) {
+    // The driver keeps these itself; a failed read leaves the store's values.
+    ReadDriverString(printer, kItemUserID, TextAt(o, options::UserID), options::UserID.size);
+    ReadDriverString(printer, kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
+  }
+
+  ReadStoreText(ctx, "SenderAddress", options::SenderAddress);
+
+  uint8_t code[kStoreTextRoom + 1] = {};
+  uint32_t code_size = kStoreTextRoom;
+  if (StoreReadSized(printer, "SenderCode", os::kRegBinary, code, &code_size)) {
+    if (code_size > kStoreTextRoom) code_size = kStoreTextRoom;
+    UnscrambleSenderCode(code, code_size);
+    code[code_size] = 0;
+    ticket::WriteText(o, options::SenderCode, Bounded(reinterpret_cast<const char*>(code), code_size));
+  }
+
+  uint32_t mail = StoreReadDword(printer, "ResultMailFlags");
+  if (!(mail & kResultMailOn)) return;
+  ticket::SetBits(o, options::Flags, ticket::kResultMail);
+  if (mail & kResultMailOptionBit) ticket::SetBits(o, options::Flags, ticket::kResultMailOption);
+  if (mail & kResultMailMachine) {
+    ReadStoreText(ctx, "RMMachineAddress", options::ResultMailAddress);
+  } else {
+    ticket::SetBits(o, options::Flags, ticket::kResultMailDirect);
+    ReadStoreText(ctx, "RMDirectAddress", options::ResultMailAddress);
+  }
+}
+
+bool FindCoverPageName(TevContext& ctx) {
+  if (!CoverPageFileFamily(ctx.Family)) return true;
+  char name[kStoreTextRoom + 1] = {};
+  if (!StoreRead(ctx.PrinterName, "CoverPageName0", os::kRegSz, name, kStoreTextRoom)) {
+    std::memset(name, 0, sizeof name);
+    uint32_t needed = 0;
+    if (os::PrinterGetData(ctx.PrinterHandle, "CoverPageName0", name, kStoreTextRoom, &needed) != 0) return false;
+  }
+  ticket::WriteText(ctx.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
+  return true;
+}
+
+void FillPrintNotification(TevContext& ctx) {
+  if (!PrintNotificationFamily(ctx.Family)) return;
+  uint32_t value = 0;
+  if (QueryPrintNotification(ctx.PrinterName, &value) == 1)
+    ticket::SetBits(ctx.OptionsBuffer, options::Flags, ticket::kPrintNotificationOn);
+  // Bit 0 concerns the destinations; a job without any must not carry it.
+  if (RecordCountOf(ctx.AssembledTicket) == 0) value &= ~1u;
+  ticket::WriteNumber(ctx.OptionsBuffer, options::PrintNotification, value);
+}
+
+void FillPinCode(TevContext& ctx) {
+  if (!ticket::TextEmpty(ctx.OptionsBuffer, options::PinCode)) return;
+  if ((ReadPinCodeOption(ctx.PrinterHandle) & kPinFromStore) != kPinFromStore) return;
+  char pin[kPinCodeRoom + 1] = {};
+  if (StoreRead(ctx.PrinterName, "PinCode", os::kRegSz, pin, kPinCodeRoom))
+    ticket::WriteText(ctx.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
+}
+
+bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
+  uint8_t* o = ctx.OptionsBuffer;
+  if (!(ReadSecureFlag(ctx.PrinterHandle) & kSecureAuthentication) || !ticket::TextEmpty(o, options::AuthUser))
+    return true;
+  if (dialog_options && !ticket::TextEmpty(dialog_options, options::AuthUser)) {
+    ticket::CopyField(o, dialog_options, options::AuthUser);
+    ticket::CopyField(o, dialog_options, options::AuthPassword);
+    return true;
+  }
+
+  SetAlternateReadMode(0);
+  if (PinCodeFamily(ctx.Family)) {
+    SetAlternateReadMode(1);
+    uint32_t flags = 0;
+    if (ReadDriverValue(ctx.PrinterName, kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
+        !(flags & kAuthFlagAlternateMode))
+      SetAlternateReadMode(0);
+  }
+  if (ReadDriverString(ctx.PrinterName, kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0)
+    return false;
+  return ReadDriverString(ctx.PrinterName, kItemAuthPassword, TextAt(o, options::AuthPassword),
+                          options::AuthPassword.size) == 0;
+}
+
+void CloseTicketHandles(TevContext& ctx) {
+  if (ctx.MappingHandle) os::HandleClose(ctx.MappingHandle);
+  ctx.MappingHandle = nullptr;
+  if (ctx.TicketFileHandle) os::HandleClose(ctx.TicketFileHandle);
+  ctx.TicketFileHandle = nullptr;
+}
+
+bool PublishTicket(TevContext& ctx) {
+  char dir[kPathRoom] = {};
+  uint32_t dir_chars = os::TempPath(dir, kPathRoom);
+  if (dir_chars == 0 || dir_chars >= kPathRoom) return false;
+
+  char path[kPathRoom] = {};
+  if (os::TempFileName(dir, kTicketFilePrefix, path) == 0) return false;
+  char title[kTitleRoom] = {};
+  if (os::FileTitle(path, title, kTitleRoom) != 0) return false;
+  title[kTitleRoom - 1] = '\0';
+
+  ctx.TicketFileHandle = os::FileCreateDeleteOnClose(path);
+  if (!ctx.TicketFileHandle) return false;
+
+  bool existed = false;
+  ctx.MappingHandle = os::MappingCreate(ctx.TicketFileHandle, ticket::kMappingSize, title, &existed);
+  // "FaxSettings" 0 means "no ticket", so a handle whose low half is 0 cannot be published.
+  if (!ctx.MappingHandle || existed || Low32(ctx.MappingHandle) == 0) {
+    CloseTicketHandles(ctx);
+    return false;
+  }
+
+  // An empty mapping must not pass for a published ticket.
+  auto* view = static_cast<uint8_t*>(os::MappingView(ctx.MappingHandle));
+  if (!view) {
+    CloseTicketHandles(ctx);
+    return false;
+  }
+  const uint32_t records_end = ticket::OptionsOffset(RecordCountOf(ctx.AssembledTicket));
+  std::memcpy(view, ctx.AssembledTicket, records_end);
+  std::memcpy(view + records_end, ctx.OptionsBuffer, ticket::kOptionsSize);
+  os::MappingUnview(view);
+
+  // A driver that cannot find the ticket would send the job without it.
+  if (!WriteFaxSettings(ctx.PrinterName, Low32(ctx.MappingHandle)) || !WriteFileTitle(ctx.PrinterName, title)) {
+    CloseTicketHandles(ctx);
+    ClearFaxSettings(ctx.PrinterName);
+    return false;
+  }
+  return true;
+}
+
+bool PublishJob(TevContext& ctx, CommitState& state) {
+  state = CommitState{};
+
+  const uint8_t* dialog_options = nullptr;
+  if (!ctx.AssembledTicket) {
+    if (!AssembleTicket(ctx)) return false;
+    state.built_ticket = true;
+  } else if (!CheckDialogTicket(ctx, &dialog_options)) {
+    return false;
+  }
+
+  if (!ctx.OptionsBuffer) {
+    if (EnsureTicketBuffers(ctx) != TEV_OK) {
+      Abandon(ctx, state);
+      return false;
+    }
+    ReadStoreDefaults(ctx);
+  }
+  std::memcpy(state.options_before, ctx.OptionsBuffer, ticket::kOptionsSize);
+  state.options_saved = true;
+
+  if (ticket::HasBits(ctx.HeaderBuffer, header::Flags, ticket::kCoverPageOn) &&
+      ticket::TextEmpty(ctx.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx)) {
+    Abandon(ctx, state);
+    return false;
+  }
+  FillPrintNotification(ctx);
+  FillPinCode(ctx);
+  if (!FillAuthentication(ctx, dialog_options) || !PublishTicket(ctx)) {
+    Abandon(ctx, state);
+    return false;
+  }
+
+  // After publication a failed write takes the ticket back, as the unlock would.
+  if (!WriteMultiJob(ctx.PrinterName, ctx.MultiJob) || !WriteMultiJobCount(ctx.PrinterName) ||
+      !WriteTaskName(ctx.PrinterName, ctx.TaskName)) {
+    WithdrawTicket(ctx, state);
+    return false;
+  }
+  return true;
+}
+
+void ReleaseCommittedBuffers(TevContext& ctx) {
+  DiscardAssembledTicket(ctx);
+  FreeTicketBuffers(ctx);
+  FreeRecordsBuffer(ctx);
+}
+
+void WithdrawTicket(TevContext& ctx, CommitState& state) {
+  CloseTicketHandles(ctx);
+  ClearFaxSettings(ctx.PrinterName);
+  Abandon(ctx, state);
+}
+
+bool CommitTicket(TevContext& ctx) {
+  CommitState state;
+  if (!PublishJob(ctx, state)) return false;
+  ReleaseCommittedBuffers(ctx);
+  return true;
+}
+
 }  // namespace tev

@@ -1,0 +1,242 @@
+#include "services/driver_bridge.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/os.h"
+#include "platform/owners.h"
+
+namespace tev {
+namespace {
+
+namespace abi = settings_abi;
+
+constexpr uint32_t kPathRoom = 260;
+
+// The only state that outlives a read.
+std::atomic<uint32_t> g_alternate_read_mode{0};
+
+// A failing system call normally leaves its error number; never let a
+// failure turn into 0 (success) because it did not.
+uint32_t FailureCode(uint32_t fallback) {
+  uint32_t error = os::LastError();
+  return error != 0 ? error : fallback;
+}
+
+// A zero-filled movable block kept locked for one scope.
+class Scratch {
+ public:
+  explicit Scratch(size_t bytes) : block_(os::MemAlloc(bytes)) {
+    if (block_) data_ = os::MemLock(block_.get());
+  }
+  ~Scratch() {
+    if (data_) os::MemUnlock(block_.get());
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  explicit operator bool() const { return data_ != nullptr; }
+  template <class T>
+  T* as() const {
+    return static_cast<T*>(data_);
+  }
+
+ private:
+  os::UniqueBlock block_;
+  void* data_ = nullptr;
+};
+
+template <class F>
+F SlotOf(const abi::Interface* iface, int slot) {
+  return reinterpret_cast<F>(iface->slot[slot]);
+}
+
+// One loaded, opened settings library; everything is closed again by the
+// destructor in the order the library expects: settings handle, interface,
+// module.
+class SettingsSession {
+ public:
+  SettingsSession() = default;
+  SettingsSession(const SettingsSession&) = delete;
+  SettingsSession& operator=(const SettingsSession&) = delete;
+
+  ~SettingsSession() {
+    if (opened_ && iface_) {
+      if (auto close = SlotOf<abi::Close>(iface_, abi::kClose)) close(settings_);
+      settings_ = 0;
+      opened_ = false;
+    }
+    if (iface_) {
+      if (auto dispose = reinterpret_cast<abi::DisposeInterfaceFn>(
+              os::ModuleSymbol(module_.get(), kSettingsDisposeInterface)))
+        dispose(iface_);
+      iface_ = nullptr;
+    }
+    module_.reset();
+  }
+
+  // 0 when the library is loaded and the printer's settings are open.
+  uint32_t Open(const char16_t* printer) {
+    char path[kPathRoom] = {};
+    uint32_t needed = 0;
+    if (!os::PrinterDriverDirectory(path, kPathRoom, &needed)) return FailureCode(os::kErrorInsufficientBuffer);
+    path[kPathRoom - 1] = '\0';
+    std::string full = std::string(path) + kSettingsLibrarySubdir + kSettingsLibrary;
+    if (full.size() + 1 > kPathRoom) return os::kErrorInsufficientBuffer;
+
+    module_.reset(os::ModuleLoad(full.c_str()));
+    if (!module_) return FailureCode(os::kErrorModNotFound);
+
+    auto get_interface =
+        reinterpret_cast<abi::GetInterfaceFn>(os::ModuleSymbol(module_.get(), kSettingsGetInterface));
+    if (!get_interface) return FailureCode(os::kErrorProcNotFound);
+    if (!os::ModuleSymbol(module_.get(), kSettingsDisposeInterface)) return FailureCode(os::kErrorProcNotFound);
+
+    abi::Interface* iface = nullptr;
+    if (uint32_t rc = get_interface(kSettingsInterfaceVersion, &iface); rc != 0) return rc;
+    // A library that reports success without an interface gives us nothing to call.
+    if (!iface) return os::kErrorProcNotFound;
+    iface_ = iface;
+
+    auto open = SlotOf<abi::Open>(iface_, abi::kOpen);
+    if (!open) return os::kErrorProcNotFound;
+    if (uint32_t rc = open(printer, &settings_); rc != 0) return rc;
+    opened_ = true;
+    return 0;
+  }
+
+  // The read mode goes with every read; its result does not matter.
+  void ApplyReadMode() const {
+    auto set_mode = SlotOf<abi::SetMode>(iface_, abi::kSetMode);
+    if (!set_mode) return;
+    if (g_alternate_read_mode.load() != 0)
+      set_mode(settings_, 2, 0);
+    else
+      set_mode(settings_, 0, 2);
+  }
+
+  abi::GetText get_text() const { return SlotOf<abi::GetText>(iface_, abi::kGetText); }
+  abi::GetValue get_value() const { return SlotOf<abi::GetValue>(iface_, abi::kGetValue); }
+  uint64_t settings() const { return settings_; }
+
+ private:
+  os::UniqueModule module_;
+  abi::Interface* iface_ = nullptr;
+  uint64_t settings_ = 0;
+  bool opened_ = false;
+};
+
+// The printer name as UTF-16 in a zero-filled block of 2n+2 bytes.
+class WideName {
+ public:
+  explicit WideName(const char* name) : chars_(std::strlen(name)), block_((chars_ + 1) * sizeof(char16_t)) {
+    if (!block_) {
+      error_ = FailureCode(os::kErrorNotEnoughMemory);
+      return;
+    }
+    int units = static_cast<int>(chars_ + 1);
+    if (os::AnsiToUtf16(name, -1, block_.as<char16_t>(), units) == 0)
+      // A name that did not convert would open another printer's settings.
+      error_ = FailureCode(os::kErrorInvalidParameter);
+  }
+  uint32_t error() const { return error_; }
+  const char16_t* get() const { return block_.as<char16_t>(); }
+
+ private:
+  size_t chars_;
+  Scratch block_;
+  uint32_t error_ = 0;
+};
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// Converts the text (up to its terminator, never past max_units) into dest.
+// When it does not fit, whole characters are cut from its end until it does;
+// dest always ends up as a terminated text, zero-padded to its size.
+void ConvertInto(const char16_t* text, size_t max_units, char* dest, uint32_t dest_size) {
+  if (dest_size == 0) return;
+  const uint32_t room = dest_size - 1;
+  size_t units = 0;
+  while (units < max_units && text[units] != 0) ++units;
+
+  int written = 0;
+  if (room > 0) {
+    // Every character takes at least one byte, and a surrogate pair is one character.
+    size_t k = units < size_t{2} * room ? units : size_t{2} * room;
+    for (; k > 0; --k) {
+      if (k < units && IsHighSurrogate(text[k - 1])) continue;  // never split a pair
+      written = os::Utf16ToAnsi(text, static_cast<int>(k), dest, static_cast<int>(room));
+      if (written > 0 && static_cast<uint32_t>(written) <= room) break;
+      written = 0;
+    }
+  }
+  std::memset(dest + written, 0, dest_size - static_cast<uint32_t>(written));
+}
+
+}  // namespace
+
+void SetAlternateReadMode(uint32_t flag) { g_alternate_read_mode.store(flag != 0 ? 1 : 0); }
+uint32_t AlternateReadMode() { return g_alternate_read_mode.load(); }
+
+uint32_t ReadDriverString(const char* printer, uint32_t item, char* dest, uint32_t dest_size) {
+  if (!printer || (!dest && dest_size != 0)) return os::kErrorInvalidParameter;
+  WideName name(printer);
+  if (name.error() != 0) return name.error();
+
+  SettingsSession session;
+  if (uint32_t rc = session.Open(name.get()); rc != 0) return rc;
+  session.ApplyReadMode();
+
+  abi::GetText get_text = session.get_text();
+  if (!get_text) return os::kErrorProcNotFound;
+  uint32_t needed = 0;
+  uint32_t result = get_text(session.settings(), item, kSettingsScope, nullptr, 0, &needed);
+  if (needed != 0) {
+    Scratch text(needed);
+    if (!text) {
+      result = FailureCode(os::kErrorNotEnoughMemory);
+    } else {
+      uint32_t needed_again = 0;
+      result = get_text(session.settings(), item, kSettingsScope, text.as<char16_t>(), needed, &needed_again);
+      // Also after a failed read: the destination then gets what the buffer holds.
+      ConvertInto(text.as<char16_t>(), needed / sizeof(char16_t), dest, dest_size);
+    }
+  }
+  return result;
+}
+
+uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, void* dest, uint32_t dest_size) {
+  if (!printer || (!dest && dest_size != 0)) return os::kErrorInvalidParameter;
+  WideName name(printer);
+  if (name.error() != 0) return name.error();
+
+  SettingsSession session;
+  if (uint32_t rc = session.Open(name.get()); rc != 0) return rc;
+  session.ApplyReadMode();
+
+  abi::GetValue get_value = session.get_value();
+  if (!get_value) return os::kErrorProcNotFound;
+  uint32_t needed = 0;
+  return get_value(session.settings(), item, scope, kSettingsValueType, dest, dest_size, &needed);
+}
+
+int QueryPrintNotification(const char* printer, uint32_t* value) {
+  if (!printer || !value) return 0;
+  os::UniqueModule module(os::ModuleLoad(kNotificationLibrary));
+  if (!module) return 0;
+
+  auto capability_of =
+      reinterpret_cast<notification_abi::CapabilityFn>(os::ModuleSymbol(module.get(), kNotificationCapability));
+  if (!capability_of) return 0;
+  uint32_t capability = 0;
+  if (capability_of(printer, &capability) != 0 || (capability & kNotificationAvailableBits) == 0) return 0;
+
+  uint32_t v = 0;
+  auto value_of = reinterpret_cast<notification_abi::ValueFn>(os::ModuleSymbol(module.get(), kNotificationValue));
+  if (!value_of || value_of(&v) != 0) v = 0;
+  module.reset();
+  *value = v;
+  return 1;
+}
+
+}  // namespace tev

@@ -1,0 +1,235 @@
+// The lock protocol: the printer's state table, the multi-job file, and what
+// a context keeps between jobs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "context/context.h"
+#include "context/lock.h"
+#include "platform/sim/sim.h"
+#include "support/fixture.h"
+#include "support/ticket_access.h"
+
+namespace {
+
+using namespace tevtest;
+using tev::sim::Op;
+
+const std::string kPrinter = "Fax 1";
+
+class LockTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    a_ = OpenFax(1, kPrinter);
+    b_ = TevOpenEx(kPrinter.c_str());
+    ASSERT_NE(b_, nullptr);
+    opened_.push_back(b_);
+  }
+  uint32_t Holder() { return StoreDword(kPrinter, "Lock").value_or(0); }
+  // A ticket is out: "FaxSettings" names a live mapping.
+  bool Published() {
+    std::optional<std::string> title = StoreString(kPrinter, "FileTitle");
+    uint32_t fax_settings = StoreDword(kPrinter, "FaxSettings").value_or(0);
+    return fax_settings != 0 && title &&
+           fax_settings == static_cast<uint32_t>(tev::sim::MappingHandleValue(*title));
+  }
+  // Lets go of whatever the contexts still hold, so they can close: a
+  // context whose mark a forced unlock cleared gives its handles back at
+  // its next unlock.
+  void TearDown() override {
+    Release();
+    SimTest::TearDown();
+  }
+  void Release() {
+    for (TevHandle h : opened_) TevUnlock(h);
+    SetStoreDword(kPrinter, "OpenCount", static_cast<uint32_t>(opened_.size()));
+  }
+  static void MakeMultiJob(TevHandle h) {
+    Pending pending(h);
+    pending.ctx().MultiJob = tev::kMultiJob;
+  }
+
+
+ public:
+  TevHandle a_ = nullptr;
+  TevHandle b_ = nullptr;
+};
+
+TEST_F(LockTest, StateTable) {
+  enum Who { kFree, kA, kB };
+  enum Call { kLock, kUnlock, kForced };
+  struct Row {
+    const char* what;
+    Who before;
+    std::function<void(LockTest&)> arrange;
+    Call call;
+    int32_t result;
+    Who after;
+    bool published_after;
+  };
+  auto none = [](LockTest&) {};
+  const Row rows[] = {
+      {"lock a free printer", kFree, none, kLock, TEV_OK, kA, true},
+      {"lock whose commit fails", kFree, [](LockTest&) { tev::sim::SetPrinterDword(kPrinter, "SecureFlag", 1); },
+       kLock, TEV_ERR_LOCK_FAILED, kFree, false},
+      {"lock whose multi-job file fails",
+       kFree, [](LockTest& t) { MakeMultiJob(t.a_); tev::sim::FailNth(Op::TempFileName, 2, 5); },
+       kLock, TEV_ERR_LOCK_FAILED, kFree, false},
+      {"lock whose mark is not written", kFree, [](LockTest&) { tev::sim::FailNth(Op::RegSetValue, 6, 5); },
+       kLock, TEV_ERR_LOCK_FAILED, kFree, false},
+      {"lock again while holding", kA, none, kLock, TEV_ERR_LOCKED, kA, true},
+      {"lock while another holds", kB, none, kLock, TEV_ERR_LOCKED, kB, true},
+      {"unlock by the holder", kA, none, kUnlock, TEV_OK, kFree, false},
+      {"unlock whose mark is not cleared", kA, [](LockTest&) { tev::sim::FailNth(Op::RegSetValue, 1, 5); },
+       kUnlock, TEV_ERR_LOCK_FAILED, kA, true},
+      {"unlock while another holds", kB, none, kUnlock, TEV_ERR_HANDLE, kB, true},
+      {"unlock a free printer", kFree, none, kUnlock, TEV_ERR_NOT_LOCKED, kFree, false},
+      {"forced unlock from the same program", kB, none, kForced, TEV_OK, kFree, true},
+      {"forced unlock of a free printer", kFree, none, kForced, TEV_OK, kFree, false},
+      {"forced unlock from another program", kB,
+       [](LockTest&) { SetStoreString(kPrinter, "TaskName", "C:\\Other\\app.exe"); }, kForced,
+       TEV_ERR_UNAVAILABLE, kB, true},
+      {"forced unlock without a stored task name", kFree,
+       [](LockTest&) { tev::sim::DeleteRegValue(StorePath(kPrinter), "TaskName"); }, kForced,
+       TEV_ERR_UNAVAILABLE, kFree, false},
+      {"forced unlock with a task name too long to read", kFree,
+       [](LockTest&) { SetStoreString(kPrinter, "TaskName", std::string(260, 'x')); }, kForced,
+       TEV_ERR_UNAVAILABLE, kFree, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Release();
+    CloseAll();
+    CheckNoLeaks();
+    SetUp();
+    SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
+    if (row.before != kFree) ASSERT_EQ(TevLock(row.before == kA ? a_ : b_), TEV_OK);
+    SetStoreDword(kPrinter, "OpenCount", 7);
+    row.arrange(*this);
+    int32_t result = row.call == kLock ? TevLock(a_) : row.call == kUnlock ? TevUnlock(a_) : TevForcedUnlock(a_);
+    tev::sim::ClearFaults();
+    EXPECT_EQ(result, row.result);
+    uint32_t expected_holder = row.after == kFree ? 0 : tev::LockMarkOf(row.after == kA ? a_ : b_);
+    EXPECT_EQ(Holder(), expected_holder);
+    EXPECT_EQ(Published(), row.published_after);
+    EXPECT_EQ(StoreDword(kPrinter, "OpenCount"), row.call == kForced && result == TEV_OK ? 1u : 7u);
+  }
+}
+
+TEST_F(LockTest, BadHandlesAreRefusedByAllThree) {
+  int not_a_context = 0;
+  for (TevHandle h : {static_cast<TevHandle>(nullptr), static_cast<TevHandle>(&not_a_context)}) {
+    EXPECT_EQ(TevLock(h), TEV_ERR_HANDLE);
+    EXPECT_EQ(TevUnlock(h), TEV_ERR_HANDLE);
+    EXPECT_EQ(TevForcedUnlock(h), TEV_ERR_HANDLE);
+  }
+  EXPECT_EQ(Holder(), 0u);
+}
+
+TEST_F(LockTest, HolderCannotCloseUntilItUnlocks) {
+  ASSERT_EQ(TevLock(a_), TEV_OK);
+  EXPECT_EQ(TevClose(a_), TEV_ERR_LOCKED);
+  EXPECT_EQ(TevClose(b_), TEV_OK);  // another context closes while the printer is held
+  opened_.pop_back();
+  ASSERT_EQ(TevUnlock(a_), TEV_OK);
+  EXPECT_EQ(TevClose(a_), TEV_OK);
+  opened_.clear();
+  EXPECT_EQ(StoreDword(kPrinter, "OpenCount"), 0u);
+}
+
+TEST_F(LockTest, MarkWithTheHandlesLowerHalfCountsAsTheHolder) {
+  SetStoreDword(kPrinter, "Lock", tev::LockMarkOf(a_));
+  EXPECT_EQ(tev::ReadLockHolder(a_), tev::LockMarkOf(a_));
+  EXPECT_EQ(TevLock(b_), TEV_ERR_LOCKED);
+  EXPECT_EQ(TevUnlock(b_), TEV_ERR_HANDLE);
+  EXPECT_EQ(TevUnlock(a_), TEV_OK);
+  EXPECT_EQ(Holder(), 0u);
+}
+
+TEST_F(LockTest, ReadAndWriteLockHolder) {
+  EXPECT_EQ(tev::ReadLockHolder(a_), 0u);
+  EXPECT_EQ(tev::WriteLockHolder(a_, 0x1234), 1);
+  EXPECT_EQ(tev::ReadLockHolder(b_), 0x1234u);
+  tev::sim::FailNth(Op::RegSetValue, 1, 5);
+  EXPECT_EQ(tev::WriteLockHolder(a_, 0), 0);
+  tev::sim::FailNth(Op::RegQueryValue, 1, 5);
+  EXPECT_EQ(tev::ReadLockHolder(a_), 0u);  // unreadable reads as free for these callers
+  EXPECT_EQ(tev::ReadLockHolder(nullptr), 0u);
+  EXPECT_EQ(tev::WriteLockHolder(nullptr, 1), 0);
+  SetStoreDword(kPrinter, "Lock", 0);
+}
+
+TEST_F(LockTest, UnreadableMarkIsNotTakenForAFreePrinter) {
+  ASSERT_EQ(TevLock(b_), TEV_OK);
+  tev::sim::FailNth(Op::RegQueryValue, 1, 5);
+  EXPECT_EQ(TevLock(a_), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(Holder(), tev::LockMarkOf(b_));
+  tev::sim::FailNth(Op::RegQueryValue, 1, 5);
+  EXPECT_EQ(TevUnlock(b_), TEV_ERR_LOCK_FAILED);
+  EXPECT_TRUE(Published());
+  EXPECT_EQ(TevUnlock(b_), TEV_OK);
+}
+
+TEST_F(LockTest, UnlockWithdrawsTheTicket) {
+  ASSERT_EQ(TevLock(a_), TEV_OK);
+  std::string title = StoreString(kPrinter, "FileTitle").value_or("");
+  EXPECT_TRUE(tev::sim::MappingBytes(title));
+  EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 1);
+  {
+    Pending pending(a_);
+    EXPECT_NE(pending.ctx().MappingHandle, nullptr);
+    EXPECT_NE(pending.ctx().TicketFileHandle, nullptr);
+  }
+  ASSERT_EQ(TevUnlock(a_), TEV_OK);
+  EXPECT_FALSE(tev::sim::MappingBytes(title));
+  EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 0);
+  EXPECT_FALSE(std::filesystem::exists(tev::sim::TempDir() + "/" + title));
+  EXPECT_EQ(StoreDword(kPrinter, "FaxSettings"), 0u);
+  EXPECT_EQ(StoreString(kPrinter, "FileTitle"), title);  // left for the driver
+  Pending pending(a_);
+  EXPECT_EQ(pending.ctx().MappingHandle, nullptr);
+  EXPECT_EQ(pending.ctx().TicketFileHandle, nullptr);
+}
+
+TEST_F(LockTest, MultiJobLockPublishesAnEmptyFileForTheDriver) {
+  MakeMultiJob(a_);
+  ASSERT_EQ(TevLock(a_), TEV_OK);
+  EXPECT_EQ(StoreDword(kPrinter, "MultiJob"), 1u);
+  std::string path = StoreString(kPrinter, "TevTempFileName").value_or("");
+  std::string host_path = path;
+  std::replace(host_path.begin(), host_path.end(), '\\', '/');
+  EXPECT_EQ(std::filesystem::path(host_path).filename().string().rfind("tev", 0), 0u) << path;
+  ASSERT_TRUE(std::filesystem::exists(host_path)) << path;
+  EXPECT_EQ(std::filesystem::file_size(host_path), 0u);
+
+  ASSERT_EQ(TevUnlock(a_), TEV_OK);
+  EXPECT_EQ(StoreString(kPrinter, "TevTempFileName"), "");
+  EXPECT_TRUE(std::filesystem::exists(host_path));  // the driver's to remove
+  Pending pending(a_);
+  EXPECT_EQ(pending.ctx().MultiJob, tev::kMultiJob);  // unlock leaves the mode
+}
+
+TEST_F(LockTest, FailedLockOfAMultiJobLeavesNoFileNamed) {
+  MakeMultiJob(a_);
+  tev::sim::FailNth(Op::RegSetValue, 7, 5);  // after TevTempFileName: the mark
+  EXPECT_EQ(TevLock(a_), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(StoreString(kPrinter, "TevTempFileName"), "");
+  EXPECT_FALSE(Published());
+  EXPECT_EQ(Holder(), 0u);
+}
+
+TEST_F(LockTest, ForcedUnlockOfTheHolderLetsItsHandlesGoAtTheNextUnlock) {
+  ASSERT_EQ(TevLock(a_), TEV_OK);
+  ASSERT_EQ(TevForcedUnlock(a_), TEV_OK);
+  EXPECT_EQ(Holder(), 0u);
+  EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Mapping), 1);  // a forced unlock closes nothing
+  EXPECT_EQ(TevUnlock(a_), TEV_ERR_NOT_LOCKED);
+  EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Mapping), 0);
+  EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 0);
+}
+
+}  // namespace
