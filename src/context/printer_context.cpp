@@ -6,6 +6,7 @@
 #include "api/handles.h"
 #include "api/impl.h"
 #include "context/context.h"
+#include "context/lock.h"
 #include "context/store.h"
 #include "platform/owners.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr uint32_t kMaxOpenCount = 0x8000;  // no open at or above this count
 constexpr uint32_t kDefaultPrinterRoom = 520;
-
-uint32_t Low32(TevHandle h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
 void SetPrinterDefaults(TevContext& ctx, const char* printer_name) {
   ctx.HowToSend = 1;
@@ -169,8 +168,7 @@ int32_t Close(TevHandle h) {
   if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
   ContextLock ctx(h);
   if (!ctx) return TEV_ERR_HANDLE;
-  uint32_t holder = ReadLock(ctx->PrinterName);
-  if (holder != 0 && holder == Low32(h)) return TEV_ERR_LOCKED;
+  if (IsLockHolder(ReadLockHolder(*ctx), h)) return TEV_ERR_LOCKED;
 
   {
     os::MutexGuard guard(PrinterMutexName(ctx->PrinterName).c_str());
