@@ -15,8 +15,12 @@ LibfaxResult LibfaxSetDialStr(LibfaxMode mode, uint16_t max_length, LibfaxLineTy
   if (IsIpLine(line_type)) max_length = 128;
   if (mode > FAX_CHK_FAX_CODE) return FAX_ILLEGAL_USE;
 
+  // Required records: the parse reads a DialCode into a FaxCode, the check
+  // reads a DialCode, the two build modes read a FaxCode.
   const bool builds = mode == FAX_BUILD_STR || mode == FAX_CHK_FAX_CODE;
-  if (builds ? fax == nullptr : dial == nullptr) return FAX_ILLEGAL_USE;
+  const bool needs_dial = !builds;
+  const bool needs_fax = builds || mode == FAX_PARSE_STR;
+  if ((needs_dial && dial == nullptr) || (needs_fax && fax == nullptr)) return FAX_ILLEGAL_USE;
 
   // Records the caller left out, and the parse target of every mode but the
   // parse itself: the caller's FaxCode is written by FAX_PARSE_STR only.
