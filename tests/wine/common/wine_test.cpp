@@ -171,11 +171,16 @@ bool SetPrinterText(const char* printer, const char* value, const char* data) {
   return SetData(printer, value, REG_SZ, data, static_cast<DWORD>(std::strlen(data) + 1));
 }
 
+// Wine has no DeletePrinterData (calling it ends the process), so the value
+// goes straight from the printer's key, where Windows and Wine keep it.
 bool DeletePrinterValue(const char* printer, const char* value) {
-  HANDLE h = OpenAdmin(printer);
-  if (!h) return false;
-  DWORD rc = DeletePrinterDataA(h, const_cast<char*>(value));
-  ClosePrinter(h);
+  std::string key = std::string("System\\CurrentControlSet\\Control\\Print\\Printers\\") + printer +
+                    "\\PrinterDriverData";
+  HKEY h = nullptr;
+  LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &h);
+  if (rc != ERROR_SUCCESS) return false;
+  rc = RegDeleteValueA(h, value);
+  RegCloseKey(h);
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
