@@ -183,6 +183,56 @@ void TestCheckPrinterDriver() {
   }
 }
 
+// The table is read from the folder of the DLL itself, not of the program:
+// copies of the DLL in other folders, one beside a different table and one
+// with none, answer by their own table.
+void TestTableBesideTheDll() {
+  Group("driver table beside the DLL");
+  const std::string dll = ProgramDirectory() + "tevapi64.dll";
+  struct Copy {
+    const char* folder;
+    bool with_table;
+    int32_t f1, f3;  // TevCheckPrinterDriver answers
+  };
+  const Copy copies[] = {
+      {"table-without-row-0", true, 0, 1},
+      {"table-missing", false, 0, 0},
+  };
+  for (const Copy& c : copies) {
+    std::string dir = ProgramDirectory() + c.folder + "\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string table = dir + "tevdrivers.txt";
+    DeleteFileA(table.c_str());
+    if (c.with_table) {
+      // Every row of the test table but driver 00, which becomes a made-up name.
+      if (FILE* f = std::fopen(table.c_str(), "wb")) {
+        for (int row = 0; row < kTableRows; ++row)
+          std::fprintf(f, "%s\r\n", row == 0 ? "TEV Other Driver" : DriverOfRow(row).c_str());
+        std::fclose(f);
+      }
+    }
+    std::string copy = dir + "tevapi64.dll";
+    if (!WT_CHECK(CopyFileA(dll.c_str(), copy.c_str(), FALSE))) continue;
+    HMODULE m = LoadLibraryA(copy.c_str());
+    if (!Report(m != nullptr && m != GetModuleHandleA("tevapi64.dll"), __FILE__, __LINE__,
+                std::string(c.folder) + ": a second copy of the DLL loads")) {
+      if (m) FreeLibrary(m);
+      continue;
+    }
+    auto check = reinterpret_cast<int32_t(__stdcall*)(const char*)>(ByName(m, "TevCheckPrinterDriver"));
+    if (WT_CHECK(check != nullptr)) {
+      Report(check(kFaxF1) == c.f1, __FILE__, __LINE__, std::string(c.folder) + ": family-1 printer answers " + std::to_string(c.f1));
+      Report(check(kFaxF3) == c.f3, __FILE__, __LINE__, std::string(c.folder) + ": family-3 printer answers " + std::to_string(c.f3));
+    }
+    FreeLibrary(m);
+    DeleteFileA(copy.c_str());
+    DeleteFileA(table.c_str());
+    RemoveDirectoryA(dir.c_str());
+  }
+  // And the DLL of the program still reads the table beside it.
+  WT_CHECK_EQ(TevCheckPrinterDriver(kFaxF1), 1);
+}
+
 // Open and close on each fax printer of the table, seen in the store.
 void TestOpenCloseStore() {
   Group("TevOpenEx and TevClose: store");
@@ -343,6 +393,7 @@ int main(int argc, char** argv) {
   TestExports();
   TestSuiteFolder();
   TestCheckPrinterDriver();
+  TestTableBesideTheDll();
   TestOpenCloseStore();
   TestOpenExRefusals();
   TestOpenDefault();
