@@ -35,11 +35,26 @@ void SetLegacyDefaults(TevContext& ctx) {
   ctx.SendList[0] = '\0';
 }
 
+// Every read and write of the profile by this library runs under the profile
+// mutex: the profile functions rewrite the whole file on each write, so two
+// processes writing at once lose one of the writes, and a reader can meet a
+// file that is being rewritten.
+using ProfileGuard = os::MutexGuard;
+
 uint32_t ReadLockHolder() { return ProfileReadNumber(kStatusSection, kLock); }
 
+// h holds the lock when the profile names its value and this process took
+// the lock with h: a context of another process may carry the same value.
+bool HoldsLock(TevHandle h, uint32_t holder) {
+  return ProcessLockHolder() == h && holder != 0 && holder == LockValueOf(h);
+}
+
+// For the setters, which only read: a context that never locked in this
+// process cannot hold the lock, so the profile need not be read for it.
 bool HoldsLock(TevHandle h) {
-  uint32_t holder = ReadLockHolder();
-  return holder != 0 && holder == LockValueOf(h);
+  if (ProcessLockHolder() != h) return false;
+  ProfileGuard guard(kProfileMutexName);  // read even without it, as a lone reader would
+  return HoldsLock(h, ReadLockHolder());
 }
 
 // Every key is written even after a failed one, so one bad write leaves as
@@ -130,6 +145,8 @@ TevHandle Open() {
   SetDriverName("");
   if (!ComputeIniPath()) return nullptr;
   if (CheckDefaultFaxPrinter() != kPrinterQualifies) return nullptr;
+  ProfileGuard guard(kProfileMutexName);
+  if (!guard.held()) return nullptr;
   ProfileWrite(kStatusSection, kVersion, "2.5");
   if (ProfileReadNumber(kStatusSection, kOpenCount) > kMaxOpenCount) return nullptr;
 
@@ -144,13 +161,8 @@ TevHandle Open() {
   ctx->SelfHandle = h;
   ctx->Kind = TEV_KIND_LEGACY;
 
-  bool counted = false;
-  {
-    os::MutexGuard guard(kProfileMutexName);
-    uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-    counted = guard.held() && count <= kMaxOpenCount && ProfileWriteUnsigned(kStatusSection, kOpenCount, count + 1);
-  }
-  if (!counted) {
+  uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
+  if (count > kMaxOpenCount || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count + 1)) {
     os::MemUnlock(h);
     os::MemFree(h);
     return nullptr;
@@ -162,15 +174,16 @@ TevHandle Open() {
 
 int32_t Close(TevHandle h) {
   if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (HoldsLock(h)) return TEV_ERR_LOCKED;
+  ProfileGuard guard(kProfileMutexName);
+  if (!guard.held()) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
+  if (HoldsLock(h, ReadLockHolder())) return TEV_ERR_LOCKED;
   ContextLock ctx(h);
   if (!ctx) return TEV_ERR_HANDLE;
-  {
-    os::MutexGuard guard(kProfileMutexName);
-    uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-    if (!guard.held() || count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1))
-      return TEV_ERR_HANDLE;
-  }
+  uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
+  if (count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1)) return TEV_ERR_HANDLE;
+
+  // A later context of this process may get the same handle value.
+  if (ProcessLockHolder() == h) SetProcessLockHolder(nullptr);
   ctx->SelfHandle = nullptr;
   ctx.unlock();
   UnregisterHandle(h);
@@ -182,7 +195,7 @@ int32_t Lock(TevHandle h) {
   if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   // The test of "Lock" and the write of the new holder must not interleave
   // with another process doing the same.
-  os::MutexGuard guard(kProfileMutexName);
+  ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return TEV_ERR_LOCK_FAILED;
   if (ReadLockHolder() != 0) return TEV_ERR_LOCKED;
   // A holder of 0 would read back as "unlocked".
@@ -195,7 +208,8 @@ int32_t Lock(TevHandle h) {
   ctx.unlock();
 
   if (!ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) return TEV_ERR_LOCK_FAILED;
-  if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;
+  SetProcessLockHolder(h);
+  if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;  // held all the same
   return TEV_OK;
 }
 
@@ -203,15 +217,16 @@ int32_t Unlock(TevHandle h) {
   if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   // Keeps a reset or another process's lock from landing between the checks
   // and the release.
-  os::MutexGuard guard(kProfileMutexName);
+  ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return TEV_ERR_LOCK_FAILED;
   uint32_t holder = ReadLockHolder();
   if (holder == 0) return TEV_ERR_NOT_LOCKED;
-  if (holder != LockValueOf(h)) return TEV_ERR_HANDLE;
+  if (!HoldsLock(h, holder)) return TEV_ERR_HANDLE;
   // The driver has not taken the options yet; the application tries again later.
   if (ProfileReadNumber(kStatusSection, kOperation) != 0) return TEV_ERR_LOCKED;
   ProfileDeleteSection(kInfoSection);
   if (!ProfileWriteSigned(kStatusSection, kLock, 0)) return TEV_ERR_LOCK_FAILED;
+  SetProcessLockHolder(nullptr);
   return TEV_OK;
 }
 
@@ -261,7 +276,7 @@ int32_t Sender(TevHandle h, uint32_t count, const char* list) {
 
 int32_t Initialize() {
   ComputeIniPath();  // an earlier path serves when the directory cannot be had
-  os::MutexGuard guard(kProfileMutexName);
+  ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return 0;
   // Success only when both are gone: a surviving lock or count is no reset.
   bool status = ProfileDeleteSection(kStatusSection);
@@ -284,6 +299,7 @@ int32_t CheckLockProc(const char* driver_name) {
   // One character of extra room tells a value of more than 259 characters
   // from one that fits, so a cut value never matches.
   char value[kNameSize + 1];
+  ProfileGuard guard(kProfileMutexName);  // read even without it, as a lone reader would
   uint32_t n = ProfileReadText(kInfoSection, "TaskName", value, sizeof value);
   if (n == 0 || n >= kNameSize || std::strcmp(value, task) != 0) return 0;
   n = ProfileReadText(kInfoSection, "PrintName", value, sizeof value);

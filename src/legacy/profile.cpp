@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kDirRoom = kMaxSystemDir + 2;  // one more than fits, to see a longer answer
 char g_ini_path[kDirRoom + sizeof(kIniFileName)];
 char g_driver_name[kNameSize];
+const void* g_lock_holder;
 
 bool HavePath() { return g_ini_path[0] != '\0'; }
 
@@ -33,7 +34,11 @@ const char* DriverName() { return g_driver_name; }
 void ForgetProcessState() {
   g_ini_path[0] = '\0';
   g_driver_name[0] = '\0';
+  g_lock_holder = nullptr;
 }
+
+const void* ProcessLockHolder() { return g_lock_holder; }
+void SetProcessLockHolder(const void* handle) { g_lock_holder = handle; }
 
 void SetDriverName(const char* name) {
   std::snprintf(g_driver_name, sizeof g_driver_name, "%s", name ? name : "");

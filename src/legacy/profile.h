@@ -10,6 +10,13 @@ namespace tev::legacy {
 // Records the default printer's driver name for "PrintName" (fits kNameSize).
 void SetDriverName(const char* name);
 
+// The context of this process that took the lock, or null. "Lock" names a
+// holder only by the low 32 bits of its handle, and handle values repeat
+// across processes, so the profile alone cannot tell our holder from another
+// process's context with the same value.
+const void* ProcessLockHolder();
+void SetProcessLockHolder(const void* handle);
+
 bool ProfileWrite(const char* section, const char* key, const char* value);
 bool ProfileWriteSigned(const char* section, const char* key, int32_t value);    // "%d"
 bool ProfileWriteUnsigned(const char* section, const char* key, uint32_t value);  // "%u"

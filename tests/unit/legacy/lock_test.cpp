@@ -108,6 +108,38 @@ TEST_F(LegacyLock, ALockHeldElsewhereOnlyBlocksLocking) {
   EXPECT_EQ(Value("STATUS", "Lock"), "-123456");
 }
 
+// Handle values repeat across processes (the first block of a program gets
+// the same value in every run), so "Lock" naming our value is not enough.
+TEST_F(LegacyLock, AContextOfAnotherProcessWithTheSameHandleValueIsNotTheHolder) {
+  TevHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  SetValue("STATUS", "Lock", LockText(h).c_str());
+  SetValue("STATUS", "Operation", "0");
+  EXPECT_EQ(TevResolution(h, 2), TEV_OK);
+  EXPECT_EQ(TevSender(h, 1, "5550100"), TEV_OK);
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCKED);
+  EXPECT_EQ(TevUnlock(h), TEV_ERR_HANDLE) << "the other process's lock is not ours to release";
+  EXPECT_EQ(Value("STATUS", "Lock"), LockText(h));
+  EXPECT_EQ(TevClose(h), TEV_OK);
+  legacy_.clear();
+
+  // Our lock, released by a reset elsewhere.
+  h = Open();
+  ASSERT_NE(h, nullptr);
+  SetValue("STATUS", "Lock", "0");
+  ASSERT_EQ(TevLock(h), TEV_OK);
+  DeleteSection("STATUS");
+  DeleteSection("TEVINFO");
+  EXPECT_EQ(TevResolution(h, 3), TEV_OK) << "the reset released the lock";
+  EXPECT_EQ(TevUnlock(h), TEV_ERR_NOT_LOCKED);
+  EXPECT_EQ(TevLock(h), TEV_OK);
+  SetValue("STATUS", "Operation", "0");
+  EXPECT_EQ(TevUnlock(h), TEV_OK);
+  SetValue("STATUS", "OpenCount", "1");
+  EXPECT_EQ(TevClose(h), TEV_OK);
+  legacy_.clear();
+}
+
 TEST_F(LegacyLock, TheDriversCheckMatchesTaskAndDriverExactly) {
   // Before any open or reset in the process there is no profile to read.
   EXPECT_EQ(TevCheckLockProc(kDriver), 0);
