@@ -281,6 +281,7 @@ int32_t Initialize() {
   // Success only when both are gone: a surviving lock or count is no reset.
   bool status = ProfileDeleteSection(kStatusSection);
   bool info = ProfileDeleteSection(kInfoSection);
+  if (status) SetProcessLockHolder(nullptr);  // the lock went with the section
   return status && info ? 1 : 0;
 }
 

@@ -252,6 +252,10 @@ TEST_F(LegacyLock, InitializeFreesTheProfileFromAnyState) {
   EXPECT_EQ(Profile(), "") << "lock, count, marker and options all gone";
   EXPECT_EQ(TevCheckLockProc(kDriver), 0);
   EXPECT_EQ(TevUnlock(h), TEV_ERR_NOT_LOCKED);
+  SetValue("STATUS", "Lock", LockText(h).c_str());  // a same-valued context of another process locks
+  EXPECT_EQ(TevResolution(h, 2), TEV_OK) << "the reset ended this context's hold";
+  EXPECT_EQ(TevUnlock(h), TEV_ERR_HANDLE);
+  DeleteSection("STATUS");
   EXPECT_EQ(TevLock(h), TEV_OK) << "the profile is free again";
   SetValue("STATUS", "Operation", "0");
   EXPECT_EQ(TevUnlock(h), TEV_OK);
