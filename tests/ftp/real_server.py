@@ -3,21 +3,25 @@
 
 It serves the account "printctrl" with a home folder whose
 printer/teldoc_rslt holds the result files the test puts there, on a free
-loopback port. When it listens it prints "READY <port>" (and writes that
-line to --ready, if given). Every command it receives goes to --log, one
+loopback port. When it listens it writes "READY <port>" to --ready, or
+prints it when there is no --ready. Every command it receives goes to --log, one
 line each, with the argument of PASS replaced by "****".
 
   real_server.py --root DIR [--password PW] [--log FILE] [--ready FILE]
                  [--host 127.0.0.1] [--port 0] [--watch-stdin]
+                 [--stop-file FILE] [--max-seconds N]
 
 --watch-stdin ends the server when its standard input closes, so that a
-test process that dies takes its server with it.
+test process that dies takes its server with it; where no pipe can be
+given (a Windows program under Wine), --stop-file ends it when that file
+appears and --max-seconds bounds its life.
 """
 import argparse
 import logging
 import os
 import sys
 import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -34,6 +38,24 @@ def write_ready(path, line):
     os.replace(tmp, path)
 
 
+def watch_stop(stop_file, max_seconds, ready_file):
+    """Ends the server when stop_file appears or max_seconds have passed;
+    the ready file goes first, to tell that the server has stopped."""
+    if not stop_file and not max_seconds:
+        return
+    end = time.monotonic() + max_seconds if max_seconds else None
+
+    def watch():
+        while True:
+            stop = bool(stop_file) and os.path.exists(stop_file)
+            if stop or (end is not None and time.monotonic() > end):
+                if ready_file and os.path.exists(ready_file):
+                    os.remove(ready_file)
+                os._exit(0 if stop else 1)
+            time.sleep(0.1)
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", required=True)
@@ -43,6 +65,8 @@ def main():
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--watch-stdin", action="store_true")
+    ap.add_argument("--stop-file")
+    ap.add_argument("--max-seconds", type=float)
     args = ap.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -68,7 +92,12 @@ def main():
     line = "READY %d" % port
     if args.ready:
         write_ready(args.ready, line)
-    print(line, flush=True)
+        # Whoever started us may wait for the end of our output: give it back.
+        devnull = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(devnull, fd)
+    else:
+        print(line, flush=True)
 
     if args.watch_stdin:
         def watch():
@@ -76,6 +105,7 @@ def main():
             os._exit(0)
         threading.Thread(target=watch, daemon=True).start()
 
+    watch_stop(args.stop_file, args.max_seconds, args.ready)
     server.serve_forever(handle_exit=True)
 
 

@@ -45,7 +45,7 @@ inline SendResult KnownSendResult() { return Record(0x1234, 0xABCD, 7, 'O', stat
 // Every field, with the bytes of the character fields, for messages and comparisons.
 inline std::string Describe(const SendResult& r) {
   std::string s;
-  char b[64];
+  char b[128];
   std::snprintf(b, sizeof b, "Word14=%#x Word20=%#x Word22=%#x Status=%d", static_cast<unsigned>(r.Word14),
                 static_cast<unsigned>(r.Word20), static_cast<unsigned>(r.Word22), static_cast<int>(r.Status));
   s += b;

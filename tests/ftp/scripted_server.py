@@ -3,8 +3,9 @@
 
 It listens on two free loopback ports: the FTP port the client under test
 talks to, and a control port through which the test sets the script of the
-next sessions and reads what the device saw. When both listen it prints
-"READY <ftp port> <control port>" (and writes that line to --ready).
+next sessions and reads what the device saw. When both listen it writes
+"READY <ftp port> <control port>" to --ready, or prints it without --ready.
+--watch-stdin, --stop-file and --max-seconds end it as for real_server.py.
 
 Control protocol: one request per connection, lines ending in LF.
 
@@ -248,11 +249,31 @@ def serve(listener, handler, on_accept=None):
         threading.Thread(target=handler, args=(conn,), daemon=True).start()
 
 
+def watch_stop(stop_file, max_seconds, ready_file):
+    """Ends the server when stop_file appears or max_seconds have passed;
+    the ready file goes first, to tell that the server has stopped."""
+    if not stop_file and not max_seconds:
+        return
+    end = time.monotonic() + max_seconds if max_seconds else None
+
+    def watch():
+        while True:
+            stop = bool(stop_file) and os.path.exists(stop_file)
+            if stop or (end is not None and time.monotonic() > end):
+                if ready_file and os.path.exists(ready_file):
+                    os.remove(ready_file)
+                os._exit(0 if stop else 1)
+            time.sleep(0.1)
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--ready")
     ap.add_argument("--watch-stdin", action="store_true")
+    ap.add_argument("--stop-file")
+    ap.add_argument("--max-seconds", type=float)
     args = ap.parse_args()
 
     device = Device()
@@ -280,8 +301,14 @@ def main():
         with open(tmp, "w") as f:
             f.write(line + "\n")
         os.replace(tmp, args.ready)
-    print(line, flush=True)
+        # Whoever started us may wait for the end of our output: give it back.
+        devnull = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(devnull, fd)
+    else:
+        print(line, flush=True)
 
+    watch_stop(args.stop_file, args.max_seconds, args.ready)
     if args.watch_stdin:
         sys.stdin.buffer.read()
     else:
