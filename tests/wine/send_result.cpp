@@ -410,6 +410,14 @@ void ScriptedDevice() {
   }
 }
 
+void Unreachable() {
+  Group("an unreachable device");
+  // Nothing listens on port 1 of the loopback: the connect is refused at once.
+  if (!WT_CHECK(PointFtpServiceAt(1))) return;
+  ExpectFetch("connection refused", kHost, "r0001.dat", 100);
+  ExpectFetch("not an address", "127.0.0", "r0001.dat", 100);
+}
+
 void TimeOuts() {
   Group("time-outs (the defaults)");
   if (!WT_CHECK(PointFtpServiceAt(g_devices.scripted.port(0)))) return;
@@ -467,6 +475,7 @@ int main() {
     RealServer();
     Arguments();
     ScriptedDevice();
+    Unreachable();
     TimeOuts();
   }
   RestoreServices();
