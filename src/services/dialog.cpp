@@ -1,8 +1,147 @@
-// Placeholder: answers "not available" until this area is built.
-#include "api/impl.h"
+// The fax driver's own job dialog, and the multi-job bracket around several
+// print jobs that the driver sends as one fax.
+#include <cstring>
+#include <string>
 
-namespace tev::printer {
-int32_t ShowFAXUI(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-int32_t StartMultiJob(TevHandle h) { return TEV_ERR_UNAVAILABLE; }
-int32_t EndMultiJob(TevHandle h, int32_t cancel) { return TEV_ERR_UNAVAILABLE; }
-}  // namespace tev::printer
+#include "api/handles.h"
+#include "api/impl.h"
+#include "context/context.h"
+#include "context/family.h"
+#include "context/lock.h"
+#include "platform/os.h"
+#include "platform/owners.h"
+#include "services/dialog_libs.h"
+#include "services/dialog_loader.h"
+#include "ticket/layout.h"
+
+namespace tev {
+namespace {
+
+constexpr uint32_t kPathRoom = 260;
+
+uint32_t MajorVersion(uint32_t version_word) { return version_word & 0xFF; }
+
+// dir + file (file starts with a separator), unless it would not fit in a
+// Windows path; a trailing separator of dir is not doubled.
+bool JoinPath(const char* dir, const char* file, std::string* out) {
+  std::string path = dir;
+  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  path += file;
+  if (path.size() + 1 > kPathRoom) return false;
+  *out = std::move(path);
+  return true;
+}
+
+os::UniqueModule LoadFrom(const char* dir, const char* file) {
+  std::string path;
+  if (!JoinPath(dir, file, &path)) {
+    os::SetLastError(os::kErrorInsufficientBuffer);  // too long is not "not found": no fallback
+    return {};
+  }
+  return os::UniqueModule(os::ModuleLoad(path.c_str()));
+}
+
+// Whether a block handed over by the dialog can stand as the context's
+// ticket: a movable block whose records lie inside it and whose whole ticket
+// fits the published mapping. The commit takes nothing else either.
+bool UsableDialogTicket(const uint8_t* ticket_data) {
+  os::Handle block = os::MemHandleOf(ticket_data);
+  const size_t size = block ? os::MemSize(block) : 0;
+  if (size < ticket::kHeaderSize) return false;
+  const uint32_t count = ticket::ReadNumber(ticket_data, ticket::header::RecordCount);
+  return ticket::OptionsOffset(count) <= size && ticket::TicketSize(count) <= ticket::kMappingSize;
+}
+
+}  // namespace
+
+os::UniqueModule LoadVersionedDriverLibrary(const char* v3_file, const char* v2_file) {
+  const uint32_t version = os::WindowsVersion();
+  if (version == 0) return {};
+  char dir[kPathRoom] = {};
+  uint32_t needed = 0;
+  if (!os::PrinterDriverDirectory(dir, kPathRoom, &needed)) return {};
+  dir[kPathRoom - 1] = '\0';
+
+  if (MajorVersion(version) < 5) return LoadFrom(dir, v2_file);
+  os::UniqueModule module = LoadFrom(dir, v3_file);
+  if (!module && os::LastError() == os::kErrorModNotFound) module = LoadFrom(dir, v2_file);
+  return module;
+}
+
+namespace printer {
+
+int32_t StartMultiJob(TevHandle h) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  // The mode goes to the store with the lock, so it must be chosen before it.
+  if (ReadLockHolder(h) != 0) return TEV_ERR_LOCKED;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  ctx->MultiJob = kMultiJob;
+  return TEV_OK;
+}
+
+int32_t EndMultiJob(TevHandle h, int32_t cancel) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  const uint32_t holder = ReadLockHolder(h);
+  if (holder == 0) return TEV_ERR_NOT_LOCKED;
+  if (!IsLockHolder(holder, h)) return TEV_ERR_HANDLE;
+
+  os::UniqueDc dc;
+  {
+    ContextLock ctx(h);
+    if (!ctx) return TEV_ERR_HANDLE;
+    dc.reset(os::DcCreate(ctx->PrinterName));
+  }
+  if (!dc) return TEV_ERR_UNAVAILABLE;
+
+  const char* text = cancel != 0 ? kMultiJobCancelText : kMultiJobFinishText;
+  const int bytes = static_cast<int>(std::strlen(text) + 1);
+  // 0 (escape not supported) still lets the empty job through.
+  if (os::DcEscape(dc.get(), os::kEscapePassthrough, bytes, text) < 0) return TEV_ERR_UNAVAILABLE;
+
+  // The empty job always carries the finish name, also when cancelling.
+  if (os::DcStartDoc(dc.get(), kMultiJobFinishText) <= 0) return TEV_ERR_UNAVAILABLE;
+  // A job that cannot be ended never reaches the driver.
+  if (os::DcEndDoc(dc.get()) <= 0) return TEV_ERR_UNAVAILABLE;
+  return TEV_OK;
+}
+
+int32_t ShowFAXUI(TevHandle h) {
+  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
+  // Declared before the context lock: the context is unlocked first, then
+  // the library is unloaded.
+  os::UniqueModule library;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+
+  const uint32_t hw_options = HwOptions(*ctx);
+  library = LoadVersionedDriverLibrary(kFaxUiLibraryV3, kFaxUiLibraryV2);
+  if (!library) return TEV_ERR_UNAVAILABLE;
+  auto show = reinterpret_cast<faxui_abi::GetFaxUIParamFn>(os::ModuleSymbol(library.get(), kFaxUiEntry));
+  if (!show) return TEV_ERR_UNAVAILABLE;
+
+  void* returned = nullptr;
+  const uint32_t family_word = uint32_t{ctx->Family} | kFaxUiFamilyFlag;
+  if (show(family_word, &returned, ctx->PrinterName, hw_options) == 0) return TEV_ERR_DIALOG;
+
+  auto* dialog_ticket = static_cast<uint8_t*>(returned);
+  // Confirmed, yet nothing handed over: no settings to take.
+  if (!dialog_ticket) return TEV_ERR_DIALOG;
+  // A block that could never be published would fail every later lock; the
+  // context keeps what it had, and the block, which is ours now, goes.
+  if (!UsableDialogTicket(dialog_ticket)) {
+    ReleaseBuffer(dialog_ticket);
+    return TEV_ERR_UNAVAILABLE;
+  }
+
+  DiscardAssembledTicket(*ctx);
+  ctx->AssembledTicket = dialog_ticket;
+  FreeTicketBuffers(*ctx);
+  FreeRecordsBuffer(*ctx);
+  ctx->Send = 0;
+  std::memset(ctx->SendList, 0, sizeof ctx->SendList);
+  return TEV_OK;
+}
+
+}  // namespace printer
+}  // namespace tev
