@@ -56,12 +56,15 @@ static int ReadStore(const char* printer, const char* value, void* data, DWORD s
   return rc == ERROR_SUCCESS;
 }
 
-static void ShowNumber(const char* printer, const char* value, const char* meaning) {
+/* Marks and handles read best in hex, counts in decimal. */
+static void ShowNumber(const char* printer, const char* value, int hex, const char* meaning) {
   DWORD number = 0;
-  if (ReadStore(printer, value, &number, sizeof number))
+  if (!ReadStore(printer, value, &number, sizeof number))
+    printf("   %-12s : not there\n", value);
+  else if (hex)
     printf("   %-12s = 0x%08lX   %s\n", value, (unsigned long)number, meaning);
   else
-    printf("   %-12s : not there\n", value);
+    printf("   %-12s = %lu   %s\n", value, (unsigned long)number, meaning);
 }
 
 static void ShowText(const char* printer, const char* value, const char* meaning) {
@@ -117,7 +120,6 @@ int main(int argc, char** argv) {
   printf("   TevOpenEx gave a handle; the application owns it until TevClose.\n\n");
 
   printf("2. Describe the job: options, a cover page and three destinations.\n");
-  Step("TevResolution(h, 2)", TevResolution(h, 2));
   Step("TevTTI(h, 2)  identification on", TevTTI(h, 2));
   Step("TevCoverPage(h, 1, 1)", TevCoverPage(h, 1, 1));
   memset(&sender, 0, sizeof sender);
@@ -142,13 +144,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf("   HKEY_CURRENT_USER\\" STORE_PREFIX "%s\n", printer);
-  ShowNumber(printer, "FaxSettings", "non-zero while a ticket is published");
+  ShowNumber(printer, "FaxSettings", 1, "non-zero while a ticket is published");
   ShowText(printer, "FileTitle", "the name of the ticket's mapping");
-  ShowNumber(printer, "Lock", "which context holds the printer");
+  ShowNumber(printer, "Lock", 1, "which context holds the printer");
   ShowText(printer, "TaskName", "the application that locked it");
   printf("   Every other context on this printer, in any process, now gets TEV_ERR_LOCKED.\n\n");
 
   printf("4. Print the document with ordinary GDI calls (CreateDC, StartDoc, TextOut, EndDoc).\n");
+  fflush(stdout);
   if (PrintOnePage(printer))
     printf("   One page printed. The driver reads the ticket while it renders the job.\n");
   else
@@ -164,13 +167,13 @@ int main(int argc, char** argv) {
 
   printf("5. Unlock: the ticket is withdrawn and the printer is free again.\n");
   Step("TevUnlock(h)", TevUnlock(h));
-  ShowNumber(printer, "FaxSettings", "0: no ticket published");
-  ShowNumber(printer, "Lock", "0: free");
+  ShowNumber(printer, "FaxSettings", 1, "0: no ticket published");
+  ShowNumber(printer, "Lock", 1, "0: free");
   printf("\n");
 
   printf("6. Close the context.\n");
   rc = TevClose(h);
   Step("TevClose(h)", rc);
-  ShowNumber(printer, "OpenCount", "contexts still open on this printer");
+  ShowNumber(printer, "OpenCount", 0, "contexts still open on this printer");
   return rc == TEV_OK ? 0 : 1;
 }

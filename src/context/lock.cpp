@@ -55,6 +55,10 @@ void CloseOrphanedTicket(TevContext& ctx) {
 
 }  // namespace
 
+bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
+  return IsLockHolder(holder, ctx.SelfHandle) && ctx.MappingHandle != nullptr;
+}
+
 uint32_t ReadLockHolder(const TevContext& ctx) { return ReadLock(ctx.PrinterName); }
 
 uint32_t ReadLockHolder(TevHandle h) {
@@ -121,7 +125,9 @@ int32_t Unlock(TevHandle h) {
     CloseOrphanedTicket(*ctx);
     return TEV_ERR_NOT_LOCKED;
   }
-  if (!IsLockHolder(*holder, h)) {
+  // A context that carries the mark but never published a ticket did not
+  // take this lock and must not release it.
+  if (!HoldsPrinterLock(*ctx, *holder)) {
     CloseOrphanedTicket(*ctx);
     return TEV_ERR_HANDLE;
   }

@@ -14,6 +14,12 @@ inline uint32_t LockMarkOf(TevHandle h) { return static_cast<uint32_t>(reinterpr
 // Whether the holder read from "Lock" is this context.
 inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && holder == LockMarkOf(h); }
 
+// Whether this context holds its printer's lock: the store carries its mark
+// and it has the published ticket of that lock. The mark alone is not enough:
+// it is only the lower half of a handle, and handle values repeat across
+// processes (under Wine every process's first context has the same one).
+bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder);
+
 // The printer's "Lock" value; 0 when free, and also when the handle does not
 // validate, the record cannot be locked or the value cannot be read.
 uint32_t ReadLockHolder(TevHandle h);

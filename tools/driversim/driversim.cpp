@@ -21,6 +21,7 @@
 // Exit status: 0 ticket read, 1 not a ticket, 2 no ticket in time, 3 usage.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <winspool.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,7 @@ bool SplitPair(const char* arg, char sep, std::string* name, std::string* value)
   return true;
 }
 
-bool SetPrinterData(const std::string& printer, const std::string& name, DWORD type, const void* data, DWORD size) {
+bool PublishPrinterData(const std::string& printer, const std::string& name, DWORD type, const void* data, DWORD size) {
   PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
   if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &h, &defaults)) return false;
@@ -107,10 +108,10 @@ int main(int argc, char** argv) {
     std::string name, value;
     if (opt == "--data" && SplitPair(arg, '=', &name, &value)) {
       DWORD number = std::strtoul(value.c_str(), nullptr, 0);
-      if (!SetPrinterData(printer, name, REG_DWORD, &number, sizeof number)) return Usage();
+      if (!PublishPrinterData(printer, name, REG_DWORD, &number, sizeof number)) return Usage();
       published.push_back("printer data " + name + " = " + value);
     } else if (opt == "--text" && SplitPair(arg, '=', &name, &value)) {
-      if (!SetPrinterData(printer, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1))) return Usage();
+      if (!PublishPrinterData(printer, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1))) return Usage();
       published.push_back("printer data " + name + " = \"" + value + "\"");
     } else if (opt == "--setting" && SplitPair(arg, '=', &name, &value)) {
       std::wstring text = Wide(value);

@@ -142,11 +142,25 @@ TEST_F(LockTest, HolderCannotCloseUntilItUnlocks) {
 }
 
 TEST_F(LockTest, MarkWithTheHandlesLowerHalfCountsAsTheHolder) {
-  SetStoreDword(kPrinter, "Lock", tev::LockMarkOf(a_));
-  EXPECT_EQ(tev::ReadLockHolder(a_), tev::LockMarkOf(a_));
+  ASSERT_EQ(TevLock(a_), TEV_OK);
+  EXPECT_EQ(tev::ReadLockHolder(a_), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a_)));
   EXPECT_EQ(TevLock(b_), TEV_ERR_LOCKED);
   EXPECT_EQ(TevUnlock(b_), TEV_ERR_HANDLE);
   EXPECT_EQ(TevUnlock(a_), TEV_OK);
+}
+
+// A context of another process may have a handle with the same lower half;
+// it must not be able to release a lock it never took.
+TEST_F(LockTest, ContextWithTheMarkButNoTicketCannotUnlock) {
+  SetStoreDword(kPrinter, "Lock", tev::LockMarkOf(a_));  // as another process's holder would leave it
+  SetStoreDword(kPrinter, "FaxSettings", 0x1234);
+  EXPECT_EQ(TevLock(a_), TEV_ERR_LOCKED);
+  EXPECT_EQ(TevUnlock(a_), TEV_ERR_HANDLE);
+  EXPECT_EQ(Holder(), tev::LockMarkOf(a_));
+  EXPECT_EQ(StoreDword(kPrinter, "FaxSettings"), 0x1234u);
+  EXPECT_EQ(TevForcedUnlock(a_), TEV_ERR_UNAVAILABLE);  // no task name stored yet
+  SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
+  EXPECT_EQ(TevForcedUnlock(a_), TEV_OK);  // recovery stays possible
   EXPECT_EQ(Holder(), 0u);
 }
 

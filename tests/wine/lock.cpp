@@ -1,0 +1,298 @@
+// The lock protocol between real processes: a second process finds the
+// published ticket by its name, as the fax driver does; processes racing for
+// one printer never hold it two at once; and the driver's libraries, installed
+// where the library looks for them, fill the ticket.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printers.h"
+#include "tevapi.h"
+#include "ticket/layout.h"
+#include "wine_test.h"
+
+using namespace tevwine;
+namespace ticket = tev::ticket;
+
+namespace {
+
+// Exit codes of the children.
+constexpr int kChildOk = 0;
+constexpr int kNoTicket = 20;
+constexpr int kWrongMark = 21;
+constexpr int kWrongContent = 22;
+constexpr int kChildFailed = 23;
+
+constexpr char kRaceArea[] = "Local\\tevapi64-wine-lock-race";
+constexpr int kRacers = 4;
+constexpr int kRaceRounds = 25;
+
+const char* const kDestinations[] = {"0123456", "0234567", "0345678"};
+
+// Shared by the racing children.
+struct RaceArea {
+  LONG holders;     // contexts that hold the printer right now
+  LONG overlaps;    // times a context found another one holding it too
+  LONG locks;       // successful locks
+  LONG errors;      // results outside the protocol
+};
+
+const TestPrinter& PrinterAt(int index) { return kTestPrinters[index]; }
+int IndexOf(const char* name) {
+  for (size_t i = 0; i < std::size(kTestPrinters); ++i)
+    if (std::strcmp(kTestPrinters[i].name, name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+uint32_t Mark(TevHandle h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
+
+// Opens the mapping the store names, as the driver does, and copies it.
+std::vector<uint8_t> ReadPublished(const char* printer) {
+  std::optional<std::string> title = StoreString(printer, "FileTitle");
+  if (!title || StoreDword(printer, "FaxSettings").value_or(0) == 0) return {};
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, title->c_str());
+  if (!mapping) return {};
+  std::vector<uint8_t> bytes;
+  if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ticket::kMappingSize)) {
+    const auto* p = static_cast<const uint8_t*>(view);
+    bytes.assign(p, p + ticket::kMappingSize);
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+  return bytes;
+}
+
+// ---- children -------------------------------------------------------------------------
+
+// Reads the ticket another process published: its mark and its records.
+int ReadTicketChild(int printer_index, uint32_t expected_mark) {
+  const char* printer = PrinterAt(printer_index).name;
+  std::vector<uint8_t> bytes = ReadPublished(printer);
+  if (bytes.empty()) return kNoTicket;
+  if (StoreDword(printer, "Lock").value_or(0) != expected_mark) return kWrongMark;
+  const uint8_t* h = bytes.data();
+  if (ticket::ReadNumber(h, ticket::header::RecordCount) != std::size(kDestinations)) return kWrongContent;
+  for (uint32_t i = 0; i < std::size(kDestinations); ++i)
+    if (ticket::ReadText(h + ticket::RecordOffset(i), ticket::record::Address) != kDestinations[i]) return kWrongContent;
+  if (ticket::ReadText(h + ticket::OptionsOffset(3), ticket::options::SndrName) != "Wine Sender") return kWrongContent;
+  return kChildOk;
+}
+
+// 0 when the named mapping is gone.
+int MappingGoneChild(const char* title) {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, title);
+  if (!mapping) return kChildOk;
+  CloseHandle(mapping);
+  return kChildFailed;
+}
+
+// The result of TevLock from another process (100 + code, so -1 stays apart).
+int TryLockChild(int printer_index) {
+  TevHandle h = TevOpenEx(PrinterAt(printer_index).name);
+  if (!h) return kChildFailed;
+  int32_t rc = TevLock(h);
+  if (rc == TEV_OK) TevUnlock(h);
+  TevClose(h);
+  return 100 + rc;
+}
+
+int RaceChild(int printer_index) {
+  const char* printer = PrinterAt(printer_index).name;
+  HANDLE area_mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kRaceArea);
+  if (!area_mapping) return kChildFailed;
+  auto* area = static_cast<RaceArea*>(MapViewOfFile(area_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(RaceArea)));
+  if (!area) return kChildFailed;
+  TevHandle h = TevOpenEx(printer);
+  if (!h) {
+    InterlockedIncrement(&area->errors);
+    return kChildFailed;
+  }
+  for (int round = 0; round < kRaceRounds; ++round) {
+    int32_t rc = TevLock(h);
+    if (rc == TEV_OK) {
+      if (InterlockedIncrement(&area->holders) > 1) InterlockedIncrement(&area->overlaps);
+      InterlockedIncrement(&area->locks);
+      if (StoreDword(printer, "Lock").value_or(0) != Mark(h)) InterlockedIncrement(&area->errors);
+      Sleep(1);
+      InterlockedDecrement(&area->holders);
+      if (TevUnlock(h) != TEV_OK) InterlockedIncrement(&area->errors);
+    } else if (rc != TEV_ERR_LOCKED) {
+      InterlockedIncrement(&area->errors);
+    }
+    Sleep(0);
+  }
+  // A context whose handle has the holder's lower half cannot close while
+  // another process holds the printer; it waits for the holder to finish.
+  int32_t closed = TevClose(h);
+  for (int i = 0; closed == TEV_ERR_LOCKED && i < 2000; ++i) {
+    Sleep(5);
+    closed = TevClose(h);
+  }
+  if (closed != TEV_OK) InterlockedIncrement(&area->errors);
+  UnmapViewOfFile(area);
+  CloseHandle(area_mapping);
+  return kChildOk;
+}
+
+// ---- the driver's libraries --------------------------------------------------------------
+
+std::string DriverDirectory() {
+  char dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir, &needed)) return {};
+  return dir;
+}
+
+bool SetUserText(const std::string& key, const char* name, const wchar_t* text) {
+  HKEY h;
+  std::wstring wkey(key.begin(), key.end());
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, wkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != 0)
+    return false;
+  std::wstring wname(name, name + std::strlen(name));
+  LONG rc = RegSetValueExW(h, wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
+  RegCloseKey(h);
+  return rc == 0;
+}
+
+bool SetUserNumber(const std::string& key, const char* name, DWORD value) {
+  HKEY h;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != 0)
+    return false;
+  LONG rc = RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(h);
+  return rc == 0;
+}
+
+void DeleteUserKey(const char* key) { RegDeleteTreeA(HKEY_CURRENT_USER, key); }
+
+// ---- the suite ------------------------------------------------------------------------------
+
+void SecondProcessReadsTheTicket() {
+  Group("a second process reads the published ticket by its name");
+  const int f1 = IndexOf(kFaxF1);
+  TevHandle h = TevOpenEx(kFaxF1);
+  if (!WT_CHECK(h != nullptr)) return;
+  TevCoverSender sender{};
+  std::strcpy(sender.SndrName, "Wine Sender");
+  WT_CHECK_EQ(TevCoverPageFrom(h, &sender), TEV_OK);
+  WT_CHECK_EQ(TevSender(h, 3, "0123456 0234567 0345678"), TEV_OK);
+  WT_CHECK_EQ(TevLock(h), TEV_OK);
+  std::string title = StoreString(kFaxF1, "FileTitle").value_or("");
+  WT_CHECK(title.rfind("kov", 0) == 0);
+
+  WT_CHECK_EQ(RunChild("read-ticket " + std::to_string(f1) + " " + std::to_string(Mark(h))), kChildOk);
+  WT_CHECK_EQ(RunChild("try-lock " + std::to_string(f1)), 100 + TEV_ERR_LOCKED);
+
+  WT_CHECK_EQ(TevUnlock(h), TEV_OK);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings"), std::optional<uint32_t>(0));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock"), std::optional<uint32_t>(0));
+  WT_CHECK_EQ(RunChild("read-ticket " + std::to_string(f1) + " 0"), kNoTicket);
+  WT_CHECK_EQ(RunChild("mapping-gone " + title), kChildOk);
+  WT_CHECK_EQ(RunChild("try-lock " + std::to_string(f1)), 100 + TEV_OK);
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+}
+
+void RacingProcesses() {
+  Group("processes racing for one printer");
+  const int f1 = IndexOf(kFaxF1);
+  const uint32_t open_count = StoreDword(kFaxF1, "OpenCount").value_or(0);
+  HANDLE area_mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(RaceArea), kRaceArea);
+  if (!WT_CHECK(area_mapping != nullptr)) return;
+  auto* area = static_cast<RaceArea*>(MapViewOfFile(area_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(RaceArea)));
+  if (!WT_CHECK(area != nullptr)) return;
+  std::memset(area, 0, sizeof *area);
+
+  Child children[kRacers];
+  for (Child& c : children) c = StartChild("race " + std::to_string(f1));
+  for (Child& c : children) WT_CHECK_EQ(WaitChild(c), kChildOk);
+
+  WT_CHECK_EQ(area->overlaps, 0L);
+  WT_CHECK_EQ(area->errors, 0L);
+  WT_CHECK(area->locks > 0);
+  std::printf("   %ld locks taken by %d processes in %d rounds each\n", area->locks, kRacers, kRaceRounds);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(open_count));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock"), std::optional<uint32_t>(0));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings"), std::optional<uint32_t>(0));
+  UnmapViewOfFile(area);
+  CloseHandle(area_mapping);
+}
+
+void DriverLibrariesFillTheTicket() {
+  Group("the driver's libraries fill the ticket");
+  const std::string dir = DriverDirectory();
+  if (!WT_CHECK(!dir.empty())) return;
+  CreateDirectoryA((dir + "\\3").c_str(), nullptr);
+  const std::string installed = dir + "\\3\\KOVFAXSC64.DLL";
+  if (!WT_CHECK(CopyFileA((ProgramDirectory() + "KOVFAXSC64.DLL").c_str(), installed.c_str(), FALSE))) return;
+
+  const std::string settings = std::string("Software\\TevFakes\\KOVFAXSC64\\") + kFaxF5;
+  const std::string notify = std::string("Software\\TevFakes\\NTFYINF\\") + kFaxF5;
+  DeleteUserKey("Software\\TevFakes");
+  WT_CHECK(SetUserText(settings, "Item9", L"wine-user"));
+  WT_CHECK(SetUserText(settings, "Item10", L"wine-pw"));
+  WT_CHECK(SetUserNumber(settings, "Value9", 0x100));
+  WT_CHECK(SetUserNumber(notify, "Capability", 2));
+  WT_CHECK(SetUserNumber(notify, "Value", 1));
+  WT_CHECK(SetPrinterDword(kFaxF5, "SecureFlag", 1));
+
+  TevHandle h = TevOpenEx(kFaxF5);
+  if (WT_CHECK(h != nullptr)) {
+    WT_CHECK_EQ(TevSender(h, 1, "0123456"), TEV_OK);
+    WT_CHECK_EQ(TevLock(h), TEV_OK);
+    std::vector<uint8_t> bytes = ReadPublished(kFaxF5);
+    if (WT_CHECK(!bytes.empty())) {
+      const uint8_t* o = bytes.data() + ticket::OptionsOffset(1);
+      WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::AuthUser).c_str(), "wine-user");
+      WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::AuthPassword).c_str(), "wine-pw");
+      WT_CHECK_EQ(ticket::ReadNumber(o, ticket::options::PrintNotification), 1u);
+      WT_CHECK(ticket::HasBits(o, ticket::options::Flags, ticket::kPrintNotificationOn));
+    }
+    WT_CHECK_EQ(TevUnlock(h), TEV_OK);
+    // Each read opened and closed the printer's settings and gave the interface back.
+    const char* root = "Software\\TevFakes\\KOVFAXSC64";
+    WT_CHECK(UserDword(root, "Opens").value_or(0) > 0);
+    WT_CHECK_EQ(UserDword(root, "Closes"), UserDword(root, "Opens"));
+    WT_CHECK_EQ(UserDword(root, "Disposes"), UserDword(root, "GetInterfaces"));
+    WT_CHECK_EQ(UserDword(root, "LastMode"), std::optional<uint32_t>(2u << 16));  // the alternate mode
+
+    // Without the password the driver cannot deliver, and the lock fails.
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, settings.c_str(), 0, KEY_SET_VALUE, &key) == 0) {
+      RegDeleteValueA(key, "Item10");
+      RegCloseKey(key);
+    }
+    WT_CHECK_EQ(TevSender(h, 1, "0123456"), TEV_OK);
+    WT_CHECK_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+    WT_CHECK_EQ(StoreDword(kFaxF5, "Lock"), std::optional<uint32_t>(0));
+    WT_CHECK_EQ(StoreDword(kFaxF5, "FaxSettings"), std::optional<uint32_t>(0));
+    WT_CHECK_EQ(TevClose(h), TEV_OK);
+  }
+
+  // Leave the printer and the driver directory as the other suites expect them.
+  SetPrinterDword(kFaxF5, "SecureFlag", 0);
+  DeleteUserKey("Software\\TevFakes");
+  WT_CHECK(DeleteFileA(installed.c_str()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "read-ticket") == 0)
+    return ReadTicketChild(std::atoi(argv[2]), static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+  if (argc == 3 && std::strcmp(argv[1], "mapping-gone") == 0) return MappingGoneChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "try-lock") == 0) return TryLockChild(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "race") == 0) return RaceChild(std::atoi(argv[2]));
+
+  SecondProcessReadsTheTicket();
+  RacingProcesses();
+  DriverLibrariesFillTheTicket();
+  return Finish();
+}
