@@ -12,7 +12,6 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <strings.h>
 
 #include "platform/net.h"
 #include "platform/sim/sim_net.h"
