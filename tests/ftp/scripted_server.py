@@ -113,25 +113,33 @@ class Script:
             raise ValueError("unknown script line: " + line)
 
 
-class Device:
-    def __init__(self):
-        self.lock = threading.Condition()
-        self.script = Script()
-        self.clear()
+class Record:
+    """What the device saw since the last script."""
 
-    def clear(self):
+    def __init__(self):
         self.sessions = 0
-        self.open_sessions = 0
         self.commands = []
         self.port = None
         self.data_connected = False
 
+
+class Device:
+    def __init__(self):
+        self.lock = threading.Condition()
+        self.script = Script()
+        self.open_sessions = 0  # live, not part of the record
+        self.clear()
+
+    def clear(self):
+        # A session still open from before writes into the record it began with.
+        self.record = Record()
+
     # ---- one FTP session -------------------------------------------------
     def session(self, conn):
         with self.lock:
-            script = self.script
+            script, record = self.script, self.record
         try:
-            self.converse(conn, script)
+            self.converse(conn, script, record)
         except OSError:
             pass
         finally:
@@ -140,7 +148,7 @@ class Device:
                 self.open_sessions -= 1
                 self.lock.notify_all()
 
-    def converse(self, conn, script):
+    def converse(self, conn, script, record):
         if script.greeting is not None:
             conn.sendall(script.greeting)
         pending = b""
@@ -153,33 +161,33 @@ class Device:
             line, _, pending = pending.partition(b"\n")
             line += b"\n"
             with self.lock:
-                self.commands.append(line)
+                record.commands.append(line)
             verb = line.split(b" ", 1)[0].strip().decode("latin-1").upper()
             if verb == "PORT":
-                self.note_port(line)
+                self.note_port(line, record)
             if verb in script.hangup:
                 return
             if verb in script.silent:
                 continue
             conn.sendall(script.replies.get(verb, b"502 not implemented\r\n"))
             if verb == "RETR":
-                self.send_file(script)
+                self.send_file(script, record)
                 conn.sendall(b"226 transfer complete\r\n")
 
-    def note_port(self, line):
+    def note_port(self, line, record):
         try:
             numbers = [int(n) for n in line[5:].strip().decode().split(",")]
         except ValueError:
             return
         if len(numbers) == 6:
             with self.lock:
-                self.port = numbers
+                record.port = numbers
 
-    def send_file(self, script):
-        if script.data == "none" or self.port is None:
+    def send_file(self, script, record):
+        if script.data == "none" or record.port is None:
             return
-        host = "%d.%d.%d.%d" % tuple(self.port[:4])
-        port = self.port[4] * 256 + self.port[5]
+        host = "%d.%d.%d.%d" % tuple(record.port[:4])
+        port = record.port[4] * 256 + record.port[5]
         data = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         try:
             data.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -188,7 +196,7 @@ class Device:
             data.settimeout(10)
             data.connect((host, port))
             with self.lock:
-                self.data_connected = True
+                record.data_connected = True
             if script.data == "empty":
                 return
             if not script.chunks:
@@ -230,11 +238,12 @@ class Device:
             elif request == "LOG":
                 with self.lock:
                     self.lock.wait_for(lambda: self.open_sessions == 0, timeout=30)
-                    out = ["sessions %d" % self.sessions]
-                    out += ["cmd " + escape(c) for c in self.commands]
-                    if self.port:
-                        out.append("port " + ",".join(str(n) for n in self.port))
-                    out.append("data-connected %d" % int(self.data_connected))
+                    r = self.record
+                    out = ["sessions %d" % r.sessions]
+                    out += ["cmd " + escape(c) for c in r.commands]
+                    if r.port:
+                        out.append("port " + ",".join(str(n) for n in r.port))
+                    out.append("data-connected %d" % int(r.data_connected))
                 f.write(("\n".join(out) + "\nEND\n").encode("latin-1"))
             else:
                 f.write(b"ERROR unknown request\n")
@@ -289,7 +298,7 @@ def main():
     # A session counts as open from its accept, so that LOG waits for it.
     def opened():
         with device.lock:
-            device.sessions += 1
+            device.record.sessions += 1
             device.open_sessions += 1
 
     threading.Thread(target=serve, args=(ftp, device.session, opened), daemon=True).start()

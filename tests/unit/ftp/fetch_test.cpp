@@ -34,7 +34,7 @@ using ftptest::Record;
 using ftptest::Transcript;
 
 // For the cases that wait for a device that stays silent.
-constexpr tev::FtpTimeouts kShortTimeouts = {2000, 750, 750};
+constexpr tev::FtpTimeouts kShortTimeouts = {2000, 1000, 1000};
 constexpr char kSettingsKey[] = "Software\\KOVRA\\TELDOC";
 constexpr char kHost[] = "127.0.0.1";
 
