@@ -222,13 +222,16 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
     return true;
   }
 
-  SetAlternateReadMode(0);
+  // The read mode stays with the process for every later read, until the
+  // next authentication read sets it again.
   if (PinCodeFamily(ctx.Family)) {
     SetAlternateReadMode(1);
     uint32_t flags = 0;
     if (ReadDriverValue(ctx.PrinterName, kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
         !(flags & kAuthFlagAlternateMode))
       SetAlternateReadMode(0);
+  } else {
+    SetAlternateReadMode(0);
   }
   if (ReadDriverString(ctx.PrinterName, kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0)
     return false;
