@@ -9,6 +9,7 @@
 #include "context/lock.h"
 #include "context/store.h"
 #include "platform/owners.h"
+#include "ticket/commit.h"
 
 namespace tev {
 namespace {
@@ -168,7 +169,7 @@ int32_t Close(TevHandle h) {
   if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
   ContextLock ctx(h);
   if (!ctx) return TEV_ERR_HANDLE;
-  if (IsLockHolder(ReadLockHolder(*ctx), h)) return TEV_ERR_LOCKED;
+  if (HoldsPrinterLock(*ctx, ReadLockHolder(*ctx))) return TEV_ERR_LOCKED;
 
   {
     os::MutexGuard guard(PrinterMutexName(ctx->PrinterName).c_str());
@@ -178,6 +179,8 @@ int32_t Close(TevHandle h) {
 
   if (ctx->PrinterHandle) os::PrinterClose(ctx->PrinterHandle);
   ctx->PrinterHandle = nullptr;
+  // A ticket still published after a forced unlock goes with its context.
+  CloseTicketHandles(*ctx);
   DiscardAssembledTicket(*ctx);
   FreeTicketBuffers(*ctx);
   FreeRecordsBuffer(*ctx);

@@ -84,12 +84,13 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel) {
   if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   const uint32_t holder = ReadLockHolder(h);
   if (holder == 0) return TEV_ERR_NOT_LOCKED;
-  if (!IsLockHolder(holder, h)) return TEV_ERR_HANDLE;
 
   os::UniqueDc dc;
   {
     ContextLock ctx(h);
     if (!ctx) return TEV_ERR_HANDLE;
+    // The mark alone may be another process's context with the same value.
+    if (!HoldsPrinterLock(*ctx, holder)) return TEV_ERR_HANDLE;
     dc.reset(os::DcCreate(ctx->PrinterName));
   }
   if (!dc) return TEV_ERR_UNAVAILABLE;

@@ -304,7 +304,12 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
       Abandon(ctx, state);
       return false;
     }
-    ReadStoreDefaults(ctx);
+    // The dialog's ticket is the user's choice for this job: its options
+    // block goes to the driver as it came, not the store's defaults.
+    if (dialog_options)
+      std::memcpy(ctx.OptionsBuffer, dialog_options, ticket::kOptionsSize);
+    else
+      ReadStoreDefaults(ctx);
   }
   std::memcpy(state.options_before, ctx.OptionsBuffer, ticket::kOptionsSize);
   state.options_saved = true;

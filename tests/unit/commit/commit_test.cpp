@@ -564,17 +564,32 @@ TEST_F(AuthenticationTest, LockFailsWhenNothingCanDeliverTheUser) {
 
 // ---- the dialog's ticket ---------------------------------------------------------------------
 
-TEST_F(AuthenticationTest, DialogTicketIsPublishedWithItsHeaderAndRecords) {
+TEST_F(AuthenticationTest, DialogTicketIsPublishedAsItCame) {
   TevHandle h = OpenFax(1);
   SetStoreString("Fax 1", "SndrName", "Ann Lee");
+  SetStoreString("Fax 1", "UserCode", "1111");
   GiveDialogTicket(h, "", "");
+  std::vector<uint8_t> dialog_options(ticket::kOptionsSize);
+  {
+    Pending pending(h);
+    uint8_t* o = pending.ctx().AssembledTicket + ticket::OptionsOffset(1);
+    ticket::WriteText(o, options::SndrName, "Dialog Sender");
+    ticket::WriteText(o, options::UserCode, "2222");
+    std::memcpy(dialog_options.data(), o, ticket::kOptionsSize);
+  }
   ASSERT_EQ(TevLock(h), TEV_OK);
   auto t = PublishedTicket("Fax 1");
   ASSERT_TRUE(t && t->options);
   EXPECT_EQ(t->header.CoverKind, 1);
   ASSERT_EQ(t->records.size(), 1u);
   EXPECT_EQ(t->records[0].Address, "555");
-  EXPECT_EQ(t->options->SndrName, "Ann Lee");  // no setter buffers: the store's defaults
+  // The user's choices in the dialog reach the driver, not the store's defaults.
+  EXPECT_EQ(t->options->SndrName, "Dialog Sender");
+  EXPECT_EQ(t->options->UserCode, "2222");
+  auto bytes = tev::sim::MappingBytes(*StoreString("Fax 1", "FileTitle"));
+  ASSERT_TRUE(bytes);
+  EXPECT_TRUE(std::equal(dialog_options.begin(), dialog_options.end(),
+                         bytes->begin() + ticket::OptionsOffset(1)));
   EXPECT_EQ(TevUnlock(h), TEV_OK);
   Pending pending(h);
   EXPECT_EQ(pending.ctx().AssembledTicket, nullptr);  // released with the commit

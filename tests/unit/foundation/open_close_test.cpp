@@ -147,8 +147,9 @@ TEST_F(OpenClose, CloseRefusals) {
   TevHandle h = OpenFax(1);
   const std::string printer = "Fax 1";
 
-  SetStoreDword(printer, "Lock", Low32(h));
+  ASSERT_EQ(TevLock(h), TEV_OK);
   EXPECT_EQ(TevClose(h), TEV_ERR_LOCKED) << "the lock holder cannot close";
+  ASSERT_EQ(TevUnlock(h), TEV_OK);
   SetStoreDword(printer, "Lock", Low32(h) + 1);
   SetStoreDword(printer, "OpenCount", 0);
   EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE) << "a count of 0 cannot be lowered";
@@ -163,6 +164,30 @@ TEST_F(OpenClose, CloseRefusals) {
   SetStoreDword(printer, "Lock", 0);
   EXPECT_EQ(TevClose(h), TEV_OK);
   EXPECT_EQ(sim::OpenPrinterHandles(printer), 0);
+}
+
+// Handle values repeat across processes, so the mark in "Lock" may be that of
+// another process's context with the same value: only the context that
+// published the ticket is the holder.
+TEST_F(OpenClose, MarkWithoutTicketIsNotTheHolder) {
+  TevHandle h = OpenFax(5);
+  SetStoreDword("Fax 5", "Lock", Low32(h));
+  EXPECT_EQ(TevEndMultiJob(h, 0), TEV_ERR_HANDLE);
+  EXPECT_EQ(TevUnlock(h), TEV_ERR_HANDLE);
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCKED) << "the printer is held all the same";
+  EXPECT_TRUE(sim::DeviceContexts().empty());
+  EXPECT_EQ(StoreDword("Fax 5", "Lock"), Low32(h)) << "the other holder keeps its lock";
+  EXPECT_EQ(TevClose(h), TEV_OK);
+}
+
+TEST_F(OpenClose, CloseAfterForcedUnlockWithdrawsTheTicket) {
+  TevHandle h = OpenFax(3);
+  ASSERT_EQ(TevLock(h), TEV_OK);
+  ASSERT_EQ(sim::Live(sim::Resource::Mapping), 1);
+  ASSERT_EQ(TevForcedUnlock(h), TEV_OK);
+  EXPECT_EQ(TevClose(h), TEV_OK);
+  EXPECT_EQ(sim::Live(sim::Resource::Mapping), 0);
+  EXPECT_EQ(sim::OpenDeleteOnCloseFiles(), 0);
 }
 
 // Every failable platform call of an open is made to fail in turn: the open
