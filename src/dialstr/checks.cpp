@@ -62,10 +62,11 @@ bool FcodePairWithG4TooLong(int number, int first, int second, const PresentCode
 
 }  // namespace
 
-LibfaxResult CheckPatterns(LibfaxLineType line_type, const FaxCode& fax, uint16_t max_length,
-                           int number_length) {
+namespace {
+
+LibfaxResult PatternsOf(LibfaxLineType line_type, const PresentCodes& codes, uint16_t max_length,
+                        int number_length) {
   if (line_type > kLastLineType) return FAX_UNKNOWN_LINE | FAX_ILLEGAL_USE;
-  const PresentCodes codes(fax);
   const int m = max_length;
   LibfaxResult flags = 0;
   if (IsG3OrIpLine(line_type)) {
@@ -81,6 +82,13 @@ LibfaxResult CheckPatterns(LibfaxLineType line_type, const FaxCode& fax, uint16_
     }
   }
   return flags;
+}
+
+}  // namespace
+
+LibfaxResult CheckPatterns(LibfaxLineType line_type, const FaxCode& fax, uint16_t max_length,
+                           int number_length) {
+  return PatternsOf(line_type, PresentCodes(fax), max_length, number_length);
 }
 
 LibfaxResult CheckIpv6Literal(const char* dial_number) {
@@ -113,11 +121,12 @@ LibfaxResult CheckIpv6Literal(const char* dial_number) {
   return std::memcmp(address, kMappedPrefix, sizeof kMappedPrefix) == 0 ? FAX_INVALID_DATA : 0;
 }
 
-void ComputeEnableCode(LibfaxLineType line_type, const FaxCode& fax, EnableInfo* enable,
-                       uint16_t max_length, int number_length) {
+namespace {
+
+void EnableCodeOf(LibfaxLineType line_type, const PresentCodes& codes, EnableInfo* enable,
+                  uint16_t max_length, int number_length) {
   constexpr uint32_t kFcodeBits = EXT_SET_FSUB | EXT_SET_FSID | EXT_SET_FSEP | EXT_SET_FPWD;
   constexpr uint32_t kG4Bits = EXT_SET_SADR | EXT_SET_UUI;
-  const PresentCodes codes(fax);
   const int l = number_length;
   const int m = max_length;
   uint32_t bits = kEnableCodeAll;
@@ -168,4 +177,25 @@ void ComputeEnableCode(LibfaxLineType line_type, const FaxCode& fax, EnableInfo*
   enable->EnableCode = bits;
 }
 
+}  // namespace
+
+void ComputeEnableCode(LibfaxLineType line_type, const FaxCode& fax, EnableInfo* enable,
+                       uint16_t max_length, int number_length) {
+  EnableCodeOf(line_type, PresentCodes(fax), enable, max_length, number_length);
+}
+
+namespace detail {
+
+LibfaxResult CloseParse(LibfaxLineType line_type, const DialCode& dial, const FaxCode& parts,
+                        EnableInfo* enable, uint16_t max_length, int number_length, LibfaxResult flags) {
+  const PresentCodes codes(parts);
+  if (flags == 0) {
+    flags |= PatternsOf(line_type, codes, max_length, number_length);
+    if (flags == 0 && IsIpLine(line_type)) flags |= CheckIpv6Literal(dial.DialNumber);
+  }
+  EnableCodeOf(line_type, codes, enable, max_length, number_length);
+  return flags;
+}
+
+}  // namespace detail
 }  // namespace tev::dialstr

@@ -14,21 +14,30 @@ namespace {
 
 enum class CodeKind { None, SubSep, SidPwd, Uui, Sadr };
 
+// Characters, longest length and overflow flag of each kind of code.
 struct CodeRule {
-  bool (*in_class)(unsigned char);
+  uint8_t char_class;  // 0: no code open
   int longest;
   LibfaxResult over_flag;
 };
 
-CodeRule RuleOf(CodeKind kind) {
-  switch (kind) {
-    case CodeKind::SubSep: return {IsFcodeChar, static_cast<int>(kFcodeSize - 1), FAX_FCODE_CODE1_OVER};
-    case CodeKind::SidPwd: return {IsFcodeChar, static_cast<int>(kFcodeSize - 1), FAX_FCODE_CODE2_OVER};
-    case CodeKind::Uui: return {IsUuiChar, static_cast<int>(kUuiSize - 1), FAX_G4CODE_CODE2_OVER};
-    case CodeKind::Sadr: return {IsSadrChar, static_cast<int>(kSadrSize - 1), FAX_G4CODE_CODE1_OVER};
-    case CodeKind::None: break;
-  }
-  return {nullptr, 0, 0};
+constexpr CodeRule kCodeRules[] = {
+    /* None   */ {0, 0, 0},
+    /* SubSep */ {kFcode, static_cast<int>(kFcodeSize - 1), FAX_FCODE_CODE1_OVER},
+    /* SidPwd */ {kFcode, static_cast<int>(kFcodeSize - 1), FAX_FCODE_CODE2_OVER},
+    /* Uui    */ {kUui, static_cast<int>(kUuiSize - 1), FAX_G4CODE_CODE2_OVER},
+    /* Sadr   */ {kSadr, static_cast<int>(kSadrSize - 1), FAX_G4CODE_CODE1_OVER},
+};
+
+// Empties every slot of a working record as far as anything reads it: the
+// scans keep every text they write terminated.
+void ResetParts(FaxCode* fax) {
+  fax->tel_number[0] = 0;
+  FcodeSlots& f = fax->Fcode;
+  f.Mode1 = f.Mode2 = f.Mode3 = f.Mode4 = 0;
+  f.Code1[0] = f.Code2[0] = f.Code3[0] = f.Code4[0] = 0;
+  fax->G4code.Mode1 = fax->G4code.Mode2 = 0;
+  fax->G4code.Code1[0] = fax->G4code.Code2[0] = 0;
 }
 
 }  // namespace
@@ -49,10 +58,20 @@ ScanResult ScanTelNumber(const DialCode& dial, FaxCode* target, uint16_t max_len
   };
 
   state->number_length = 0;
+  target->tel_number[0] = 0;
   if (n == 0) return {FAX_ILLEGAL_USE, 0};
 
+  constexpr int kHeld = static_cast<int>(kTelNumberMaxChars);
   for (int i = 0; i < n; ++i) {
     const unsigned char c = at(i);
+    // NumberChars within the maximum are accepted in every class: the common case.
+    if (IsNumberChar(c) && i < max_length) {
+      if (i < kHeld) {
+        target->tel_number[i] = static_cast<char>(c);
+        target->tel_number[i + 1] = 0;
+      }
+      continue;
+    }
     LibfaxResult flags = 0;
     if (state->ip_mode) {
       if (c == '^') {
@@ -96,7 +115,10 @@ ScanResult ScanTelNumber(const DialCode& dial, FaxCode* target, uint16_t max_len
       state->number_length = i;
       return {flags, i};
     }
-    if (i < static_cast<int>(kTelNumberMaxChars)) target->tel_number[i] = static_cast<char>(c);
+    if (i < kHeld) {
+      target->tel_number[i] = static_cast<char>(c);
+      target->tel_number[i + 1] = 0;
+    }
   }
   state->number_length = n;
   return {0, n};
@@ -118,12 +140,13 @@ LibfaxResult ScanCodes(DialCode* dial, FaxCode* target, int start, EnableInfo* e
   bool position_recorded = false;
   char* out = nullptr;
 
-  // Every code starts in a clean field, so a repeated letter leaves no stale tail.
+  // Every code starts in an empty field and stays terminated; a field that a
+  // repeated letter takes over again is wiped, so no stale tail remains.
   auto start_code = [&](CodeKind k, char* field, size_t width) {
     kind = k;
     count = 0;
     previous_was_letter = true;
-    std::memset(field, 0, width);
+    if (field[0] != 0) std::memset(field, 0, width);
     out = field;
   };
 
@@ -192,14 +215,15 @@ LibfaxResult ScanCodes(DialCode* dial, FaxCode* target, int start, EnableInfo* e
       if (last) flags |= FAX_EXTCODE_NONE;
     } else {
       previous_was_letter = false;
-      const CodeRule rule = RuleOf(kind);
-      if (rule.in_class == nullptr) {
+      const CodeRule& rule = kCodeRules[static_cast<int>(kind)];
+      if (rule.char_class == 0) {
         // No code is open; the scan never starts anywhere but at a letter.
         flags |= FAX_INVALID_DATA;
       } else {
-        if (!rule.in_class(c)) flags |= FAX_INVALID_DATA;
+        if (!Is(c, rule.char_class)) flags |= FAX_INVALID_DATA;
         if (count >= rule.longest) return flags | rule.over_flag;
         out[count++] = static_cast<char>(c);
+        out[count] = 0;  // count is at most the longest code, one less than the width
       }
     }
 
@@ -213,7 +237,11 @@ LibfaxResult ScanCodes(DialCode* dial, FaxCode* target, int start, EnableInfo* e
 
 LibfaxResult ParseDialStr(LibfaxLineType line_type, DialCode* dial, FaxCode* target,
                           EnableInfo* enable, uint16_t max_length, LibfaxMode mode) {
-  std::memset(target, 0, sizeof *target);
+  if (mode == FAX_PARSE_STR) {
+    std::memset(target, 0, sizeof *target);  // the caller's record
+  } else {
+    ResetParts(target);  // a working record of the call
+  }
   enable->EnableLine = 0;
   enable->EnableCode = 0;
 
@@ -229,13 +257,8 @@ LibfaxResult ParseDialStr(LibfaxLineType line_type, DialCode* dial, FaxCode* tar
   }
   if (state.uri_marker) enable->EnableLine &= line_bits::sip | line_bits::h323;
 
-  LibfaxResult flags = ScanCodes(dial, target, number.position, enable, line_type, mode);
-  if (flags == 0) {
-    flags |= CheckPatterns(line_type, *target, max_length, state.number_length);
-    if (flags == 0 && state.ip_mode) flags |= CheckIpv6Literal(dial->DialNumber);
-  }
-  ComputeEnableCode(line_type, *target, enable, max_length, state.number_length);
-  return flags;
+  const LibfaxResult flags = ScanCodes(dial, target, number.position, enable, line_type, mode);
+  return CloseParse(line_type, *dial, *target, enable, max_length, state.number_length, flags);
 }
 
 }  // namespace tev::dialstr

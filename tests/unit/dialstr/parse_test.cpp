@@ -151,6 +151,18 @@ TEST_F(DialStrTest, LongNumberNeverSpillsOutOfTelNumber) {
   EXPECT_EQ(0u, enable.EnableCode) << "a number of 254 leaves no room for codes";
 }
 
+TEST_F(DialStrTest, RepeatedLetterLeavesNoStaleTail) {
+  // The caller's record holds nothing past a terminator once a slot is taken over again.
+  DialCode dial = Dial("03S1P222P3U12345U6");
+  FaxCode fax;
+  std::memset(&fax, 0x5A, sizeof fax);
+  LibfaxSetDialStr(FAX_PARSE_STR, 254, LIBFAX_LINE_IG3, &dial, &fax, nullptr);
+  const char code3[kFcodeSize] = {'3'};
+  const char uui[kUuiSize] = {'6'};
+  EXPECT_EQ(0, std::memcmp(fax.Fcode.Code3, code3, sizeof code3));
+  EXPECT_EQ(0, std::memcmp(fax.G4code.Code2, uui, sizeof uui));
+}
+
 TEST_F(DialStrTest, PriorityRuleHoldsOnlyWhenCheckingDialStrings) {
   struct Row {
     LibfaxMode mode;
