@@ -191,6 +191,14 @@ struct ScanResult {
   int position;  // where the codes begin, or where the scan stopped on a fault
 };
 
+// Takes DialNumber apart into `target`. In FAX_PARSE_STR the target is the
+// caller's record and is cleared whole; in the other modes it is a working
+// record of the call, emptied only as far as the parse reads it.
+//
+// A number longer than tel_number holds (possible when the maximum length is
+// above 128) is scanned against the maximum like any other; tel_number keeps
+// its first 128 characters, terminated, and the length checks use the whole
+// number's length, so the verdict is the one a wide enough field would give.
 LibfaxResult ParseDialStr(LibfaxLineType line_type, DialCode* dial, FaxCode* target,
                           EnableInfo* enable, uint16_t max_length, LibfaxMode mode);
 ScanResult ScanTelNumber(const DialCode& dial, FaxCode* target, uint16_t max_length,
