@@ -91,21 +91,29 @@ BENCHMARK(BM_CheckDestination);
 BENCHMARK(BM_PrepareRecordsOnly);
 BENCHMARK(BM_PrintOutSwitchLookup);
 
-// Keeps each benchmark's time per call for the ratio.
+// Keeps each benchmark's time per call for the ratio: the median when the
+// run is repeated (--benchmark_repetitions), else the one measurement.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_[name] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        singles_[name] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  const std::map<std::string, double>& times() const { return times_; }
+  std::map<std::string, double> times() const {
+    std::map<std::string, double> t = singles_;
+    for (const auto& [name, time] : medians_) t[name] = time;
+    return t;
+  }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, double> singles_, medians_;
 };
 
 }  // namespace
@@ -117,7 +125,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& t = reporter.times();
+  const std::map<std::string, double> t = reporter.times();
   const auto check = t.find("BM_CheckDestination");
   const auto floor = t.find("BM_PrepareRecordsOnly");
   if (check == t.end() || floor == t.end() || floor->second <= 0) return 0;
