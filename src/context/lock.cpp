@@ -38,13 +38,14 @@ std::optional<uint32_t> ReadLockForUpdate(const char* printer) {
 }
 
 // The empty file a multi-job driver keeps its pages in, named in the store.
-bool PublishMultiJobFile(const char* printer) {
+bool PublishMultiJobFile(const char* printer, char (&path)[kPathRoom]) {
   char dir[kPathRoom] = {};
   uint32_t chars = os::TempPath(dir, kPathRoom);
   if (chars == 0 || chars >= kPathRoom) return false;
-  char path[kPathRoom] = {};
   if (os::TempFileName(dir, kMultiJobFilePrefix, path) == 0) return false;
-  return WriteTempFileName(printer, path) == 1;
+  if (WriteTempFileName(printer, path) == 1) return true;
+  os::FileDelete(path);  // nobody was told of it
+  return false;
 }
 
 // A context whose mark was cleared by a forced unlock still has its ticket's
@@ -98,12 +99,16 @@ int32_t Lock(TevHandle h) {
   // driver may find a ticket that no context holds, and the application's
   // options stay pending for the next try.
   const bool multi_job = ctx->MultiJob == kMultiJob;
-  if (multi_job && !PublishMultiJobFile(name)) {
+  char multi_job_path[kPathRoom] = {};
+  if (multi_job && !PublishMultiJobFile(name, multi_job_path)) {
     WithdrawTicket(*ctx, commit);
     return TEV_ERR_LOCK_FAILED;
   }
   if (!WriteLockHolder(*ctx, LockMarkOf(h))) {
-    if (multi_job) ClearTempFileName(name);
+    if (multi_job) {
+      ClearTempFileName(name);
+      os::FileDelete(multi_job_path);
+    }
     WithdrawTicket(*ctx, commit);
     return TEV_ERR_LOCK_FAILED;
   }

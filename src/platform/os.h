@@ -96,6 +96,8 @@ bool LibraryDirectory(char* buf, uint32_t size);
 uint32_t WindowsVersion();
 
 // ---- Files, mappings, mutexes ----------------------------------------------
+// Removes a file; false when it cannot be removed. Not a failure point in tests.
+bool FileDelete(const char* path);
 // Read-write, no sharing, always created, deleted when its last handle closes.
 Handle FileCreateDeleteOnClose(const char* path);
 inline constexpr uint32_t kTicketMappingSize = 0x40000;

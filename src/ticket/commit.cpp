@@ -253,12 +253,20 @@ bool PublishTicket(TevContext& ctx) {
 
   char path[kPathRoom] = {};
   if (os::TempFileName(dir, kTicketFilePrefix, path) == 0) return false;
+  // Until the file is reopened for deletion on close, a failure must remove
+  // the empty file the name was made with.
   char title[kTitleRoom] = {};
-  if (os::FileTitle(path, title, kTitleRoom) != 0) return false;
+  if (os::FileTitle(path, title, kTitleRoom) != 0) {
+    os::FileDelete(path);
+    return false;
+  }
   title[kTitleRoom - 1] = '\0';
 
   ctx.TicketFileHandle = os::FileCreateDeleteOnClose(path);
-  if (!ctx.TicketFileHandle) return false;
+  if (!ctx.TicketFileHandle) {
+    os::FileDelete(path);
+    return false;
+  }
 
   bool existed = false;
   ctx.MappingHandle = os::MappingCreate(ctx.TicketFileHandle, ticket::kMappingSize, title, &existed);

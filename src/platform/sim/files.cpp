@@ -371,6 +371,15 @@ int FileTitle(const char* path, char* buf, uint16_t size) {
 }
 
 // ---- files and mappings -------------------------------------------------------------------
+bool FileDelete(const char* path) {
+  if (!path || !*path) return Fail(kErrorInvalidParameter, false);
+  std::string host = HostPath(path);
+  for (const auto& [h, f] : St().files)  // open without delete sharing
+    if (f.handle_open && f.path == host) return Fail(32u, false);
+  if (::unlink(host.c_str()) != 0) return Fail(ErrnoToWin32(errno), false);
+  return true;
+}
+
 Handle FileCreateDeleteOnClose(const char* path) {
   if (Inject(Op::FileCreateDeleteOnClose)) return nullptr;
   if (!path || !*path) return Fail(kErrorInvalidParameter, Handle{nullptr});

@@ -78,6 +78,8 @@ uint32_t WindowsVersion() { return ::GetVersion(); }
 
 // ---- Files, mappings, mutexes -----------------------------------------------------
 
+bool FileDelete(const char* path) { return ::DeleteFileA(path) != 0; }
+
 Handle FileCreateDeleteOnClose(const char* path) {
   HANDLE file = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

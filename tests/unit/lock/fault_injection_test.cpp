@@ -4,6 +4,8 @@
 // and the context locks cleanly afterwards with the very same ticket.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <ostream>
 #include <set>
@@ -111,6 +113,12 @@ const std::set<Op> kLockFailsOn = {Op::MutexCreate,  Op::MutexAcquire,  Op::Temp
                                    Op::MappingCreate, Op::MappingView,  Op::RegSetValue};
 const std::set<Op> kIgnoredByLock = {Op::MemUnlock, Op::MappingUnview, Op::PrinterGetData};
 
+size_t TempFolderEntries() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tev::sim::TempDir())) ++n;
+  return n;
+}
+
 TEST_P(FaultInjectionTest, EveryCallOfTheLockFailsCleanly) {
   TevHandle h = Fresh();
   CallCounts calls = CountCalls([&] { ASSERT_EQ(TevLock(h), TEV_OK); });
@@ -122,11 +130,13 @@ TEST_P(FaultInjectionTest, EveryCallOfTheLockFailsCleanly) {
     for (int nth = 1; nth <= count; ++nth) {
       SCOPED_TRACE(std::string(tev::sim::OpName(op)) + " #" + std::to_string(nth));
       h = Fresh();
+      const size_t files_before = TempFolderEntries();
       tev::sim::FailNth(op, nth, kInjectedError);
       int32_t result = TevLock(h);
       tev::sim::ClearFaults();
 
       ASSERT_TRUE(result == TEV_OK || result == TEV_ERR_HANDLE || result == TEV_ERR_LOCK_FAILED) << result;
+      if (result != TEV_OK) EXPECT_EQ(TempFolderEntries(), files_before) << "no stray temporary file";
       if (result == TEV_ERR_HANDLE) EXPECT_EQ(op, Op::MemLock);  // only the context itself gives 1
       if (kLockFailsOn.count(op)) EXPECT_EQ(result, TEV_ERR_LOCK_FAILED);
       if (kIgnoredByLock.count(op)) EXPECT_EQ(result, TEV_OK);
