@@ -305,8 +305,16 @@ const char* CommandLine() { return St().command_line.c_str(); }
 
 const char* Environment(const char* name) {
   if (!name) return nullptr;
-  auto it = St().env.find(Lower(name));
-  return it == St().env.end() ? nullptr : it->second.second.c_str();
+  // A handful of variables: a scan without building a key keeps the lookup
+  // as cheap as the real one, so benchmarks of its callers stay honest.
+  for (const auto& [lower, entry] : St().env) {
+    size_t i = 0;
+    while (i < lower.size() && name[i] &&
+           static_cast<char>(std::tolower(static_cast<unsigned char>(name[i]))) == lower[i])
+      ++i;
+    if (i == lower.size() && name[i] == '\0') return entry.second.c_str();
+  }
+  return nullptr;
 }
 
 uint32_t SystemDirectory(char* buf, uint32_t size) {
