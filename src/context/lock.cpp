@@ -91,6 +91,8 @@ int32_t Lock(TevHandle h) {
   std::optional<uint32_t> holder = ReadLockForUpdate(name);
   if (!holder) return TEV_ERR_LOCK_FAILED;
   if (*holder != 0) return TEV_ERR_LOCKED;  // whoever holds it, this context included
+  // The new ticket takes the fields; an old one left by a forced unlock goes first.
+  CloseOrphanedTicket(*ctx);
 
   CommitState commit;
   if (!PublishJob(*ctx, commit)) return TEV_ERR_LOCK_FAILED;

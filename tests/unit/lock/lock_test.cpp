@@ -107,7 +107,9 @@ TEST_F(LockTest, StateTable) {
     CheckNoLeaks();
     SetUp();
     SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
-    if (row.before != kFree) ASSERT_EQ(TevLock(row.before == kA ? a_ : b_), TEV_OK);
+    if (row.before != kFree) {
+      ASSERT_EQ(TevLock(row.before == kA ? a_ : b_), TEV_OK);
+    }
     SetStoreDword(kPrinter, "OpenCount", 7);
     row.arrange(*this);
     int32_t result = row.call == kLock ? TevLock(a_) : row.call == kUnlock ? TevUnlock(a_) : TevForcedUnlock(a_);
@@ -242,6 +244,23 @@ TEST_F(LockTest, ForcedUnlockOfTheHolderLetsItsHandlesGoAtTheNextUnlock) {
   EXPECT_EQ(Holder(), 0u);
   EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Mapping), 1);  // a forced unlock closes nothing
   EXPECT_EQ(TevUnlock(a_), TEV_ERR_NOT_LOCKED);
+  EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Mapping), 0);
+  EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 0);
+}
+
+// A context whose mark a forced unlock cleared may lock again at once: the
+// ticket it still had open goes, and only the new one stays published.
+TEST_F(LockTest, LockAfterAForcedUnlockLetsTheOldTicketGo) {
+  ASSERT_EQ(TevLock(a_), TEV_OK);
+  const std::string first = StoreString(kPrinter, "FileTitle").value_or("");
+  ASSERT_EQ(TevForcedUnlock(a_), TEV_OK);
+  ASSERT_EQ(TevLock(a_), TEV_OK);
+  EXPECT_NE(StoreString(kPrinter, "FileTitle").value_or(""), first);
+  EXPECT_FALSE(tev::sim::MappingBytes(first));
+  EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Mapping), 1);
+  EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 1);
+  EXPECT_TRUE(Published());
+  ASSERT_EQ(TevUnlock(a_), TEV_OK);
   EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Mapping), 0);
   EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 0);
 }
