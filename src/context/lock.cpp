@@ -21,22 +21,6 @@ namespace {
 constexpr uint32_t kPathRoom = 260;
 constexpr char kMultiJobFilePrefix[] = "tev";
 
-// "Lock" for the lock and unlock themselves: a missing value (or one that is
-// not a number) is a free printer, but a store that cannot be read is not
-// taken for one, or a second context could take a printer that is held.
-std::optional<uint32_t> ReadLockForUpdate(const char* printer) {
-  std::optional<std::string> path = StoreKeyPath(printer);
-  if (!path) return std::nullopt;
-  os::UniqueKey key(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryValue));
-  if (!key) return std::nullopt;
-  uint32_t holder = 0;
-  uint32_t size = sizeof holder;
-  uint32_t rc = os::RegQueryValue(key.get(), "Lock", os::kRegDword, &holder, &size);
-  if (rc == os::kErrorFileNotFound || rc == os::kErrorMoreData) return 0;
-  if (rc != 0) return std::nullopt;
-  return holder;
-}
-
 // The empty file a multi-job driver keeps its pages in, named in the store.
 bool PublishMultiJobFile(const char* printer, char (&path)[kPathRoom]) {
   char dir[kPathRoom] = {};

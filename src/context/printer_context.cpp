@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "api/handles.h"
 #include "api/impl.h"
@@ -143,8 +144,8 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   {
     // Opens and closes in other processes must not lose a count update.
     os::MutexGuard guard(PrinterMutexName(printer_name).c_str());
-    uint32_t count = ReadOpenCount(printer_name);
-    counted = guard.held() && count < kMaxOpenCount && WriteOpenCount(printer_name, count + 1);
+    std::optional<uint32_t> count = guard.held() ? ReadOpenCount(printer_name) : std::nullopt;
+    counted = count && *count < kMaxOpenCount && WriteOpenCount(printer_name, *count + 1);
   }
   if (!counted) {
     os::MemUnlock(h);
@@ -173,8 +174,8 @@ int32_t Close(TevHandle h) {
 
   {
     os::MutexGuard guard(PrinterMutexName(ctx->PrinterName).c_str());
-    uint32_t count = ReadOpenCount(ctx->PrinterName);
-    if (!guard.held() || count == 0 || !WriteOpenCount(ctx->PrinterName, count - 1)) return TEV_ERR_HANDLE;
+    std::optional<uint32_t> count = guard.held() ? ReadOpenCount(ctx->PrinterName) : std::nullopt;
+    if (!count || *count == 0 || !WriteOpenCount(ctx->PrinterName, *count - 1)) return TEV_ERR_HANDLE;
   }
 
   if (ctx->PrinterHandle) os::PrinterClose(ctx->PrinterHandle);

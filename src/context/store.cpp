@@ -53,10 +53,22 @@ uint32_t StoreReadDword(const char* printer, const char* value) {
   return number;
 }
 
+std::optional<uint32_t> StoreReadDwordForUpdate(const char* printer, const char* value) {
+  os::UniqueKey key = OpenStoreKey(printer, os::KeyAccess::QueryValue);
+  if (!key) return std::nullopt;
+  uint32_t number = 0;
+  uint32_t size = sizeof number;
+  uint32_t rc = os::RegQueryValue(key.get(), value, os::kRegDword, &number, &size);
+  if (rc == os::kErrorFileNotFound || rc == os::kErrorMoreData) return 0;
+  if (rc != 0) return std::nullopt;
+  return number;
+}
+
 int WriteVersion(const char* printer) { return StoreWriteString(printer, "Version", "2.5"); }
-uint32_t ReadOpenCount(const char* printer) { return StoreReadDword(printer, "OpenCount"); }
+std::optional<uint32_t> ReadOpenCount(const char* printer) { return StoreReadDwordForUpdate(printer, "OpenCount"); }
 int WriteOpenCount(const char* printer, uint32_t count) { return StoreWriteDword(printer, "OpenCount", count); }
 uint32_t ReadLock(const char* printer) { return StoreReadDword(printer, "Lock"); }
+std::optional<uint32_t> ReadLockForUpdate(const char* printer) { return StoreReadDwordForUpdate(printer, "Lock"); }
 int WriteLock(const char* printer, uint32_t holder) { return StoreWriteDword(printer, "Lock", holder); }
 int WriteTaskName(const char* printer, const char* task_name) {
   return StoreWriteString(printer, "TaskName", task_name);

@@ -26,12 +26,18 @@ int StoreWriteString(const char* printer, const char* value, const char* text); 
 int StoreWriteDword(const char* printer, const char* value, uint32_t number);
 // A missing or unreadable number reads as 0.
 uint32_t StoreReadDword(const char* printer, const char* value);
+// For a read that a following write depends on: a missing value (or one too
+// long to be a number) reads as 0, but a store that cannot be read gives
+// nullopt, so that it is never taken for a free printer or a count of 0.
+std::optional<uint32_t> StoreReadDwordForUpdate(const char* printer, const char* value);
 
 int WriteVersion(const char* printer);
-uint32_t ReadOpenCount(const char* printer);
-// nullopt when the value cannot be read (the count is missing: reads as 0 above).
+// nullopt when the store cannot be read; a missing count is 0.
+std::optional<uint32_t> ReadOpenCount(const char* printer);
 int WriteOpenCount(const char* printer, uint32_t count);
 uint32_t ReadLock(const char* printer);
+// nullopt when the store cannot be read; a missing mark is a free printer.
+std::optional<uint32_t> ReadLockForUpdate(const char* printer);
 int WriteLock(const char* printer, uint32_t holder);
 int WriteTaskName(const char* printer, const char* task_name);
 // Reads "TaskName" into 260 bytes; 0 when missing or too long.

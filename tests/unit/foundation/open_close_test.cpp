@@ -230,6 +230,29 @@ TEST_F(OpenClose, FailedCountWriteGivesNull) {
   EXPECT_EQ(sim::OpenPrinterHandles(printer), 0);
 }
 
+// A count that is there but cannot be read is not a missing one: taking it
+// for 0 would write 1 over the contexts still open.
+TEST_F(OpenClose, UnreadableCountRefusesTheOpen) {
+  std::string printer = AddFaxPrinter(1);
+  SetStoreDword(printer, "OpenCount", 5);
+  sim::FailNth(sim::Op::RegQueryValue, 1, 31);
+  EXPECT_EQ(TevOpenEx(printer.c_str()), nullptr);
+  EXPECT_EQ(StoreDword(printer, "OpenCount"), 5u);
+  EXPECT_EQ(sim::OpenPrinterHandles(printer), 0);
+
+  // Missing, or too long to be a number: counts as 0.
+  sim::DeleteRegValue(StorePath(printer), "OpenCount");
+  TevHandle h = TevOpenEx(printer.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(StoreDword(printer, "OpenCount"), 1u);
+  EXPECT_EQ(TevClose(h), TEV_OK);
+  SetStoreString(printer, "OpenCount", "far too long for a number");
+  h = TevOpenEx(printer.c_str());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(StoreDword(printer, "OpenCount"), 1u);
+  EXPECT_EQ(TevClose(h), TEV_OK);
+}
+
 TEST_F(OpenClose, GarbageHandlesGiveOne) {
   TevHandle live = OpenFax(1);
   std::mt19937_64 rng(7);
