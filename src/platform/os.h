@@ -76,6 +76,9 @@ bool DcDelete(Handle dc);
 const char* CommandLine();
 // Environment variable, or null when unset.
 const char* Environment(const char* name);
+// Standard input and output pass bytes unchanged: no CR/LF translation and no
+// end of input at Ctrl-Z. For command-line tools that stream data.
+void SetBinaryStdio();
 // The user profile ("win.ini"); returns the characters copied.
 uint32_t ProfileReadString(const char* section, const char* key, const char* def, char* buf, uint32_t size);
 // A profile file of its own.
