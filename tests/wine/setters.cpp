@@ -1,12 +1,14 @@
 // Cover page, user code, document box, authentication and result mail
 // through the real DLL: the setters answer as the host build does, and the
-// driver finds their values in the ticket that the lock publishes.
+// stand-in driver finds their values in the ticket that the lock publishes.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,36 +28,116 @@ void Put(char (&field)[N], const char* text) {
   std::strncpy(field, text, N);
 }
 
-// Locks the context, copies the whole published mapping (found the way the
-// driver finds it: "FileTitle" of the store) and unlocks again.
-std::vector<uint8_t> PublishedTicket(TevHandle h, const char* printer) {
-  std::vector<uint8_t> bytes;
-  if (!WT_CHECK_EQ(TevLock(h), TEV_OK)) return bytes;
-  const std::optional<std::string> title = StoreString(printer, "FileTitle");
-  HANDLE mapping = title ? OpenFileMappingA(FILE_MAP_READ, FALSE, title->c_str()) : nullptr;
-  if (WT_CHECK(mapping != nullptr)) {
-    if (const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))) {
-      bytes.assign(view, view + ticket::kMappingSize);
-      UnmapViewOfFile(view);
-    } else {
-      Report(false, __FILE__, __LINE__, "MapViewOfFile");
-    }
-    CloseHandle(mapping);
-  }
-  WT_CHECK_EQ(TevUnlock(h), TEV_OK);
-  return bytes;
+std::string TempFile(const char* prefix) {
+  char dir[MAX_PATH] = {}, path[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, dir);
+  return GetTempFileNameA(dir, prefix, 0, path) ? std::string(path) : std::string();
 }
 
-bool AllZero(const uint8_t* part, ticket::Field f) {
-  for (uint32_t i = 0; i < f.size; ++i)
-    if (part[f.offset + i] != 0) return false;
-  return true;
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the driver simulator of tools/ made of the published ticket: each
+// "Name: value" line it printed ("Options.SndrName" -> "\"Ann\""), the
+// anomalies it reported, and the mapping it read (for the secrets, which it
+// prints masked).
+struct DriverView {
+  int exit_code = -1;
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> anomalies;
+  std::vector<uint8_t> mapping;
+};
+
+std::string DriverSimulator() {
+  for (const char* candidate : {"driversim.exe", "..\\..\\tools\\driversim\\driversim.exe"}) {
+    const std::string path = ProgramDirectory() + candidate;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return path;
+  }
+  return {};
+}
+
+DriverView ParseDriverOutput(const std::string& text) {
+  constexpr char kPrefix[] = "   [driver] ";
+  DriverView view;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(kPrefix, 0) != 0) continue;
+    line.erase(0, sizeof kPrefix - 1);
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    const std::string name = line.substr(0, colon), value = line.substr(colon + 2);
+    if (name == "Anomaly" || name.ends_with(".Anomaly"))
+      view.anomalies.push_back(name + ": " + value);
+    else
+      view.fields[name] = value;
+  }
+  return view;
+}
+
+// Starts the driver simulator on the printer, locks the context, waits until
+// the simulator has read and decoded the ticket, and unlocks again.
+DriverView PublishToDriver(TevHandle h, const char* printer) {
+  DriverView view;
+  const std::string simulator = DriverSimulator();
+  const std::string out_path = TempFile("drv"), saved_path = TempFile("map");
+  if (!WT_CHECK(!simulator.empty()) || !WT_CHECK(!out_path.empty() && !saved_path.empty())) return view;
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!WT_CHECK(out != INVALID_HANDLE_VALUE)) return view;
+  std::string line = "\"" + simulator + "\" \"" + printer + "\" --timeout 60 --save \"" + saved_path + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out;
+  si.hStdError = out;
+  PROCESS_INFORMATION pi{};
+  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(out);
+  if (WT_CHECK(started)) {
+    CloseHandle(pi.hThread);
+    Child driver{pi.hProcess};
+    if (WT_CHECK_EQ(TevLock(h), TEV_OK)) {
+      view.exit_code = WaitChild(driver);
+      WT_CHECK_EQ(TevUnlock(h), TEV_OK);
+    } else {
+      TerminateProcess(driver.process, 1);
+      WaitChild(driver);
+    }
+  }
+  const std::vector<uint8_t> text = ReadFileBytes(out_path);
+  const int exit_code = view.exit_code;
+  view = ParseDriverOutput(std::string(text.begin(), text.end()));
+  view.exit_code = exit_code;
+  view.mapping = ReadFileBytes(saved_path);
+  DeleteFileA(out_path.c_str());
+  DeleteFileA(saved_path.c_str());
+  return view;
+}
+
+bool FieldIs(const DriverView& view, const char* name, const std::string& expected) {
+  auto it = view.fields.find(name);
+  std::string what = std::string(name) + " is " + expected;
+  if (it == view.fields.end())
+    what += " (not printed)";
+  else if (it->second != expected)
+    what += " (got " + it->second + ")";
+  return Report(it != view.fields.end() && it->second == expected, __FILE__, __LINE__, what);
 }
 
 // The whole road on family 5 with authentication: every value set here is
-// found in the published ticket.
+// found in the ticket that the driver reads.
 void WholeJob() {
-  Group("cover page, user code, document box, authentication and result mail reach the ticket");
+  Group("cover page, user code, document box, authentication and result mail reach the driver");
   const char* printer = kFaxF5;
   WT_CHECK(SetPrinterDword(printer, "SecureFlag", 1));
   WT_CHECK_EQ(TevCheckAuthentication(printer), 1);
@@ -84,34 +166,40 @@ void WholeJob() {
   WT_CHECK_EQ(TevSetAuthInfo(h, "ann.smith", "pass word"), TEV_OK);
   WT_CHECK_EQ(TevMailNotification(h, 1, "ann@example.com"), TEV_OK);
 
-  const std::vector<uint8_t> t = PublishedTicket(h, printer);
-  if (WT_CHECK_EQ(t.size(), size_t{ticket::kMappingSize})) {
-    const uint8_t* hd = t.data();
-    WT_CHECK_EQ(ticket::ReadNumber(hd, ticket::header::Flags),
-                uint32_t{ticket::kCoverPageOn | ticket::kCoverPageSwitch | ticket::kCoverMessageSet |
-                         ticket::kUserCodeSet | ticket::kDocumentBoxSet});
-    WT_CHECK_EQ(ticket::ReadNumber(hd, ticket::header::CoverKind), 1u);
-    WT_CHECK_TEXT(ticket::ReadText(hd, ticket::header::CoverRcpt1).c_str(), "Bob Example");
-    WT_CHECK_TEXT(ticket::ReadText(hd, ticket::header::CoverRcpt2).c_str(), "Purchasing");
-    WT_CHECK_EQ(ticket::ReadNumber(hd, ticket::header::RecordCount), 0u);
+  const DriverView driver = PublishToDriver(h, printer);
+  WT_CHECK_EQ(driver.exit_code, 0);  // found and decoded a ticket
+  // No reserved byte, padding or byte after the ticket is set.
+  WT_CHECK_EQ(driver.anomalies.size(), size_t{0});
+  for (const std::string& a : driver.anomalies) Report(false, __FILE__, __LINE__, a);
+  FieldIs(driver, "TicketSize", std::to_string(ticket::TicketSize(0)));
+  FieldIs(driver, "Header.Flags",
+          "0x00EA (UserCodeSet, DocumentBoxSet, CoverPageOn, CoverPageSwitch, CoverMessageSet)");
+  FieldIs(driver, "Header.CoverKind", "1");
+  FieldIs(driver, "Header.CoverRcpt1", "\"Bob Example\"");
+  FieldIs(driver, "Header.CoverRcpt2", "\"Purchasing\"");
+  FieldIs(driver, "Header.CoverRcpt3", "\"\"");
+  FieldIs(driver, "Header.RecordCount", "0");
+  const auto flags = driver.fields.find("Options.Flags");
+  WT_CHECK(flags != driver.fields.end() &&
+           flags->second.find("ResultMail, ResultMailOption, ResultMailDirect") != std::string::npos);
+  FieldIs(driver, "Options.SndrCompany", "\"Kovra Test\"");
+  FieldIs(driver, "Options.SndrDept", "\"\"");
+  FieldIs(driver, "Options.SndrFaxNo", "\"+1 555 0101\"");
+  FieldIs(driver, "Options.Message", "\"Please call back.\"");
+  FieldIs(driver, "Options.CoverPageName0", "\"C:\\\\Covers\\\\memo.FCP\"");
+  FieldIs(driver, "Options.UserCode", "\"2468\"");
+  FieldIs(driver, "Options.UserName", "\"ann\"");
+  FieldIs(driver, "Options.DocName", "\"quarterly\"");
+  FieldIs(driver, "Options.Password", "(set, 4 characters)");
+  FieldIs(driver, "Options.AuthUser", "\"ann.smith\"");
+  FieldIs(driver, "Options.AuthPassword", "(set, 9 characters)");
+  FieldIs(driver, "Options.ResultMailAddress", "\"ann@example.com\"");
 
-    const uint8_t* o = t.data() + ticket::OptionsOffset(0);
-    WT_CHECK_EQ(ticket::ReadNumber(o, ticket::options::Flags) &
-                    (ticket::kResultMail | ticket::kResultMailOption | ticket::kResultMailDirect),
-                uint32_t{ticket::kResultMail | ticket::kResultMailOption | ticket::kResultMailDirect});
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::SndrCompany).c_str(), "Kovra Test");
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::SndrFaxNo).c_str(), "+1 555 0101");
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::Message).c_str(), "Please call back.");
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::CoverPageName0).c_str(), "C:\\Covers\\memo.FCP");
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::UserCode).c_str(), "2468");
-    WT_CHECK(AllZero(o, ticket::options::Reserved595));
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::UserName).c_str(), "ann");
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::DocName).c_str(), "quarterly");
+  // The secrets, which the simulator prints masked, in the mapping it read.
+  if (WT_CHECK_EQ(driver.mapping.size(), size_t{ticket::kMappingSize})) {
+    const uint8_t* o = driver.mapping.data() + ticket::OptionsOffset(0);
     WT_CHECK(ticket::ReadText(o, ticket::options::Password) == "4711");
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::AuthUser).c_str(), "ann.smith");
     WT_CHECK(ticket::ReadText(o, ticket::options::AuthPassword) == "pass word");  // not printed
-    WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::ResultMailAddress).c_str(), "ann@example.com");
-    WT_CHECK(AllZero(t.data(), {ticket::TicketSize(0), ticket::kMappingSize - ticket::TicketSize(0)}));
   }
   WT_CHECK_EQ(TevClose(h), TEV_OK);
   SetPrinterDword(printer, "SecureFlag", 0);
