@@ -5,28 +5,13 @@
 //   TEVFAKE_FAXUI_CALL     set by each call: "family=0x.. hw=0x.. entry=0x.. printer=<name>"
 //   TEVFAKE_FAXUI_FROM     set by each call: the path this copy was loaded from
 // On confirmation it hands over a locked movable block holding DialogTicket().
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "dialog_ticket.h"
-
-namespace {
-
-void NoteLoadedFrom(const char* variable) {
-  HMODULE self = nullptr;
-  char path[MAX_PATH] = {};
-  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCSTR>(&NoteLoadedFrom), &self))
-    GetModuleFileNameA(self, path, MAX_PATH);
-  SetEnvironmentVariableA(variable, path);
-}
-
-}  // namespace
+#include "fake_library.h"
 
 extern "C" int32_t GetFaxUIParam(uint32_t family_word, void** ticket, const char* printer, uint32_t hw_options) {
   char call[512];
@@ -34,7 +19,7 @@ extern "C" int32_t GetFaxUIParam(uint32_t family_word, void** ticket, const char
                 ticket ? static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(*ticket)) : 0ull,
                 printer ? printer : "(null)");
   SetEnvironmentVariableA("TEVFAKE_FAXUI_CALL", call);
-  NoteLoadedFrom("TEVFAKE_FAXUI_FROM");
+  tevfake::NoteLoadedFrom("TEVFAKE_FAXUI_FROM");
 
   char answer[16] = {};
   GetEnvironmentVariableA("TEVFAKE_FAXUI_ANSWER", answer, sizeof answer);

@@ -1,0 +1,43 @@
+// What the stand-ins for the driver's dialog, tracking and address libraries
+// have in common: each takes its answer from the calling process's
+// environment and leaves notes of its calls there for the test to read.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace tevfake {
+
+// Sets `variable` to the path this copy of the library was loaded from, so a
+// test sees which of several copies answered.
+inline void NoteLoadedFrom(const char* variable) {
+  HMODULE self = nullptr;
+  char path[MAX_PATH] = {};
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCSTR>(&NoteLoadedFrom), &self))
+    GetModuleFileNameA(self, path, MAX_PATH);
+  SetEnvironmentVariableA(variable, path);
+}
+
+// The text a test chose in `variable`, or `fallback` when it chose none;
+// ERROR_INSUFFICIENT_BUFFER when the chosen text does not fit, else 0.
+template <size_t N>
+uint32_t ChosenText(const char* variable, const char* fallback, char (&text)[N]) {
+  static_assert(N > 1);
+  DWORD n = GetEnvironmentVariableA(variable, text, N);
+  if (n >= N) return ERROR_INSUFFICIENT_BUFFER;
+  if (n == 0) lstrcpynA(text, fallback, N);
+  return 0;
+}
+
+// Writes text into a caller's buffer of `size` bytes as far as it goes: the
+// terminator only when there is room for it.
+inline void WriteCut(const char* text, char* buffer, uint32_t size) {
+  const size_t bytes = std::strlen(text) + 1;
+  std::memcpy(buffer, text, bytes <= size ? bytes : size);
+}
+
+}  // namespace tevfake
