@@ -38,6 +38,19 @@ void CloseOrphanedTicket(TevContext& ctx) {
   if (ctx.MappingHandle || ctx.TicketFileHandle) CloseTicketHandles(ctx);
 }
 
+// The first steps of the lock, the unlock and the forced unlock: the handle
+// validated, its record locked and the printer's mutex held for the rest;
+// `no_mutex` is the result when the mutex cannot be had.
+template <class Steps>
+int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
+  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
+  ContextLock ctx(h);
+  if (!ctx) return TEV_ERR_HANDLE;
+  os::MutexGuard guard(PrinterMutexName(ctx->PrinterName).c_str());
+  if (!guard.held()) return no_mutex;
+  return steps(*ctx, ctx->PrinterName);
+}
+
 }  // namespace
 
 bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
@@ -65,91 +78,76 @@ int WriteLockHolder(TevHandle h, uint32_t holder) {
 namespace printer {
 
 int32_t Lock(TevHandle h) {
-  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  const char* name = ctx->PrinterName;
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
+    std::optional<uint32_t> holder = ReadLockForUpdate(name);
+    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (*holder != 0) return TEV_ERR_LOCKED;  // whoever holds it, this context included
+    // The new ticket takes the fields; an old one left by a forced unlock goes first.
+    CloseOrphanedTicket(ctx);
 
-  os::MutexGuard guard(PrinterMutexName(name).c_str());
-  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
-  std::optional<uint32_t> holder = ReadLockForUpdate(name);
-  if (!holder) return TEV_ERR_LOCK_FAILED;
-  if (*holder != 0) return TEV_ERR_LOCKED;  // whoever holds it, this context included
-  // The new ticket takes the fields; an old one left by a forced unlock goes first.
-  CloseOrphanedTicket(*ctx);
+    CommitState commit;
+    if (!PublishJob(ctx, commit)) return TEV_ERR_LOCK_FAILED;
 
-  CommitState commit;
-  if (!PublishJob(*ctx, commit)) return TEV_ERR_LOCK_FAILED;
-
-  // A lock that fails after the commit takes the ticket back at once: no
-  // driver may find a ticket that no context holds, and the application's
-  // options stay pending for the next try.
-  const bool multi_job = ctx->MultiJob == kMultiJob;
-  char multi_job_path[kPathRoom] = {};
-  if (multi_job && !PublishMultiJobFile(name, multi_job_path)) {
-    WithdrawTicket(*ctx, commit);
-    return TEV_ERR_LOCK_FAILED;
-  }
-  if (!WriteLockHolder(*ctx, LockMarkOf(h))) {
-    if (multi_job) {
-      ClearTempFileName(name);
-      os::FileDelete(multi_job_path);
+    // A lock that fails after the commit takes the ticket back at once: no
+    // driver may find a ticket that no context holds, and the application's
+    // options stay pending for the next try.
+    const bool multi_job = ctx.MultiJob == kMultiJob;
+    char multi_job_path[kPathRoom] = {};
+    if (multi_job && !PublishMultiJobFile(name, multi_job_path)) {
+      WithdrawTicket(ctx, commit);
+      return TEV_ERR_LOCK_FAILED;
     }
-    WithdrawTicket(*ctx, commit);
-    return TEV_ERR_LOCK_FAILED;
-  }
-  ReleaseCommittedBuffers(*ctx);
-  return TEV_OK;
+    if (!WriteLockHolder(ctx, LockMarkOf(h))) {
+      if (multi_job) {
+        ClearTempFileName(name);
+        os::FileDelete(multi_job_path);
+      }
+      WithdrawTicket(ctx, commit);
+      return TEV_ERR_LOCK_FAILED;
+    }
+    ReleaseCommittedBuffers(ctx);
+    return TEV_OK;
+  });
 }
 
 int32_t Unlock(TevHandle h) {
-  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  const char* name = ctx->PrinterName;
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
+    std::optional<uint32_t> holder = ReadLockForUpdate(name);
+    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (*holder == 0) {
+      CloseOrphanedTicket(ctx);
+      return TEV_ERR_NOT_LOCKED;
+    }
+    // A context that carries the mark but never published a ticket did not
+    // take this lock and must not release it.
+    if (!HoldsPrinterLock(ctx, *holder)) {
+      CloseOrphanedTicket(ctx);
+      return TEV_ERR_HANDLE;
+    }
 
-  os::MutexGuard guard(PrinterMutexName(name).c_str());
-  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
-  std::optional<uint32_t> holder = ReadLockForUpdate(name);
-  if (!holder) return TEV_ERR_LOCK_FAILED;
-  if (*holder == 0) {
-    CloseOrphanedTicket(*ctx);
-    return TEV_ERR_NOT_LOCKED;
-  }
-  // A context that carries the mark but never published a ticket did not
-  // take this lock and must not release it.
-  if (!HoldsPrinterLock(*ctx, *holder)) {
-    CloseOrphanedTicket(*ctx);
-    return TEV_ERR_HANDLE;
-  }
-
-  // The mark goes first: when it cannot be cleared, the printer stays held
-  // with its ticket still published, and the unlock can simply be repeated.
-  // Under the mutex no other context sees the steps in between.
-  if (!WriteLockHolder(*ctx, 0)) return TEV_ERR_LOCK_FAILED;
-  if (ctx->MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
-  CloseTicketHandles(*ctx);
-  ClearFaxSettings(name);
-  return TEV_OK;
+    // The mark goes first: when it cannot be cleared, the printer stays held
+    // with its ticket still published, and the unlock can simply be repeated.
+    // Under the mutex no other context sees the steps in between.
+    if (!WriteLockHolder(ctx, 0)) return TEV_ERR_LOCK_FAILED;
+    if (ctx.MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
+    CloseTicketHandles(ctx);
+    ClearFaxSettings(name);
+    return TEV_OK;
+  });
 }
 
 int32_t ForcedUnlock(TevHandle h) {
-  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  const char* name = ctx->PrinterName;
-
   // The same mutex guards "OpenCount" in open and close.
-  os::MutexGuard guard(PrinterMutexName(name).c_str());
-  if (!guard.held()) return TEV_ERR_UNAVAILABLE;
-  char stored[kNameSize];
-  if (!ReadTaskName(name, stored) || std::strcmp(stored, ctx->TaskName) != 0) return TEV_ERR_UNAVAILABLE;
+  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const char* name) {
+    char stored[kNameSize];
+    if (!ReadTaskName(name, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
 
-  // Recovery after an instance of the same application ended while holding
-  // the printer: this context is taken to be the only one still open.
-  WriteOpenCount(name, 1);
-  WriteLockHolder(*ctx, 0);
-  return TEV_OK;
+    // Recovery after an instance of the same application ended while holding
+    // the printer: this context is taken to be the only one still open.
+    WriteOpenCount(name, 1);
+    WriteLockHolder(ctx, 0);
+    return TEV_OK;
+  });
 }
 
 }  // namespace printer
