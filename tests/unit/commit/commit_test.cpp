@@ -401,7 +401,9 @@ TEST_F(CommitTest, PrintNotificationValue) {
       lib.value = 3;
       lib.value_result = c.value_result;
     }
-    if (c.destinations) ASSERT_EQ(TevSender(h, 1, "123"), TEV_OK);
+    if (c.destinations) {
+      ASSERT_EQ(TevSender(h, 1, "123"), TEV_OK);
+    }
     ticket::DecodedOptions o = PublishedOptions(h, p);
     EXPECT_EQ((o.Flags & ticket::kPrintNotificationOn) != 0, c.on);
     EXPECT_EQ(o.PrintNotification, c.value);
@@ -510,7 +512,9 @@ TEST_F(AuthenticationTest, WhereUserAndPasswordComeFrom) {
     EXPECT_EQ(o.AuthUser, c.user);
     EXPECT_EQ(o.AuthPassword, c.password);
     EXPECT_EQ(lib.modes, c.modes);
-    if (!c.modes.empty()) EXPECT_EQ(tev::AlternateReadMode(), c.alternate_after);
+    if (!c.modes.empty()) {
+      EXPECT_EQ(tev::AlternateReadMode(), c.alternate_after);
+    }
     EXPECT_EQ(lib.opens, lib.closes);
     EXPECT_EQ(lib.disposes, static_cast<int>(lib.versions_asked.size()));
     EXPECT_EQ(lib.foreign_handles, 0);

@@ -88,7 +88,9 @@ TEST_F(OpenClose, RefusedOpensLeaveNothingOpen) {
   for (const Case& c : cases) {
     TevHandle h = TevOpenEx(c.name);
     EXPECT_EQ(h != nullptr, c.opens) << c.what;
-    if (h) EXPECT_EQ(TevClose(h), TEV_OK);
+    if (h) {
+      EXPECT_EQ(TevClose(h), TEV_OK);
+    }
     CheckNoLeaks();
   }
   EXPECT_FALSE(sim::KeyExists(StorePath("Plain Printer")));
