@@ -42,6 +42,17 @@ inline SendResult Record(uint32_t w14, uint32_t w20, uint32_t w22, char c28, cha
 
 inline SendResult KnownSendResult() { return Record(0x1234, 0xABCD, 7, 'O', static_cast<char>(0xE9), "20241231"); }
 
+// Bytes as lower-case hex text, the form of the scripted device's "file" line.
+inline std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string s;
+  char b[3];
+  for (uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02x", v);
+    s += b;
+  }
+  return s;
+}
+
 // Every field, with the bytes of the character fields, for messages and comparisons.
 inline std::string Describe(const SendResult& r) {
   std::string s;

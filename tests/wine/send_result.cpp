@@ -20,6 +20,7 @@
 
 using namespace tevwine;
 using ftptest::Describe;
+using ftptest::Hex;
 using ftptest::KnownResultFile;
 using ftptest::KnownSendResult;
 using ftptest::Record;
@@ -232,16 +233,6 @@ std::string Control(const std::string& request) {
   }
   g_ws.closesocket(s);
   return answer;
-}
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string s;
-  char b[3];
-  for (uint8_t v : bytes) {
-    std::snprintf(b, sizeof b, "%02x", v);
-    s += b;
-  }
-  return s;
 }
 
 // The scripted device serves the known file with these script lines.

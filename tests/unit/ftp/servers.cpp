@@ -178,14 +178,4 @@ Transcript ScriptedDevice::Log() const {
   return t;
 }
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string s;
-  char b[3];
-  for (uint8_t v : bytes) {
-    std::snprintf(b, sizeof b, "%02x", v);
-    s += b;
-  }
-  return s;
-}
-
 }  // namespace ftptest

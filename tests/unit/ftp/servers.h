@@ -69,7 +69,4 @@ class ScriptedDevice {
   ServerProcess process_;
 };
 
-// Hex text of bytes, for the "file" script line.
-std::string Hex(const std::vector<uint8_t>& bytes);
-
 }  // namespace ftptest
