@@ -42,10 +42,6 @@ bool AuthUserValid(const char* user, uint16_t family) {
   return name != kReservedAuthUser && !name.starts_with(kHiddenAuthUserPrefix);
 }
 
-void WriteTextOf(uint8_t* part, ticket::Field field, const char* text, const TextRule& rule) {
-  ticket::WriteText(part, field, text::ViewOf(text, rule));
-}
-
 }  // namespace
 
 int32_t CheckAuthentication(const char* printer_name) {

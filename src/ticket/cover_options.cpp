@@ -55,10 +55,6 @@ bool DocumentBoxValid(const TevDocumentBoxInfo& box, uint16_t family) {
          text::Fits(box.UserName, kBoxName);
 }
 
-void WriteTextOf(uint8_t* part, ticket::Field field, const char* text, const TextRule& rule) {
-  ticket::WriteText(part, field, text::ViewOf(text, rule));
-}
-
 void SetOutput(uint8_t* opts, uint16_t mode, const char* path) {
   if (mode == kOutputNone) {
     ticket::ZeroField(opts, options::OutputPath);

@@ -9,6 +9,8 @@
 
 #include "context/context.h"
 #include "tevapi.h"
+#include "ticket/layout.h"
+#include "ticket/text_rules.h"
 
 namespace tev {
 
@@ -27,6 +29,11 @@ int32_t ApplyToTicket(TevHandle h, Discard discard, Check&& check, Write&& write
   if (discard == Discard::kYes) DiscardAssembledTicket(*ctx);
   write(*ctx);
   return TEV_OK;
+}
+
+// Writes a text that passed `rule` into its ticket field.
+inline void WriteTextOf(uint8_t* part, ticket::Field field, const char* text, const text::TextRule& rule) {
+  ticket::WriteText(part, field, text::ViewOf(text, rule));
 }
 
 }  // namespace tev
