@@ -13,6 +13,18 @@ void ContextLock::unlock() {
   ctx_ = nullptr;
 }
 
+void SetOptionDefaults(TevContext& ctx, int32_t resolution) {
+  ctx.HowToSend = 1;
+  ctx.Resolution = resolution;
+  ctx.Duplicate = 1;
+  ctx.StartTime = kNoStartTime;
+  ctx.TTI = 1;
+  ctx.Compress = 3;
+  ctx.LineType = 1;
+  ctx.Send = 0;
+  ctx.SendList[0] = '\0';
+}
+
 uint8_t* AllocLockedBuffer(size_t bytes) {
   os::Handle block = os::MemAlloc(bytes);
   if (!block) return nullptr;

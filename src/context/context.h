@@ -62,6 +62,10 @@ class ContextLock {
   TevContext* ctx_;
 };
 
+// The option fields of a fresh context and an empty destination list; only
+// the resolution differs between printer and legacy contexts.
+void SetOptionDefaults(TevContext& ctx, int32_t resolution);
+
 // Allocates a movable zero-filled block and keeps it locked: its address, or null.
 uint8_t* AllocLockedBuffer(size_t bytes);
 // Unlocks and frees the block of a kept address; clears the field.

@@ -19,15 +19,7 @@ constexpr uint32_t kMaxOpenCount = 0x8000;  // no open at or above this count
 constexpr uint32_t kDefaultPrinterRoom = 520;
 
 void SetPrinterDefaults(TevContext& ctx, const char* printer_name) {
-  ctx.HowToSend = 1;
-  ctx.Resolution = 2;
-  ctx.Duplicate = 1;
-  ctx.StartTime = kNoStartTime;
-  ctx.TTI = 1;
-  ctx.Compress = 3;
-  ctx.LineType = 1;
-  ctx.Send = 0;
-  ctx.SendList[0] = '\0';
+  SetOptionDefaults(ctx, 2);
   ctx.MultiJob = kSingleJob;
   std::strcpy(ctx.PrinterName, printer_name);
 }

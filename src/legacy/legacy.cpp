@@ -24,15 +24,7 @@ constexpr const char kOperation[] = "Operation";
 
 void SetLegacyDefaults(TevContext& ctx) {
   ReadLegacyTaskName(ctx.TaskName, sizeof ctx.TaskName);  // stays empty when too long
-  ctx.HowToSend = 1;
-  ctx.Resolution = 1;
-  ctx.Duplicate = 1;
-  ctx.StartTime = kNoStartTime;
-  ctx.TTI = 1;
-  ctx.Compress = 3;
-  ctx.LineType = 1;
-  ctx.Send = 0;
-  ctx.SendList[0] = '\0';
+  SetOptionDefaults(ctx, 1);
 }
 
 // Every read and write of the profile by this library runs under the profile
