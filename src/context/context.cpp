@@ -1,5 +1,7 @@
 #include "context/context.h"
 
+#include <cstring>
+
 #include "ticket/layout.h"
 
 namespace tev {
@@ -42,6 +44,16 @@ void ReleaseBuffer(uint8_t*& buffer) {
   buffer = nullptr;
 }
 
+const uint8_t* DialogOptionsBlock(const TevContext& ctx) {
+  if (!ctx.AssembledTicket) return nullptr;
+  os::Handle block = os::MemHandleOf(ctx.AssembledTicket);
+  size_t size = block ? os::MemSize(block) : 0;
+  if (size < ticket::kHeaderSize) return nullptr;
+  uint32_t count = ticket::ReadNumber(ctx.AssembledTicket, ticket::header::RecordCount);
+  if (size < ticket::TicketSize(count)) return nullptr;
+  return ctx.AssembledTicket + ticket::OptionsOffset(count);
+}
+
 int32_t EnsureTicketBuffers(TevContext& ctx) {
   if (!ctx.HeaderBuffer) {
     ctx.HeaderBuffer = AllocLockedBuffer(ticket::kHeaderSize);
@@ -54,6 +66,8 @@ int32_t EnsureTicketBuffers(TevContext& ctx) {
       ReleaseBuffer(ctx.HeaderBuffer);
       return TEV_ERR_MEMORY;
     }
+    if (const uint8_t* dialog = DialogOptionsBlock(ctx))
+      std::memcpy(ctx.OptionsBuffer, dialog, ticket::kOptionsSize);
   }
   return TEV_OK;
 }

@@ -71,7 +71,13 @@ uint8_t* AllocLockedBuffer(size_t bytes);
 // Unlocks and frees the block of a kept address; clears the field.
 void ReleaseBuffer(uint8_t*& buffer);
 
+// Outside a commit, AssembledTicket holds only a ticket from the driver's
+// dialog: its options block behind the records, when its block holds one.
+const uint8_t* DialogOptionsBlock(const TevContext& ctx);
+
 // Makes sure HeaderBuffer and OptionsBuffer exist: TEV_OK or TEV_ERR_MEMORY.
+// A new OptionsBuffer starts from the dialog's options when a dialog ticket
+// is pending, so setters add to what the user chose there.
 int32_t EnsureTicketBuffers(TevContext& ctx);
 void FreeTicketBuffers(TevContext& ctx);
 void FreeRecordsBuffer(TevContext& ctx);

@@ -76,13 +76,12 @@ void Abandon(TevContext& ctx, CommitState& state) {
 // lie inside its block and the whole ticket inside the mapping. The options
 // block behind the records, when the block holds one, comes back.
 bool CheckDialogTicket(const TevContext& ctx, const uint8_t** dialog_options) {
-  *dialog_options = nullptr;
   os::Handle block = os::MemHandleOf(ctx.AssembledTicket);
   size_t size = block ? os::MemSize(block) : 0;
   if (size < ticket::kHeaderSize) return false;
   uint32_t count = RecordCountOf(ctx.AssembledTicket);
   if (ticket::TicketSize(count) > ticket::kMappingSize || ticket::OptionsOffset(count) > size) return false;
-  if (size >= ticket::TicketSize(count)) *dialog_options = ctx.AssembledTicket + ticket::OptionsOffset(count);
+  *dialog_options = DialogOptionsBlock(ctx);
   return true;
 }
 
@@ -312,12 +311,9 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
       Abandon(ctx, state);
       return false;
     }
-    // The dialog's ticket is the user's choice for this job: its options
-    // block goes to the driver as it came, not the store's defaults.
-    if (dialog_options)
-      std::memcpy(ctx.OptionsBuffer, dialog_options, ticket::kOptionsSize);
-    else
-      ReadStoreDefaults(ctx);
+    // With a dialog ticket the new buffer holds the dialog's options: the
+    // user chose them for this job, so the store's defaults stay out.
+    if (!dialog_options) ReadStoreDefaults(ctx);
   }
   std::memcpy(state.options_before, ctx.OptionsBuffer, ticket::kOptionsSize);
   state.options_saved = true;

@@ -599,6 +599,27 @@ TEST_F(AuthenticationTest, DialogTicketIsPublishedAsItCame) {
   EXPECT_EQ(pending.ctx().AssembledTicket, nullptr);  // released with the commit
 }
 
+// A setter that keeps the dialog's ticket adds to the dialog's options
+// instead of replacing them with an otherwise empty block.
+TEST_F(AuthenticationTest, SetterAfterTheDialogAddsToItsOptions) {
+  TevHandle h = OpenFax(5);
+  GiveDialogTicket(h, "", "");
+  {
+    Pending pending(h);
+    uint8_t* o = pending.ctx().AssembledTicket + ticket::OptionsOffset(1);
+    ticket::WriteText(o, options::SndrName, "Dialog Sender");
+  }
+  ASSERT_EQ(TevSetPincode(h, "4711"), TEV_OK);
+  ASSERT_EQ(TevLock(h), TEV_OK);
+  auto t = PublishedTicket("Fax 5");
+  ASSERT_TRUE(t && t->options);
+  ASSERT_EQ(t->records.size(), 1u);
+  EXPECT_EQ(t->records[0].Address, "555");
+  EXPECT_EQ(t->options->SndrName, "Dialog Sender");
+  EXPECT_EQ(t->options->PinCode, "4711");
+  EXPECT_EQ(TevUnlock(h), TEV_OK);
+}
+
 TEST_F(AuthenticationTest, DialogTicketWhoseCountExceedsItsBlockIsRefused) {
   TevHandle h = OpenFax(1);
   {
