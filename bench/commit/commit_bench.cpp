@@ -10,30 +10,14 @@
 
 #include "context/printer_context.h"
 #include "platform/sim/sim.h"
+#include "support/bench_printer.h"
 #include "tevapi.h"
 
 namespace {
 
-// A simulated machine with one family-3 fax printer (up to 500 destinations).
-std::string SetUpPrinter() {
-  tev::sim::Reset();
-  std::ofstream table(tev::sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary);
-  int row_of_family3 = -1;
-  for (int row = 0; row < tev::kSupportedDriverRows; ++row) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Bench Fax Driver %02d", row);
-    table << name << "\r\n";
-    if (row_of_family3 < 0 && tev::FamilyOfRow(row) == 3) row_of_family3 = row;
-  }
-  table.close();
-  char driver[64];
-  std::snprintf(driver, sizeof driver, "Bench Fax Driver %02d", row_of_family3);
-  tev::sim::AddPrinter("Bench Fax", driver);
-  return "Bench Fax";
-}
 
 void BM_LockAndUnlock(benchmark::State& state) {
-  const std::string printer = SetUpPrinter();
+  const std::string printer = tevbench::SetUpPrinter();
   TevHandle h = TevOpenEx(printer.c_str());
   if (!h) {
     state.SkipWithError("open failed");

@@ -11,6 +11,7 @@
 
 #include "context/printer_context.h"
 #include "platform/sim/sim.h"
+#include "support/bench_printer.h"
 #include "tevapi.h"
 
 namespace {
@@ -18,26 +19,9 @@ namespace {
 constexpr int kDestinations = 500;
 constexpr int kHundred = 100;
 
-// A simulated machine with one fax printer whose maximum is 500.
-std::string SetUpPrinter() {
-  tev::sim::Reset();
-  std::ofstream table(tev::sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary);
-  int row_of_family3 = -1;
-  for (int row = 0; row < tev::kSupportedDriverRows; ++row) {
-    char name[64];
-    std::snprintf(name, sizeof name, "Bench Fax Driver %02d", row);
-    table << name << "\r\n";
-    if (row_of_family3 < 0 && tev::FamilyOfRow(row) == 3) row_of_family3 = row;
-  }
-  table.close();
-  char driver[64];
-  std::snprintf(driver, sizeof driver, "Bench Fax Driver %02d", row_of_family3);
-  tev::sim::AddPrinter("Bench Fax", driver);
-  return "Bench Fax";
-}
 
 void BM_AddDestinations(benchmark::State& state) {
-  const std::string printer = SetUpPrinter();
+  const std::string printer = tevbench::SetUpPrinter();
   using Clock = std::chrono::steady_clock;
   double first_hundred = 0, last_hundred = 0;
   TevRecipientNames names{};
