@@ -21,39 +21,17 @@ import logging
 import os
 import sys
 import threading
-import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
+from server_common import watch_stop, write_ready
+
 USER = "printctrl"
 RESULT_DIR = "printer/teldoc_rslt"
 
 
-def write_ready(path, line):
-    tmp = path + ".tmp"
-    with open(tmp, "w") as f:
-        f.write(line + "\n")
-    os.replace(tmp, path)
-
-
-def watch_stop(stop_file, max_seconds, ready_file):
-    """Ends the server when stop_file appears or max_seconds have passed;
-    the ready file goes first, to tell that the server has stopped."""
-    if not stop_file and not max_seconds:
-        return
-    end = time.monotonic() + max_seconds if max_seconds else None
-
-    def watch():
-        while True:
-            stop = bool(stop_file) and os.path.exists(stop_file)
-            if stop or (end is not None and time.monotonic() > end):
-                if ready_file and os.path.exists(ready_file):
-                    os.remove(ready_file)
-                os._exit(0 if stop else 1)
-            time.sleep(0.1)
-    threading.Thread(target=watch, daemon=True).start()
 
 
 def main():

@@ -41,6 +41,8 @@ import sys
 import threading
 import time
 
+from server_common import watch_stop, write_ready
+
 DEFAULT_REPLIES = {
     "USER": "331 password please\r\n",
     "PASS": "230 logged in\r\n",
@@ -258,22 +260,6 @@ def serve(listener, handler, on_accept=None):
         threading.Thread(target=handler, args=(conn,), daemon=True).start()
 
 
-def watch_stop(stop_file, max_seconds, ready_file):
-    """Ends the server when stop_file appears or max_seconds have passed;
-    the ready file goes first, to tell that the server has stopped."""
-    if not stop_file and not max_seconds:
-        return
-    end = time.monotonic() + max_seconds if max_seconds else None
-
-    def watch():
-        while True:
-            stop = bool(stop_file) and os.path.exists(stop_file)
-            if stop or (end is not None and time.monotonic() > end):
-                if ready_file and os.path.exists(ready_file):
-                    os.remove(ready_file)
-                os._exit(0 if stop else 1)
-            time.sleep(0.1)
-    threading.Thread(target=watch, daemon=True).start()
 
 
 def main():
@@ -306,10 +292,7 @@ def main():
 
     line = "READY %d %d" % (ftp.getsockname()[1], control.getsockname()[1])
     if args.ready:
-        tmp = args.ready + ".tmp"
-        with open(tmp, "w") as f:
-            f.write(line + "\n")
-        os.replace(tmp, args.ready)
+        write_ready(args.ready, line)
         # Whoever started us may wait for the end of our output: give it back.
         devnull = os.open(os.devnull, os.O_RDWR)
         for fd in (0, 1, 2):
