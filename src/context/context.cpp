@@ -15,6 +15,17 @@ void ContextLock::unlock() {
   ctx_ = nullptr;
 }
 
+TevContext* AllocContext(TevHandle* h) {
+  *h = os::MemAlloc(sizeof(TevContext));
+  if (!*h) return nullptr;
+  auto* ctx = static_cast<TevContext*>(os::MemLock(*h));
+  if (!ctx) {
+    os::MemFree(*h);
+    *h = nullptr;
+  }
+  return ctx;
+}
+
 void SetOptionDefaults(TevContext& ctx, int32_t resolution) {
   ctx.HowToSend = 1;
   ctx.Resolution = resolution;

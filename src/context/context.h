@@ -62,6 +62,10 @@ class ContextLock {
   TevContext* ctx_;
 };
 
+// A new record in its own movable zero-filled block, locked; the block's
+// handle (the future TevHandle) goes to *h. Null when either step fails.
+TevContext* AllocContext(TevHandle* h);
+
 // The option fields of a fresh context and an empty destination list; only
 // the resolution differs between printer and legacy contexts.
 void SetOptionDefaults(TevContext& ctx, int32_t resolution);

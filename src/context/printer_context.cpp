@@ -116,13 +116,9 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   if (match.row < 0) return nullptr;
   os::UniquePrinter printer(match.printer);
 
-  TevHandle h = os::MemAlloc(sizeof(TevContext));
-  if (!h) return nullptr;
-  auto* ctx = static_cast<TevContext*>(os::MemLock(h));
-  if (!ctx) {
-    os::MemFree(h);
-    return nullptr;
-  }
+  TevHandle h = nullptr;
+  TevContext* ctx = AllocContext(&h);
+  if (!ctx) return nullptr;
   std::memcpy(ctx->TaskName, task_name, kNameSize);
   SetPrinterDefaults(*ctx, printer_name);
   ctx->SelfHandle = h;

@@ -142,13 +142,9 @@ TevHandle Open() {
   ProfileWrite(kStatusSection, kVersion, "2.5");
   if (ProfileReadNumber(kStatusSection, kOpenCount) > kMaxOpenCount) return nullptr;
 
-  TevHandle h = os::MemAlloc(sizeof(TevContext));
-  if (!h) return nullptr;
-  auto* ctx = static_cast<TevContext*>(os::MemLock(h));
-  if (!ctx) {
-    os::MemFree(h);
-    return nullptr;
-  }
+  TevHandle h = nullptr;
+  TevContext* ctx = AllocContext(&h);
+  if (!ctx) return nullptr;
   SetLegacyDefaults(*ctx);
   ctx->SelfHandle = h;
   ctx->Kind = TEV_KIND_LEGACY;

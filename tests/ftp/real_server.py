@@ -26,7 +26,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-from server_common import watch_stop, write_ready
+from server_common import announce_ready, watch_stop
 
 USER = "printctrl"
 RESULT_DIR = "printer/teldoc_rslt"
@@ -68,14 +68,7 @@ def main():
     server = FTPServer((args.host, args.port), Handler)
     port = server.socket.getsockname()[1]
     line = "READY %d" % port
-    if args.ready:
-        write_ready(args.ready, line)
-        # Whoever started us may wait for the end of our output: give it back.
-        devnull = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(devnull, fd)
-    else:
-        print(line, flush=True)
+    announce_ready(args.ready, line)
 
     if args.watch_stdin:
         def watch():

@@ -35,13 +35,12 @@ The data connection is opened after the answer to RETR, to the address and
 port of the last PORT command; "226" follows once it is closed.
 """
 import argparse
-import os
 import socket
 import sys
 import threading
 import time
 
-from server_common import watch_stop, write_ready
+from server_common import announce_ready, watch_stop
 
 DEFAULT_REPLIES = {
     "USER": "331 password please\r\n",
@@ -291,14 +290,7 @@ def main():
     threading.Thread(target=serve, args=(control, device.control), daemon=True).start()
 
     line = "READY %d %d" % (ftp.getsockname()[1], control.getsockname()[1])
-    if args.ready:
-        write_ready(args.ready, line)
-        # Whoever started us may wait for the end of our output: give it back.
-        devnull = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(devnull, fd)
-    else:
-        print(line, flush=True)
+    announce_ready(args.ready, line)
 
     watch_stop(args.stop_file, args.max_seconds, args.ready)
     if args.watch_stdin:

@@ -5,12 +5,20 @@ import threading
 import time
 
 
-def write_ready(path, line):
-    """Writes the ready line so that a reader never sees half of it."""
+def announce_ready(path, line):
+    """Tells the ready line: into the file at path, written so that a reader
+    never sees half of it, or on standard output without a path."""
+    if not path:
+        print(line, flush=True)
+        return
     tmp = path + ".tmp"
     with open(tmp, "w") as f:
         f.write(line + "\n")
     os.replace(tmp, path)
+    # Whoever started us may wait for the end of our output: give it back.
+    devnull = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(devnull, fd)
 
 
 def watch_stop(stop_file, max_seconds, ready_file):
