@@ -33,7 +33,7 @@ bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
 // A text longer than its field fills the whole field without a terminator.
 void Fill(char* field, size_t width, std::string_view text) {
   std::memset(field, 0, width);
-  std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
+  if (!text.empty()) std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
 
 bool FillMode(char* mode, std::string_view text) {
