@@ -182,7 +182,9 @@ void TestDialogTicketReachesTheDriver() {
     const std::vector<uint8_t> dialog = tevfake::DialogTicket();
     const size_t records_end = ticket::OptionsOffset(tevfake::kDialogRecords);
     if (WT_CHECK_EQ(published.size(), static_cast<size_t>(ticket::kMappingSize))) {
-      WT_CHECK(std::equal(dialog.begin(), dialog.begin() + records_end, published.begin()));
+      // Header, records and the options block, as the dialog returned them.
+      WT_CHECK(std::equal(dialog.begin(), dialog.end(), published.begin()));
+      WT_CHECK_TEXT(ticket::ReadText(published.data() + records_end, ticket::options::UserCode).c_str(), "DLG1");
       WT_CHECK_EQ(ticket::ReadNumber(published.data(), ticket::header::RecordCount), tevfake::kDialogRecords);
       const uint8_t* second = published.data() + ticket::RecordOffset(1);
       WT_CHECK_TEXT(ticket::ReadText(second, ticket::record::Address).c_str(), tevfake::DialogAddress(1).c_str());
