@@ -1,0 +1,41 @@
+// What the library shares, read-only, with the programs that watch it (the
+// tevfax tool) and with the fax driver: where a printer's store lives, the
+// names of its values, and the name of the object by which a lock holder
+// shows that its process still runs. Header-only and free of platform calls,
+// so that a client can include it without linking the library's internals.
+#pragma once
+
+#include <string>
+
+namespace tev::contract {
+
+// HKEY_CURRENT_USER\<kStoreRoot><printer name>
+inline constexpr char kStoreRoot[] = "Software\\KOVRA\\TELDOC\\";
+
+// Values under a printer's key.
+inline constexpr char kValueVersion[] = "Version";
+inline constexpr char kValueOpenCount[] = "OpenCount";
+inline constexpr char kValueLock[] = "Lock";
+inline constexpr char kValueFaxSettings[] = "FaxSettings";
+inline constexpr char kValueFileTitle[] = "FileTitle";
+inline constexpr char kValueMultiJob[] = "MultiJob";
+inline constexpr char kValueMultiJobCount[] = "MultiJobCount";
+inline constexpr char kValueTaskName[] = "TaskName";
+inline constexpr char kValueTempFileName[] = "TevTempFileName";
+
+// The legacy profile "tevapi32.ini" in the system directory keeps the same
+// bookkeeping in its STATUS section.
+inline constexpr char kLegacyProfileName[] = "tevapi32.ini";
+inline constexpr char kLegacyStatusSection[] = "STATUS";
+
+// While a context holds a printer's lock, its process keeps an event of this
+// name open (an event, so that it outlives the thread that locked). Another
+// process that finds "Lock" set but cannot open the event knows the holder
+// is gone.
+inline std::string HolderObjectName(const char* printer) {
+  return std::string("Local\\tevapi64.holder.") + printer;
+}
+// The same for the legacy profile's lock.
+inline constexpr char kLegacyHolderObjectName[] = "Local\\tevapi64.holder.legacy";
+
+}  // namespace tev::contract
