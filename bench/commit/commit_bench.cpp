@@ -8,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "context/printer_context.h"
 #include "platform/sim/sim.h"
 #include "support/bench_printer.h"
 #include "tevapi.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "context/printer_context.h"
+#include "base/driver_table.h"
 #include "platform/sim/sim.h"
 
 namespace tevbench {

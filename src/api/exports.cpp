@@ -1,7 +1,9 @@
 // The exported shells: validate, read the kind, hand the call on.
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/printer_context.h"
+#include "base/driver_table.h"
+#include "base/handles.h"
+#include "job/job.h"
+#include "legacy/legacy.h"
+#include "ticket/setters.h"
 
 using namespace tev;
 

@@ -1,8 +1,8 @@
-#include "context/context.h"
+#include "base/context.h"
 
 #include <cstring>
 
-#include "ticket/layout.h"
+#include "base/layout.h"
 
 namespace tev {
 

@@ -1,8 +1,8 @@
-#include "context/family.h"
+#include "base/family.h"
 
 #include <optional>
 
-#include "context/printer_context.h"
+#include "base/driver_table.h"
 
 namespace tev {
 namespace {

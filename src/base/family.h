@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "context/context.h"
+#include "base/context.h"
 #include "platform/os.h"
 
 namespace tev {

@@ -1,9 +1,9 @@
-#include "api/handles.h"
+#include "base/handles.h"
 
 #include <mutex>
 #include <unordered_set>
 
-#include "context/context.h"
+#include "base/context.h"
 #include "platform/owners.h"
 
 namespace tev {

@@ -1,4 +1,4 @@
-#include "context/store.h"
+#include "base/store.h"
 
 #include <cstring>
 

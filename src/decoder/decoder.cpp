@@ -1,8 +1,8 @@
-#include "ticket/decoder.h"
+#include "decoder/decoder.h"
 
 #include <cstdio>
 
-#include "ticket/layout.h"
+#include "base/layout.h"
 
 namespace tev::ticket {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/driver_bridge.h"
+#include "drivers/driver_bridge.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "services/ftp_client.h"
+#include "ftp/ftp_client.h"
 
 #include <chrono>
 #include <cstdio>

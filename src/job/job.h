@@ -1,7 +1,6 @@
-// What stands behind each export: the printer-context implementations
-// (namespace tev::printer), the legacy profile-file ones (tev::legacy) and
-// the functions without a handle. The exports validate the handle and
-// dispatch on the context kind; each implementation validates again itself.
+// What the job layer offers the exports: opening and closing printer
+// contexts, the lock protocol, the driver's dialog and multi-job bracket,
+// the tracking identifier, the printer address and the send result.
 #pragma once
 
 #include <cstdint>
@@ -16,60 +15,12 @@ int32_t ForcedUnlock(TevHandle h);
 int32_t StartMultiJob(TevHandle h);
 int32_t EndMultiJob(TevHandle h, int32_t cancel);
 int32_t ShowFAXUI(TevHandle h);
-
-int32_t HowToSend(TevHandle h, int32_t value);
-int32_t Compress(TevHandle h, int32_t value);
-int32_t Resolution(TevHandle h, int32_t value);
-int32_t TTI(TevHandle h, int32_t value);
-int32_t LineType(TevHandle h, int32_t line_type);  // SetLineType
-int32_t Duplicate(TevHandle h, int32_t value);
-int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm);
-int32_t Sender(TevHandle h, uint32_t count, const char* list);
-int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipientNames* names);
-
-int32_t CoverPage(TevHandle h, int32_t type, int32_t on);
-int32_t CoverPageTo(TevHandle h, const TevCoverRecipient* recipient);
-int32_t CoverPageFrom(TevHandle h, const TevCoverSender* sender);
-int32_t CoverPageMessage(TevHandle h, const char* message);
-int32_t UserCode(TevHandle h, const char* user_code);
-int32_t UserID(TevHandle h, const char* user_id);
-int32_t DocumentBox(TevHandle h, const TevDocumentBoxInfo* box);
-int32_t SpecifyCoverPage(TevHandle h, const char* path);
-int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on);
-
-int32_t SetAuthInfo(TevHandle h, const char* user, const char* password);
-int32_t MailNotification(TevHandle h, uint32_t flags, const char* address);
-int32_t SetSenderInfo(TevHandle h, const char* address, const char* code);
-int32_t SetPincode(TevHandle h, const char* pin);
-int32_t GetPincodeOption(TevHandle h, int32_t* option);
-
 int32_t GetTrackID(TevHandle h, char* buffer, int32_t size);
 int32_t GetPrinterAddress(TevHandle h, char* buffer, uint32_t size);
 }  // namespace tev::printer
 
-namespace tev::legacy {
-// Gives a legacy context on the default printer, or null.
-TevHandle Open();
-int32_t Close(TevHandle h);
-int32_t Lock(TevHandle h);
-int32_t Unlock(TevHandle h);
-int32_t HowToSend(TevHandle h, int32_t value);
-int32_t Compress(TevHandle h, int32_t value);
-int32_t Resolution(TevHandle h, int32_t value);
-int32_t TTI(TevHandle h, int32_t value);
-int32_t LineType(TevHandle h, int32_t line_type);
-int32_t Duplicate(TevHandle h, int32_t value);
-int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm);
-int32_t Sender(TevHandle h, uint32_t count, const char* list);
-int32_t Initialize();
-int32_t CheckLockProc(const char* driver_name);
-}  // namespace tev::legacy
-
 namespace tev {
-int32_t CheckPrinterDriver(const char* printer_name);
-int32_t GetLineType(const char* printer_name, int32_t* line_types);
-int32_t CheckAuthentication(const char* printer_name);
-int32_t CheckMailNotification(const char* printer_name);
-int32_t CheckDirectAddress(const char* printer_name);
+TevHandle OpenPrinterContext(const char* printer_name);
+TevHandle OpenDefaultPrinterContext();
 int32_t GetSendResult(const char* host, const char* file_name, SendResult* result);
 }  // namespace tev

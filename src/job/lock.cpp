@@ -4,14 +4,14 @@
 // two contexts, in this or another process, can never both find the printer
 // free and both take it. The commit runs inside that span; it takes the
 // mutex nowhere itself.
-#include "context/lock.h"
+#include "job/lock.h"
 
 #include <cstring>
 #include <optional>
 
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/store.h"
+#include "base/handles.h"
+#include "base/store.h"
+#include "job/job.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
 

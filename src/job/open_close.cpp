@@ -1,14 +1,14 @@
-#include "context/printer_context.h"
+#include "job/open_close.h"
 
 #include <cstring>
-#include <fstream>
 #include <optional>
 
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/context.h"
-#include "context/lock.h"
-#include "context/store.h"
+#include "base/context.h"
+#include "base/driver_table.h"
+#include "base/handles.h"
+#include "base/store.h"
+#include "job/job.h"
+#include "job/lock.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
 
@@ -25,57 +25,6 @@ void SetPrinterDefaults(TevContext& ctx, const char* printer_name) {
 }
 
 }  // namespace
-
-std::vector<std::string> LoadSupportedDriverTable() {
-  char dir[260];
-  if (!os::LibraryDirectory(dir, sizeof dir)) return {};
-  std::ifstream file(std::string(dir) + kDriverTableFile, std::ios::binary);
-  std::vector<std::string> rows;
-  std::string line;
-  while (rows.size() < kSupportedDriverRows && std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
-}
-
-uint16_t FamilyOfRow(int row) {
-  static constexpr uint16_t kFamilyOfRow[kSupportedDriverRows] = {
-      1,    1,    2,    2,    8,    32,   32,   4,    4,    128, 256, 64, 64,
-      8,    64,   1024, 1024, 2048, 64,   8192, 8192, 3,    3,   5,   5,  6,
-      6,    9,    10,   11,   11,   9,    13,   14,   15,   17,  17};
-  return row >= 0 && row < kSupportedDriverRows ? kFamilyOfRow[row] : 1;
-}
-
-DriverMatch MatchFaxDriver(const char* printer_name) {
-  if (!printer_name) return {};
-  os::UniquePrinter printer(os::PrinterOpen(printer_name, os::kPrinterAccessUse));
-  if (!printer) return {};
-
-  uint32_t needed = 0;
-  if (os::PrinterGetInfo2(printer.get(), nullptr, 0, &needed) ||
-      os::LastError() != os::kErrorInsufficientBuffer || needed == 0)
-    return {};
-  os::UniqueBlock block(os::MemAlloc(needed));
-  if (!block) return {};
-  os::LockedBlock info(block.get());
-  if (!info || !os::PrinterGetInfo2(printer.get(), info.get(), needed, &needed)) return {};
-
-  const char* driver = os::PrinterInfo2DriverName(info.get());
-  if (!driver) return {};
-  std::vector<std::string> table = LoadSupportedDriverTable();
-  for (size_t row = 0; row < table.size(); ++row) {
-    if (table[row] == driver) return {static_cast<int>(row), printer.release()};
-  }
-  return {};
-}
-
-int32_t CheckPrinterDriver(const char* printer_name) {
-  DriverMatch match = MatchFaxDriver(printer_name);
-  if (match.row < 0) return 0;
-  os::PrinterClose(match.printer);
-  return 1;
-}
 
 bool ReadTaskName(char* task_name) {
   std::memset(task_name, 0, kNameSize);

@@ -1,32 +1,12 @@
-// Opening and closing printer contexts.
+// Opening and closing printer contexts: the pieces below the opens.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "platform/os.h"
-#include "tevapi.h"
 
 namespace tev {
 
-inline constexpr int kSupportedDriverRows = 37;
-inline constexpr const char kDriverTableFile[] = "tevdrivers.txt";
-
-// Rows of the supported-driver table, read from tevdrivers.txt beside the
-// library at every use; empty when the file is missing or unreadable.
-std::vector<std::string> LoadSupportedDriverTable();
-// The family of a table row; rows outside 0 to 36 give family 1.
-uint16_t FamilyOfRow(int row);
-
-struct DriverMatch {
-  int row = -1;                  // -1: no supported driver
-  os::Handle printer = nullptr;  // open printer handle when row >= 0
-};
-DriverMatch MatchFaxDriver(const char* printer_name);
-
-TevHandle OpenPrinterContext(const char* printer_name);
-TevHandle OpenDefaultPrinterContext();
 // Fills task_name (260 bytes) from the first command-line token; false when it does not fit.
 bool ReadTaskName(char* task_name);
 // The default printer's name from the user profile's "windows"/"device"; empty when none.

@@ -1,8 +1,8 @@
 // TevGetSendResult: fetches a device's result file over FTP and maps it onto
 // the caller's SendResult.
-#include "api/impl.h"
+#include "ftp/ftp_client.h"
+#include "job/job.h"
 #include "platform/net.h"
-#include "services/ftp_client.h"
 
 namespace tev {
 namespace {

@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <string>
 
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/context.h"
-#include "context/family.h"
+#include "base/context.h"
+#include "base/family.h"
+#include "base/handles.h"
+#include "base/layout.h"
+#include "drivers/dialog_libs.h"
+#include "drivers/loader.h"
+#include "job/job.h"
 #include "platform/os.h"
 #include "platform/owners.h"
-#include "services/dialog_libs.h"
-#include "services/dialog_loader.h"
-#include "ticket/layout.h"
 
 namespace tev {
 namespace {

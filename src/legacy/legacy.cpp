@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/context.h"
+#include "base/context.h"
+#include "base/handles.h"
 #include "legacy/profile.h"
 #include "platform/owners.h"
 

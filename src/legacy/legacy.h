@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tevapi.h"
+
 namespace tev::legacy {
 
 inline constexpr const char kIniFileName[] = "tevapi32.ini";
@@ -53,5 +55,22 @@ bool CheckSendList(const char* list, uint32_t* found);
 // reads it: leading blanks, an optional sign, decimal digits up to the first
 // other character, wrapped to 32 bits; `fallback` when the text is empty.
 uint32_t ParseProfileNumber(const char* text, uint32_t fallback);
+
+// What the exports call: a legacy context on the default printer (or null),
+// and the calls that legacy contexts serve.
+TevHandle Open();
+int32_t Close(TevHandle h);
+int32_t Lock(TevHandle h);
+int32_t Unlock(TevHandle h);
+int32_t HowToSend(TevHandle h, int32_t value);
+int32_t Compress(TevHandle h, int32_t value);
+int32_t Resolution(TevHandle h, int32_t value);
+int32_t TTI(TevHandle h, int32_t value);
+int32_t LineType(TevHandle h, int32_t line_type);
+int32_t Duplicate(TevHandle h, int32_t value);
+int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm);
+int32_t Sender(TevHandle h, uint32_t count, const char* list);
+int32_t Initialize();
+int32_t CheckLockProc(const char* driver_name);
 
 }  // namespace tev::legacy

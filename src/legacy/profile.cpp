@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "context/context.h"
+#include "base/context.h"
 #include "legacy/legacy.h"
 #include "platform/os.h"
 

@@ -1,7 +1,7 @@
 // The texts a legacy context takes in: its task name and its destination list.
 #include <cstring>
 
-#include "context/context.h"
+#include "base/context.h"
 #include "legacy/legacy.h"
 #include "platform/os.h"
 

@@ -1,6 +1,6 @@
 #include "ticket/address_rules.h"
 
-#include "context/context.h"
+#include "base/context.h"
 
 namespace tev::address {
 namespace {

@@ -4,14 +4,14 @@
 // addresses are available.
 #include <string_view>
 
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/context.h"
-#include "context/family.h"
+#include "base/context.h"
+#include "base/family.h"
+#include "base/handles.h"
+#include "base/layout.h"
 #include "ticket/address_rules.h"
-#include "ticket/layout.h"
 #include "ticket/line_types.h"
 #include "ticket/setter_frame.h"
+#include "ticket/setters.h"
 #include "ticket/text_rules.h"
 
 namespace tev {

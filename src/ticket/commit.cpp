@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
-#include "context/family.h"
-#include "context/store.h"
+#include "base/family.h"
+#include "base/store.h"
+#include "drivers/driver_bridge.h"
 #include "platform/os.h"
-#include "services/driver_bridge.h"
 #include "ticket/destinations.h"
 
 namespace tev {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "context/context.h"
-#include "ticket/layout.h"
+#include "base/context.h"
+#include "base/layout.h"
 
 namespace tev {
 

@@ -1,12 +1,12 @@
 // Cover page, identity, document box and save-as-file options of a printer
 // context. Each setter writes the pending HeaderBuffer and OptionsBuffer;
 // the commit publishes them at the next lock.
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/context.h"
-#include "context/family.h"
-#include "ticket/layout.h"
+#include "base/context.h"
+#include "base/family.h"
+#include "base/handles.h"
+#include "base/layout.h"
 #include "ticket/setter_frame.h"
+#include "ticket/setters.h"
 #include "ticket/text_rules.h"
 
 namespace tev {

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/family.h"
+#include "base/family.h"
+#include "base/handles.h"
+#include "base/layout.h"
 #include "dialstr/dialstr.h"
 #include "ticket/address_rules.h"
-#include "ticket/layout.h"
+#include "ticket/setters.h"
 
 namespace tev {
 namespace {

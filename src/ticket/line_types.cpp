@@ -1,6 +1,6 @@
 #include "ticket/line_types.h"
 
-#include "context/family.h"
+#include "base/family.h"
 
 namespace tev {
 namespace {

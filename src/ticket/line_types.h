@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "context/context.h"
+#include "base/context.h"
 #include "platform/os.h"
 
 namespace tev {

@@ -1,9 +1,9 @@
 // The basic job options of a printer context and the line-type query.
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/context.h"
-#include "context/family.h"
+#include "base/context.h"
+#include "base/family.h"
+#include "base/handles.h"
 #include "ticket/line_types.h"
+#include "ticket/setters.h"
 
 namespace tev {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "context/context.h"
+#include "base/context.h"
+#include "base/layout.h"
 #include "tevapi.h"
-#include "ticket/layout.h"
 #include "ticket/text_rules.h"
 
 namespace tev {

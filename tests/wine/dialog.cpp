@@ -16,7 +16,7 @@
 #include "fakes/kovfaxui64.dll/dialog_ticket.h"
 #include "printers.h"
 #include "tevapi.h"
-#include "ticket/layout.h"
+#include "base/layout.h"
 #include "wine_test.h"
 
 using namespace tevwine;

@@ -14,7 +14,7 @@
 
 #include "printers.h"
 #include "tevapi.h"
-#include "ticket/layout.h"
+#include "base/layout.h"
 #include "wine_test.h"
 
 using namespace tevwine;

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "../tevticket/published.h"
-#include "ticket/decoder.h"
+#include "decoder/decoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "published.h"
-#include "ticket/layout.h"
+#include "base/layout.h"
 
 namespace tevtools {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "published.h"
-#include "ticket/decoder.h"
+#include "decoder/decoder.h"
 
 namespace {
 

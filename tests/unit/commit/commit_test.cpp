@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "context/context.h"
+#include "base/context.h"
+#include "base/layout.h"
+#include "drivers/driver_bridge.h"
 #include "platform/sim/sim.h"
-#include "services/driver_bridge.h"
 #include "support/driver_libs.h"
 #include "support/fixture.h"
 #include "support/ticket_access.h"
 #include "ticket/commit.h"
-#include "ticket/layout.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "drivers/driver_bridge.h"
 #include "platform/sim/sim.h"
-#include "services/driver_bridge.h"
 #include "support/driver_libs.h"
 #include "support/fixture.h"
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "context/context.h"
+#include "base/context.h"
+#include "base/layout.h"
 #include "platform/sim/sim.h"
 #include "tevapi.h"
-#include "ticket/layout.h"
 
 namespace desttest {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/layout.h"
 #include "helpers.h"
 #include "ticket/destinations.h"
-#include "ticket/layout.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "context/family.h"
+#include "base/family.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "context/context.h"
+#include "base/context.h"
 #include "support/fixture.h"
 #include "tevapi.h"
 

@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "api/handles.h"
-#include "context/context.h"
-#include "context/printer_context.h"
+#include "base/context.h"
+#include "base/driver_table.h"
+#include "base/handles.h"
 #include "platform/os.h"
 #include "support/fixture.h"
 #include "tevapi.h"

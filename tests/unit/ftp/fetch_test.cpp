@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "../../ftp/result_file.h"
+#include "ftp/ftp_client.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_net.h"
 #include "servers.h"
-#include "services/ftp_client.h"
 #include "support/fixture.h"
 
 namespace {

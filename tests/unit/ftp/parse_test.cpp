@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../../ftp/result_file.h"
-#include "services/ftp_client.h"
+#include "ftp/ftp_client.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "api/handles.h"
+#include "base/handles.h"
 #include "legacy/legacy.h"
 #include "platform/os.h"
 #include "platform/sim/sim.h"

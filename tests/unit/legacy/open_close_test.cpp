@@ -7,9 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "api/handles.h"
-#include "api/impl.h"
-#include "context/context.h"
+#include "base/context.h"
+#include "base/handles.h"
 #include "legacy/legacy.h"
 #include "legacy_fixture.h"
 #include "platform/sim/sim.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "context/context.h"
-#include "context/lock.h"
+#include "base/context.h"
+#include "job/lock.h"
 #include "platform/sim/sim.h"
 #include "support/driver_libs.h"
 #include "support/fixture.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "context/context.h"
-#include "context/lock.h"
+#include "base/context.h"
+#include "job/lock.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "support/ticket_access.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "context/context.h"
+#include "base/context.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "tevapi.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/handles.h"
-#include "context/context.h"
+#include "base/context.h"
+#include "base/handles.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "tevapi.h"

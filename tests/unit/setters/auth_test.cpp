@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "api/impl.h"
 #include "platform/sim/sim.h"
 #include "setters/helpers.h"
+#include "ticket/setters.h"
 
 namespace sim = tev::sim;
 

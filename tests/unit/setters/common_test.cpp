@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/handles.h"
+#include "base/handles.h"
 #include "platform/sim/sim.h"
 #include "setters/helpers.h"
 

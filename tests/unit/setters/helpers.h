@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "context/context.h"
+#include "base/context.h"
+#include "base/layout.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "tevapi.h"
-#include "ticket/layout.h"
 
 namespace settest {
 

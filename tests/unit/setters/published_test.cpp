@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "decoder/decoder.h"
 #include "platform/sim/sim.h"
 #include "setters/helpers.h"
 #include "support/ticket_access.h"
-#include "ticket/decoder.h"
 
 namespace sim = tev::sim;
 

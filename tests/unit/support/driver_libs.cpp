@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "drivers/driver_bridge.h"
 #include "platform/sim/sim.h"
-#include "services/driver_bridge.h"
 
 namespace tevtest {
 namespace {

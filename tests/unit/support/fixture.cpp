@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "context/printer_context.h"
+#include "base/driver_table.h"
 
 namespace tevtest {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/layout.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
-#include "ticket/layout.h"
 
 namespace tevtest {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "context/context.h"
-#include "ticket/decoder.h"
+#include "base/context.h"
+#include "decoder/decoder.h"
 #include "tevapi.h"
 
 namespace tevtest {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/layout.h"
+#include "drivers/dialog_libs.h"
 #include "platform/os.h"
 #include "platform/sim/sim.h"
-#include "services/dialog_libs.h"
-#include "ticket/layout.h"
 
 namespace tevtest {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ticket/decoder.h"
-#include "ticket/layout.h"
+#include "base/layout.h"
+#include "decoder/decoder.h"
 
 namespace t = tev::ticket;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/impl.h"
+#include "job/job.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "support/ui_libs.h"

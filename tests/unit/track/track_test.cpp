@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "api/impl.h"
-#include "context/context.h"
+#include "base/context.h"
+#include "base/layout.h"
+#include "job/job.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "support/ticket_access.h"
 #include "support/ui_libs.h"
 #include "tevapi.h"
-#include "ticket/layout.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "services/driver_bridge.h"
+#include "drivers/driver_bridge.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ticket/layout.h"
+#include "base/layout.h"
 
 namespace tevfake {
 

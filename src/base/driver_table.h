@@ -1,0 +1,31 @@
+// The supported-driver table: tevdrivers.txt beside the library, one fax
+// driver name per line, row 0 first; the row decides the driver family.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace tev {
+
+inline constexpr int kSupportedDriverRows = 37;
+inline constexpr const char kDriverTableFile[] = "tevdrivers.txt";
+
+// Rows of the supported-driver table, read from tevdrivers.txt beside the
+// library at every use; empty when the file is missing or unreadable.
+std::vector<std::string> LoadSupportedDriverTable();
+// The family of a table row; rows outside 0 to 36 give family 1.
+uint16_t FamilyOfRow(int row);
+
+struct DriverMatch {
+  int row = -1;                  // -1: no supported driver
+  os::Handle printer = nullptr;  // open printer handle when row >= 0
+};
+DriverMatch MatchFaxDriver(const char* printer_name);
+
+// 1 when the printer runs a supported driver, else 0.
+int32_t CheckPrinterDriver(const char* printer_name);
+
+}  // namespace tev
