@@ -1,4 +1,5 @@
-// The exported shells: validate, read the kind, hand the call on.
+// The exported shells: read the kind of the handle, hand the call on. The
+// implementation runs the call in its context's frame (base/handles.h).
 #include "base/driver_table.h"
 #include "base/handles.h"
 #include "job/job.h"
@@ -9,20 +10,19 @@ using namespace tev;
 
 namespace {
 
-// A handle function with a legacy implementation.
+// A handle function with a legacy implementation. A value that is no live
+// handle gives 1 before any argument is looked at.
 template <typename Legacy, typename Printer>
 int32_t Dispatch(TevHandle h, Legacy legacy, Printer printer) {
-  int32_t kind = 0;
-  if (int32_t rc = GetKind(h, &kind); rc != TEV_OK) return rc;
+  const int32_t kind = KindOf(h);
+  if (kind == 0) return TEV_ERR_HANDLE;
   return kind == TEV_KIND_LEGACY ? legacy() : printer();
 }
 
 // A handle function that only printer contexts serve.
 template <typename Printer>
 int32_t DispatchPrinter(TevHandle h, Printer printer) {
-  int32_t kind = 0;
-  if (int32_t rc = GetKind(h, &kind); rc != TEV_OK) return rc;
-  return kind == TEV_KIND_LEGACY ? TEV_ERR_UNAVAILABLE : printer();
+  return Dispatch(h, [] { return TEV_ERR_UNAVAILABLE; }, printer);
 }
 
 }  // namespace
@@ -33,22 +33,11 @@ int32_t DispatchPrinter(TevHandle h, Printer printer) {
 extern "C" {
 
 TevHandle TEVCALL TevOpen(void*, void*) {
-  if (TevHandle h = legacy::Open()) {
-    SetKind(h, TEV_KIND_LEGACY);
-    return h;
-  }
-  if (TevHandle h = OpenDefaultPrinterContext()) {
-    SetKind(h, TEV_KIND_PRINTER);
-    return h;
-  }
-  return nullptr;
+  if (TevHandle h = legacy::Open()) return h;
+  return OpenDefaultPrinterContext();
 }
 
-TevHandle TEVCALL TevOpenEx(const char* printer_name) {
-  TevHandle h = OpenPrinterContext(printer_name);
-  if (h) SetKind(h, TEV_KIND_PRINTER);
-  return h;
-}
+TevHandle TEVCALL TevOpenEx(const char* printer_name) { return OpenPrinterContext(printer_name); }
 
 int32_t TEVCALL TevClose(TevHandle h) { return TEV_BOTH(Close(h)); }
 int32_t TEVCALL TevLock(TevHandle h) { return TEV_BOTH(Lock(h)); }

@@ -6,15 +6,6 @@
 
 namespace tev {
 
-ContextLock::ContextLock(TevHandle h) : h_(h), ctx_(h ? static_cast<TevContext*>(os::MemLock(h)) : nullptr) {}
-
-ContextLock::~ContextLock() { unlock(); }
-
-void ContextLock::unlock() {
-  if (ctx_) os::MemUnlock(h_);
-  ctx_ = nullptr;
-}
-
 TevContext* AllocContext(TevHandle* h) {
   *h = os::MemAlloc(sizeof(TevContext));
   if (!*h) return nullptr;
@@ -56,43 +47,59 @@ void ReleaseBuffer(uint8_t*& buffer) {
 }
 
 const uint8_t* DialogOptionsBlock(const TevContext& ctx) {
-  if (!ctx.AssembledTicket) return nullptr;
-  os::Handle block = os::MemHandleOf(ctx.AssembledTicket);
+  if (!ctx.owned.AssembledTicket) return nullptr;
+  os::Handle block = os::MemHandleOf(ctx.owned.AssembledTicket);
   size_t size = block ? os::MemSize(block) : 0;
   if (size < ticket::kHeaderSize) return nullptr;
-  uint32_t count = ticket::ReadNumber(ctx.AssembledTicket, ticket::header::RecordCount);
+  uint32_t count = ticket::ReadNumber(ctx.owned.AssembledTicket, ticket::header::RecordCount);
   if (size < ticket::TicketSize(count)) return nullptr;
-  return ctx.AssembledTicket + ticket::OptionsOffset(count);
+  return ctx.owned.AssembledTicket + ticket::OptionsOffset(count);
 }
 
 int32_t EnsureTicketBuffers(TevContext& ctx) {
-  if (!ctx.HeaderBuffer) {
-    ctx.HeaderBuffer = AllocLockedBuffer(ticket::kHeaderSize);
-    if (!ctx.HeaderBuffer) return TEV_ERR_MEMORY;
-    ticket::WriteNumber(ctx.HeaderBuffer, ticket::header::CoverKind, ticket::kCoverKindNone);
+  if (!ctx.owned.HeaderBuffer) {
+    ctx.owned.HeaderBuffer = AllocLockedBuffer(ticket::kHeaderSize);
+    if (!ctx.owned.HeaderBuffer) return TEV_ERR_MEMORY;
+    ticket::WriteNumber(ctx.owned.HeaderBuffer, ticket::header::CoverKind, ticket::kCoverKindNone);
   }
-  if (!ctx.OptionsBuffer) {
-    ctx.OptionsBuffer = AllocLockedBuffer(ticket::kOptionsSize);
-    if (!ctx.OptionsBuffer) {
-      ReleaseBuffer(ctx.HeaderBuffer);
+  if (!ctx.owned.OptionsBuffer) {
+    ctx.owned.OptionsBuffer = AllocLockedBuffer(ticket::kOptionsSize);
+    if (!ctx.owned.OptionsBuffer) {
+      ReleaseBuffer(ctx.owned.HeaderBuffer);
       return TEV_ERR_MEMORY;
     }
     if (const uint8_t* dialog = DialogOptionsBlock(ctx))
-      std::memcpy(ctx.OptionsBuffer, dialog, ticket::kOptionsSize);
+      std::memcpy(ctx.owned.OptionsBuffer, dialog, ticket::kOptionsSize);
   }
   return TEV_OK;
 }
 
 void FreeTicketBuffers(TevContext& ctx) {
-  ReleaseBuffer(ctx.HeaderBuffer);
-  ReleaseBuffer(ctx.OptionsBuffer);
+  ReleaseBuffer(ctx.owned.HeaderBuffer);
+  ReleaseBuffer(ctx.owned.OptionsBuffer);
 }
 
 void FreeRecordsBuffer(TevContext& ctx) {
-  ReleaseBuffer(ctx.RecordsBuffer);
-  ctx.RecordsCapacity = 0;
+  ReleaseBuffer(ctx.owned.RecordsBuffer);
+  ctx.owned.RecordsCapacity = 0;
 }
 
-void DiscardAssembledTicket(TevContext& ctx) { ReleaseBuffer(ctx.AssembledTicket); }
+void DiscardAssembledTicket(TevContext& ctx) { ReleaseBuffer(ctx.owned.AssembledTicket); }
+
+void CloseTicketHandles(TevContext& ctx) {
+  if (ctx.owned.MappingHandle) os::HandleClose(ctx.owned.MappingHandle);
+  ctx.owned.MappingHandle = nullptr;
+  if (ctx.owned.TicketFileHandle) os::HandleClose(ctx.owned.TicketFileHandle);
+  ctx.owned.TicketFileHandle = nullptr;
+}
+
+void ReleaseOwned(TevContext& ctx) {
+  if (ctx.owned.PrinterHandle) os::PrinterClose(ctx.owned.PrinterHandle);
+  ctx.owned.PrinterHandle = nullptr;
+  CloseTicketHandles(ctx);
+  DiscardAssembledTicket(ctx);
+  FreeTicketBuffers(ctx);
+  FreeRecordsBuffer(ctx);
+}
 
 }  // namespace tev

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/owners.h"
 #include "tevapi.h"
 
 namespace tev {
@@ -14,6 +15,19 @@ inline constexpr size_t kSendListMax = 4224;    // characters of SendList
 inline constexpr int32_t kNoStartTime = -1;
 inline constexpr int32_t kSingleJob = 2;
 inline constexpr int32_t kMultiJob = 1;
+
+// Everything a record owns: blocks, printer, mapping and file. Only the
+// functions below and ReleaseOwned free them.
+struct ContextOwned {
+  os::Handle PrinterHandle;
+  uint8_t* AssembledTicket;  // locked address of a movable block, or null
+  uint8_t* HeaderBuffer;     // TicketHeader
+  uint8_t* OptionsBuffer;    // JobOptions
+  uint8_t* RecordsBuffer;    // DestinationRecord array, RecordCount entries in use
+  uint32_t RecordsCapacity;  // entries the RecordsBuffer block has room for
+  os::Handle MappingHandle;     // published ticket, while locked
+  os::Handle TicketFileHandle;  // its delete-on-close file
+};
 
 // Lives in one movable, zero-initialised block whose handle is the TevHandle.
 // Legacy contexts use the fields up to Kind only.
@@ -30,36 +44,20 @@ struct TevContext {
   char SendList[kSendListMax + 1];
   TevHandle SelfHandle;
   int32_t Kind;
-  os::Handle PrinterHandle;
   uint16_t Family;
   int32_t MultiJob;   // kSingleJob or kMultiJob
-  uint8_t* AssembledTicket;  // locked address of a movable block, or null
   char PrinterName[kNameSize];
-  uint8_t* HeaderBuffer;     // TicketHeader
-  uint8_t* OptionsBuffer;    // JobOptions
-  uint8_t* RecordsBuffer;    // DestinationRecord array, RecordCount entries in use
-  uint32_t RecordsCapacity;  // entries the RecordsBuffer block has room for
-  os::Handle MappingHandle;     // published ticket, while locked
-  os::Handle TicketFileHandle;  // its delete-on-close file
+  ContextOwned owned;
 };
 
-// The context of a validated handle, locked for one scope. A failed lock
-// (bool false) is the caller's TEV_ERR_HANDLE.
-class ContextLock {
+// The record of a handle, locked for one scope (the frame's, or a test's
+// look inside). A failed lock (bool false) is the caller's TEV_ERR_HANDLE.
+class ContextLock : public os::LockedBlock {
  public:
-  explicit ContextLock(TevHandle h);
-  ~ContextLock();
-  ContextLock(const ContextLock&) = delete;
-  ContextLock& operator=(const ContextLock&) = delete;
-  explicit operator bool() const { return ctx_ != nullptr; }
-  TevContext* operator->() const { return ctx_; }
-  TevContext& operator*() const { return *ctx_; }
-  TevContext* get() const { return ctx_; }
-  void unlock();
-
- private:
-  TevHandle h_;
-  TevContext* ctx_;
+  explicit ContextLock(TevHandle h) : LockedBlock(h) {}
+  TevContext* operator->() const { return as<TevContext>(); }
+  TevContext& operator*() const { return *as<TevContext>(); }
+  TevContext* get() const { return as<TevContext>(); }
 };
 
 // A new record in its own movable zero-filled block, locked; the block's
@@ -86,5 +84,9 @@ int32_t EnsureTicketBuffers(TevContext& ctx);
 void FreeTicketBuffers(TevContext& ctx);
 void FreeRecordsBuffer(TevContext& ctx);
 void DiscardAssembledTicket(TevContext& ctx);
+// Closes the published ticket's mapping and file and clears both fields.
+void CloseTicketHandles(TevContext& ctx);
+// Frees and closes all the record owns; every field ends up null.
+void ReleaseOwned(TevContext& ctx);
 
 }  // namespace tev

@@ -65,8 +65,8 @@ DialColumn DialColumnOf(uint16_t family);
 bool MachineAddressFamily(uint16_t family);
 
 // Convenience for a context.
-inline uint32_t HwOptions(const TevContext& c) { return HwOptions(c.PrinterHandle, c.Family); }
-inline int MaxDestinations(const TevContext& c) { return MaxDestinations(c.PrinterHandle, c.Family); }
+inline uint32_t HwOptions(const TevContext& c) { return HwOptions(c.owned.PrinterHandle, c.Family); }
+inline int MaxDestinations(const TevContext& c) { return MaxDestinations(c.owned.PrinterHandle, c.Family); }
 
 // Opens a printer with a supported driver for one query (TevGetLineType and
 // the availability checks); the printer handle is closed by the destructor.

@@ -1,32 +1,26 @@
+// The live set and the call frame.
 #include "base/handles.h"
 
-#include <mutex>
-#include <unordered_set>
-
-#include "base/context.h"
-#include "platform/owners.h"
+#include <unordered_map>
 
 namespace tev {
 namespace {
 
-// Guards only the set itself, so a stray call from a second thread cannot
-// corrupt it; the library's calls are otherwise one at a time.
+// Guards the set only; each context's calls are serialised by its own lock.
 std::mutex g_live_mutex;
-std::unordered_set<TevHandle>& LiveSet() {
-  static auto* set = new std::unordered_set<TevHandle>;
+std::unordered_map<TevHandle, std::shared_ptr<LiveContext>>& LiveSet() {
+  static auto* set = new std::unordered_map<TevHandle, std::shared_ptr<LiveContext>>;
   return *set;
-}
-
-bool IsLive(TevHandle h) {
-  std::lock_guard lock(g_live_mutex);
-  return LiveSet().count(h) != 0;
 }
 
 }  // namespace
 
-void RegisterHandle(TevHandle h) {
+void RegisterHandle(TevHandle h, int32_t kind, std::string mutex_name) {
+  auto live = std::make_shared<LiveContext>();
+  live->kind = kind;
+  live->mutex_name = std::move(mutex_name);
   std::lock_guard lock(g_live_mutex);
-  LiveSet().insert(h);
+  LiveSet()[h] = std::move(live);
 }
 
 void UnregisterHandle(TevHandle h) {
@@ -34,28 +28,53 @@ void UnregisterHandle(TevHandle h) {
   LiveSet().erase(h);
 }
 
+std::shared_ptr<LiveContext> FindLive(TevHandle h) {
+  if (!h) return nullptr;
+  std::lock_guard lock(g_live_mutex);
+  auto it = LiveSet().find(h);
+  return it == LiveSet().end() ? nullptr : it->second;
+}
+
+ContextCall::ContextCall(TevHandle h, std::shared_ptr<LiveContext> live)
+    : h_(h), live_(std::move(live)), call_(live_ ? std::unique_lock(live_->call) : std::unique_lock<std::recursive_mutex>()),
+      record_(live_ && !live_->closed ? h : nullptr) {
+  if (record_ && record_->SelfHandle == h) ctx_ = record_.get();
+}
+
+void ContextCall::EndContext() {
+  ReleaseOwned(*ctx_);
+  ctx_->SelfHandle = nullptr;
+  ctx_ = nullptr;
+  record_.unlock();
+  live_->closed = true;
+  UnregisterHandle(h_);
+  os::MemFree(h_);
+}
+
 int32_t ValidateHandle(TevHandle h) {
-  if (!h || !IsLive(h)) return TEV_ERR_HANDLE;
-  os::LockedBlock block(h);
-  if (!block) return TEV_ERR_HANDLE;
-  const auto* ctx = static_cast<const TevContext*>(block.get());
-  return ctx->SelfHandle == h ? TEV_OK : TEV_ERR_HANDLE;
+  return WithContext(h, [](TevContext&) { return TEV_OK; });
+}
+
+int32_t KindOf(TevHandle h) {
+  std::shared_ptr<LiveContext> live = FindLive(h);
+  return live ? live->kind : 0;
 }
 
 int32_t GetKind(TevHandle h, int32_t* kind) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  os::LockedBlock block(h);
-  if (!block) return TEV_ERR_HANDLE;
-  *kind = static_cast<const TevContext*>(block.get())->Kind;
-  return TEV_OK;
+  return WithContext(h, [&](TevContext& ctx) {
+    *kind = ctx.Kind;
+    return TEV_OK;
+  });
 }
 
 int32_t SetKind(TevHandle h, int32_t kind) {
-  if (ValidateHandle(h) != TEV_OK) return 0;
-  os::LockedBlock block(h);
-  if (!block) return 0;
-  static_cast<TevContext*>(block.get())->Kind = kind;
-  return 1;
+  std::shared_ptr<LiveContext> live = FindLive(h);
+  const int32_t rc = WithContext(h, [&](TevContext& ctx) {
+    ctx.Kind = kind;
+    live->kind = kind;
+    return TEV_OK;
+  });
+  return rc == TEV_OK ? 1 : 0;
 }
 
 }  // namespace tev

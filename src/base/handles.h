@@ -1,20 +1,96 @@
-// Handle validation and the context kind.
+// The live contexts of the process, and the one frame that every call on a
+// context runs in: the handle validated once, the calls on one context run
+// one at a time, the record locked once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 
-#include "platform/os.h"
+#include "base/context.h"
+#include "platform/owners.h"
 #include "tevapi.h"
 
 namespace tev {
 
-// A context block joins the live set when it is created and leaves it just
-// before it is freed; only live values are ever locked.
-void RegisterHandle(TevHandle h);
+// What the process keeps of a live context beside its record. Each call
+// holds a share of it, so a close on one thread never frees what a call
+// waiting on another thread still looks at.
+struct LiveContext {
+  std::recursive_mutex call;  // held for the whole of one call on the context
+  bool closed = false;        // set under `call` when the record is freed
+  int32_t kind = 0;
+  std::string mutex_name;     // the named mutex of the state it shares with other processes
+};
+
+// A context joins the live set when it is complete and leaves it when it is
+// freed; only live values are ever locked.
+void RegisterHandle(TevHandle h, int32_t kind = 0, std::string mutex_name = {});
 void UnregisterHandle(TevHandle h);
+// The entry of a live handle, or null.
+std::shared_ptr<LiveContext> FindLive(TevHandle h);
+
+// The record of a live context for one call: its call lock held and its
+// block locked, checked to carry its own handle. False (the caller's
+// TEV_ERR_HANDLE) when h is not live, was closed meanwhile or cannot be locked.
+class ContextCall {
+ public:
+  ContextCall(TevHandle h, std::shared_ptr<LiveContext> live);
+  ContextCall(const ContextCall&) = delete;
+  ContextCall& operator=(const ContextCall&) = delete;
+  explicit operator bool() const { return ctx_ != nullptr; }
+  TevContext& ctx() const { return *ctx_; }
+  // The close's last step: everything the record owns is released, the
+  // record is freed and leaves the live set; calls waiting for it then fail.
+  void EndContext();
+
+ private:
+  TevHandle h_;
+  std::shared_ptr<LiveContext> live_;
+  std::unique_lock<std::recursive_mutex> call_;
+  ContextLock record_;
+  TevContext* ctx_ = nullptr;
+};
+
+inline constexpr auto kNoPrecheck = [] { return TEV_OK; };
+
+// The frame of a call on a context. `precheck()` tests what needs no record
+// (the arguments) once h is known to be live, before anything of the context
+// is taken, so it may wait; then body(TevContext&) runs with the record.
+template <class Precheck, class Body>
+int32_t WithContext(TevHandle h, Precheck&& precheck, Body&& body) {
+  std::shared_ptr<LiveContext> live = FindLive(h);
+  if (!live) return TEV_ERR_HANDLE;
+  if (int32_t rc = precheck(); rc != TEV_OK) return rc;
+  ContextCall call(h, std::move(live));
+  if (!call) return TEV_ERR_HANDLE;
+  return body(call.ctx());
+}
+
+template <class Body>
+int32_t WithContext(TevHandle h, Body&& body) {
+  return WithContext(h, kNoPrecheck, body);
+}
+
+// The frame of a call that changes state shared with other processes (open
+// count, lock): the context's named mutex is taken before the context, so
+// no thread waits on another process while other threads wait for its
+// context. body(ContextCall&, bool mutex_held) decides what a missing mutex means.
+template <class Body>
+int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
+  std::shared_ptr<LiveContext> live = FindLive(h);
+  if (!live) return TEV_ERR_HANDLE;
+  os::MutexGuard guard(live->mutex_name.c_str());
+  ContextCall call(h, std::move(live));
+  if (!call) return TEV_ERR_HANDLE;
+  return body(call, guard.held());
+}
 
 // TEV_OK when h designates a live context carrying its own handle, else TEV_ERR_HANDLE.
 int32_t ValidateHandle(TevHandle h);
+// The kind a live handle was registered with, or 0; the exports dispatch on it.
+int32_t KindOf(TevHandle h);
 // The validation result; on TEV_OK *kind holds the context's kind.
 int32_t GetKind(TevHandle h, int32_t* kind);
 // 1 when the kind was stored, 0 when h did not validate.

@@ -1,6 +1,7 @@
 #include "drivers/driver_bridge.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <string>
 
@@ -17,34 +18,16 @@ constexpr uint32_t kPathRoom = 260;
 // The only state that outlives a read.
 std::atomic<uint32_t> g_alternate_read_mode{0};
 
+// One thread at a time talks to the settings library, so a read mode set
+// for a sequence of reads is the one they run with.
+std::recursive_mutex g_settings_library;
+
 // A failing system call normally leaves its error number; never let a
 // failure turn into 0 (success) because it did not.
 uint32_t FailureCode(uint32_t fallback) {
   uint32_t error = os::LastError();
   return error != 0 ? error : fallback;
 }
-
-// A zero-filled movable block kept locked for one scope.
-class Scratch {
- public:
-  explicit Scratch(size_t bytes) : block_(os::MemAlloc(bytes)) {
-    if (block_) data_ = os::MemLock(block_.get());
-  }
-  ~Scratch() {
-    if (data_) os::MemUnlock(block_.get());
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  explicit operator bool() const { return data_ != nullptr; }
-  template <class T>
-  T* as() const {
-    return static_cast<T*>(data_);
-  }
-
- private:
-  os::UniqueBlock block_;
-  void* data_ = nullptr;
-};
 
 template <class F>
 F SlotOf(const abi::Interface* iface, int slot) {
@@ -129,7 +112,8 @@ class SettingsSession {
 // The printer name as UTF-16 in a zero-filled block of 2n+2 bytes.
 class WideName {
  public:
-  explicit WideName(const char* name) : chars_(std::strlen(name)), block_((chars_ + 1) * sizeof(char16_t)) {
+  explicit WideName(const char* name)
+      : chars_(std::strlen(name)), block_(os::LockedBlock::New{(chars_ + 1) * sizeof(char16_t)}) {
     if (!block_) {
       error_ = FailureCode(os::kErrorNotEnoughMemory);
       return;
@@ -144,7 +128,7 @@ class WideName {
 
  private:
   size_t chars_;
-  Scratch block_;
+  os::LockedBlock block_;
   uint32_t error_ = 0;
 };
 
@@ -182,6 +166,7 @@ uint32_t WithSettings(const char* printer, const void* dest, uint32_t dest_size,
   WideName name(printer);
   if (name.error() != 0) return name.error();
 
+  SettingsLibraryTurn turn;
   SettingsSession session;
   if (uint32_t rc = session.Open(name.get()); rc != 0) return rc;
   session.ApplyReadMode();
@@ -189,6 +174,9 @@ uint32_t WithSettings(const char* printer, const void* dest, uint32_t dest_size,
 }
 
 }  // namespace
+
+SettingsLibraryTurn::SettingsLibraryTurn() { g_settings_library.lock(); }
+SettingsLibraryTurn::~SettingsLibraryTurn() { g_settings_library.unlock(); }
 
 void SetAlternateReadMode(uint32_t flag) { g_alternate_read_mode.store(flag != 0 ? 1 : 0); }
 uint32_t AlternateReadMode() { return g_alternate_read_mode.load(); }
@@ -200,7 +188,7 @@ uint32_t ReadDriverString(const char* printer, uint32_t item, char* dest, uint32
     uint32_t needed = 0;
     uint32_t result = get_text(session.settings(), item, kSettingsScope, nullptr, 0, &needed);
     if (needed != 0) {
-      Scratch text(needed);
+      os::LockedBlock text(os::LockedBlock::New{needed});
       if (!text) {
         result = FailureCode(os::kErrorNotEnoughMemory);
       } else {

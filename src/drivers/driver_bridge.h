@@ -68,6 +68,15 @@ using ValueFn = uint32_t (*)(uint32_t* value);
 uint32_t ReadDriverString(const char* printer, uint32_t item, char* dest, uint32_t dest_size);
 // Reads one fixed-size item; dest receives the library's bytes unchanged.
 uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, void* dest, uint32_t dest_size);
+// Holds the settings library for this thread for one scope: a mode set and
+// the reads that depend on it run together. Every read takes it as well.
+class SettingsLibraryTurn {
+ public:
+  SettingsLibraryTurn();
+  ~SettingsLibraryTurn();
+  SettingsLibraryTurn(const SettingsLibraryTurn&) = delete;
+  SettingsLibraryTurn& operator=(const SettingsLibraryTurn&) = delete;
+};
 // The read mode every following read passes to the library (0 or 1).
 void SetAlternateReadMode(uint32_t flag);
 uint32_t AlternateReadMode();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/os.h"
 #include "platform/owners.h"
@@ -11,6 +12,7 @@
 namespace tev {
 namespace {
 
+std::mutex g_timeouts_mutex;  // retrievals on other threads read them
 FtpTimeouts g_timeouts = kDefaultFtpTimeouts;
 
 // Clears a buffer that held the password so that no copy outlives its use.
@@ -23,8 +25,14 @@ bool IsControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
-void SetFtpTimeouts(const FtpTimeouts& timeouts) { g_timeouts = timeouts; }
-FtpTimeouts GetFtpTimeouts() { return g_timeouts; }
+void SetFtpTimeouts(const FtpTimeouts& timeouts) {
+  std::lock_guard lock(g_timeouts_mutex);
+  g_timeouts = timeouts;
+}
+FtpTimeouts GetFtpTimeouts() {
+  std::lock_guard lock(g_timeouts_mutex);
+  return g_timeouts;
+}
 
 namespace ftp {
 namespace {

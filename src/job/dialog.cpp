@@ -17,7 +17,6 @@
 namespace tev {
 namespace {
 
-
 // Whether a block handed over by the dialog can stand as the context's
 // ticket: a movable block whose records lie inside it and whose whole ticket
 // fits the published mapping. The commit takes nothing else either.
@@ -34,28 +33,26 @@ bool UsableDialogTicket(const uint8_t* ticket_data) {
 namespace printer {
 
 int32_t StartMultiJob(TevHandle h) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  // The mode goes to the store with the lock, so it must be chosen before it.
-  if (ReadLockHolder(h) != 0) return TEV_ERR_LOCKED;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  ctx->MultiJob = kMultiJob;
-  return TEV_OK;
+  return WithContext(h, [&](TevContext& ctx) {
+    // The mode goes to the store with the lock, so it must be chosen before it.
+    if (ReadLockHolder(ctx) != 0) return TEV_ERR_LOCKED;
+    ctx.MultiJob = kMultiJob;
+    return TEV_OK;
+  });
 }
 
 int32_t EndMultiJob(TevHandle h, int32_t cancel) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  const uint32_t holder = ReadLockHolder(h);
-  if (holder == 0) return TEV_ERR_NOT_LOCKED;
-
+  // The spooler's document calls run outside the context: they may wait.
   os::UniqueDc dc;
-  {
-    ContextLock ctx(h);
-    if (!ctx) return TEV_ERR_HANDLE;
+  int32_t rc = WithContext(h, [&](TevContext& ctx) {
+    const uint32_t holder = ReadLockHolder(ctx);
+    if (holder == 0) return TEV_ERR_NOT_LOCKED;
     // The mark alone may be another process's context with the same value.
-    if (!HoldsPrinterLock(*ctx, holder)) return TEV_ERR_HANDLE;
-    dc.reset(os::DcCreate(ctx->PrinterName));
-  }
+    if (!HoldsPrinterLock(ctx, holder)) return TEV_ERR_HANDLE;
+    dc.reset(os::DcCreate(ctx.PrinterName));
+    return TEV_OK;
+  });
+  if (rc != TEV_OK) return rc;
   if (!dc) return TEV_ERR_UNAVAILABLE;
 
   const char* text = cancel != 0 ? kMultiJobCancelText : kMultiJobFinishText;
@@ -71,22 +68,27 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel) {
 }
 
 int32_t ShowFAXUI(TevHandle h) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  // Declared before the context lock: the context is unlocked first, then
-  // the library is unloaded.
-  os::UniqueModule library;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
+  // What the dialog is shown with; the dialog itself runs outside the
+  // context, so the application's other threads are not held for as long
+  // as the user takes.
+  uint32_t family_word = 0;
+  uint32_t hw_options = 0;
+  char printer_name[kNameSize] = {};
+  int32_t rc = WithContext(h, [&](TevContext& ctx) {
+    family_word = uint32_t{ctx.Family} | kFaxUiFamilyFlag;
+    hw_options = HwOptions(ctx);
+    std::memcpy(printer_name, ctx.PrinterName, kNameSize);
+    return TEV_OK;
+  });
+  if (rc != TEV_OK) return rc;
 
-  const uint32_t hw_options = HwOptions(*ctx);
-  library = LoadVersionedDriverLibrary(kFaxUiLibraryV3, kFaxUiLibraryV2);
+  os::UniqueModule library = LoadVersionedDriverLibrary(kFaxUiLibraryV3, kFaxUiLibraryV2);
   if (!library) return TEV_ERR_UNAVAILABLE;
   auto show = reinterpret_cast<faxui_abi::GetFaxUIParamFn>(os::ModuleSymbol(library.get(), kFaxUiEntry));
   if (!show) return TEV_ERR_UNAVAILABLE;
 
   void* returned = nullptr;
-  const uint32_t family_word = uint32_t{ctx->Family} | kFaxUiFamilyFlag;
-  if (show(family_word, &returned, ctx->PrinterName, hw_options) == 0) return TEV_ERR_DIALOG;
+  if (show(family_word, &returned, printer_name, hw_options) == 0) return TEV_ERR_DIALOG;
 
   auto* dialog_ticket = static_cast<uint8_t*>(returned);
   // Confirmed, yet nothing handed over: no settings to take.
@@ -98,13 +100,18 @@ int32_t ShowFAXUI(TevHandle h) {
     return TEV_ERR_UNAVAILABLE;
   }
 
-  DiscardAssembledTicket(*ctx);
-  ctx->AssembledTicket = dialog_ticket;
-  FreeTicketBuffers(*ctx);
-  FreeRecordsBuffer(*ctx);
-  ctx->Send = 0;
-  std::memset(ctx->SendList, 0, sizeof ctx->SendList);
-  return TEV_OK;
+  rc = WithContext(h, [&](TevContext& ctx) {
+    DiscardAssembledTicket(ctx);
+    ctx.owned.AssembledTicket = dialog_ticket;
+    FreeTicketBuffers(ctx);
+    FreeRecordsBuffer(ctx);
+    ctx.Send = 0;
+    std::memset(ctx.SendList, 0, sizeof ctx.SendList);
+    return TEV_OK;
+  });
+  // Closed on another thread while the dialog was up.
+  if (rc != TEV_OK) ReleaseBuffer(dialog_ticket);
+  return rc;
 }
 
 }  // namespace printer

@@ -35,44 +35,44 @@ bool PublishMultiJobFile(const char* printer, char (&path)[kPathRoom]) {
 // A context whose mark was cleared by a forced unlock still has its ticket's
 // handles open; nothing else would ever close them.
 void CloseOrphanedTicket(TevContext& ctx) {
-  if (ctx.MappingHandle || ctx.TicketFileHandle) CloseTicketHandles(ctx);
+  if (ctx.owned.MappingHandle || ctx.owned.TicketFileHandle) CloseTicketHandles(ctx);
 }
 
-// The first steps of the lock, the unlock and the forced unlock: the handle
-// validated, its record locked and the printer's mutex held for the rest;
-// `no_mutex` is the result when the mutex cannot be had.
+// The first steps of the lock, the unlock and the forced unlock: the
+// printer's mutex held, then the context taken, for the rest; `no_mutex` is
+// the result when the mutex cannot be had.
 template <class Steps>
 int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
-  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  os::MutexGuard guard(PrinterMutexName(ctx->PrinterName).c_str());
-  if (!guard.held()) return no_mutex;
-  return steps(*ctx, ctx->PrinterName);
+  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
+    if (!mutex_held) return no_mutex;
+    return steps(call.ctx(), call.ctx().PrinterName);
+  });
 }
 
 }  // namespace
 
 bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
-  return IsLockHolder(holder, ctx.SelfHandle) && ctx.MappingHandle != nullptr;
+  return IsLockHolder(holder, ctx.SelfHandle) && ctx.owned.MappingHandle != nullptr;
 }
 
 uint32_t ReadLockHolder(const TevContext& ctx) { return ReadLock(ctx.PrinterName); }
 
 uint32_t ReadLockHolder(TevHandle h) {
-  if (ValidateHandle(h) != TEV_OK) return 0;
-  ContextLock ctx(h);
-  if (!ctx) return 0;
-  return ReadLockHolder(*ctx);
+  uint32_t holder = 0;
+  WithContext(h, [&](TevContext& ctx) {
+    holder = ReadLockHolder(ctx);
+    return TEV_OK;
+  });
+  return holder;
 }
 
 int WriteLockHolder(const TevContext& ctx, uint32_t holder) { return WriteLock(ctx.PrinterName, holder); }
 
 int WriteLockHolder(TevHandle h, uint32_t holder) {
-  if (ValidateHandle(h) != TEV_OK) return 0;
-  ContextLock ctx(h);
-  if (!ctx) return 0;
-  return WriteLockHolder(*ctx, holder);
+  return WithContext(h, [&](TevContext& ctx) { return WriteLockHolder(ctx, holder) ? TEV_OK : TEV_ERR_HANDLE; }) ==
+                 TEV_OK
+             ? 1
+             : 0;
 }
 
 namespace printer {

@@ -72,7 +72,7 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   SetPrinterDefaults(*ctx, printer_name);
   ctx->SelfHandle = h;
   ctx->Kind = TEV_KIND_PRINTER;
-  ctx->PrinterHandle = printer.get();
+  ctx->owned.PrinterHandle = printer.get();
   ctx->Family = FamilyOfRow(match.row);
 
   WriteVersion(printer_name);
@@ -90,7 +90,7 @@ TevHandle OpenPrinterContext(const char* printer_name) {
     return nullptr;
   }
   printer.release();
-  RegisterHandle(h);
+  RegisterHandle(h, TEV_KIND_PRINTER, PrinterMutexName(printer_name));
   os::MemUnlock(h);
   return h;
 }
@@ -104,29 +104,16 @@ TevHandle OpenDefaultPrinterContext() {
 namespace printer {
 
 int32_t Close(TevHandle h) {
-  if (ValidateHandle(h) != TEV_OK) return TEV_ERR_HANDLE;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  if (HoldsPrinterLock(*ctx, ReadLockHolder(*ctx))) return TEV_ERR_LOCKED;
-
-  {
-    os::MutexGuard guard(PrinterMutexName(ctx->PrinterName).c_str());
-    std::optional<uint32_t> count = guard.held() ? ReadOpenCount(ctx->PrinterName) : std::nullopt;
-    if (!count || *count == 0 || !WriteOpenCount(ctx->PrinterName, *count - 1)) return TEV_ERR_HANDLE;
-  }
-
-  if (ctx->PrinterHandle) os::PrinterClose(ctx->PrinterHandle);
-  ctx->PrinterHandle = nullptr;
-  // A ticket still published after a forced unlock goes with its context.
-  CloseTicketHandles(*ctx);
-  DiscardAssembledTicket(*ctx);
-  FreeTicketBuffers(*ctx);
-  FreeRecordsBuffer(*ctx);
-  ctx->SelfHandle = nullptr;
-  ctx.unlock();
-  UnregisterHandle(h);
-  os::MemFree(h);
-  return TEV_OK;
+  // The same mutex guards "OpenCount" in every process's opens and closes.
+  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
+    TevContext& ctx = call.ctx();
+    if (HoldsPrinterLock(ctx, ReadLockHolder(ctx))) return TEV_ERR_LOCKED;
+    std::optional<uint32_t> count = mutex_held ? ReadOpenCount(ctx.PrinterName) : std::nullopt;
+    if (!count || *count == 0 || !WriteOpenCount(ctx.PrinterName, *count - 1)) return TEV_ERR_HANDLE;
+    // A ticket still published after a forced unlock goes with its context.
+    call.EndContext();
+    return TEV_OK;
+  });
 }
 
 }  // namespace printer

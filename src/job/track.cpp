@@ -1,6 +1,7 @@
 // Questions handed to libraries of the fax driver: a tracking identifier for
 // the next job, and the network address of the printer's device.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/context.h"
@@ -19,34 +20,14 @@ namespace {
 constexpr uint32_t kPathRoom = 260;
 constexpr int32_t kMaxWorkBytes = INT32_MAX;
 
-// A zero-filled movable block, locked for one scope, that the library writes into.
-class WorkBuffer {
- public:
-  explicit WorkBuffer(uint32_t bytes) : block_(os::MemAlloc(bytes)), bytes_(bytes) {
-    if (block_) data_ = static_cast<char*>(os::MemLock(block_.get()));
-  }
-  ~WorkBuffer() {
-    if (data_) os::MemUnlock(block_.get());
-  }
-  WorkBuffer(const WorkBuffer&) = delete;
-  WorkBuffer& operator=(const WorkBuffer&) = delete;
-  explicit operator bool() const { return data_ != nullptr; }
-  char* data() const { return data_; }
-  uint32_t bytes() const { return bytes_; }
-
- private:
-  os::UniqueBlock block_;
-  uint32_t bytes_;
-  char* data_ = nullptr;
-};
-
 // Copies text from the work buffer into a field of `width` bytes: up to the
 // first zero byte, never more than the work buffer holds nor the field
 // takes, and zeros for the rest of the field.
-void CopyPadded(const WorkBuffer& work, uint8_t* to, uint32_t width) {
-  const uint32_t limit = work.bytes() < width ? work.bytes() : width;
+void CopyPadded(const os::LockedBlock& work, uint8_t* to, uint32_t width) {
+  const uint32_t limit = work.bytes() < width ? static_cast<uint32_t>(work.bytes()) : width;
+  const char* text = work.as<const char>();
   uint32_t n = 0;
-  for (; n < limit && work.data()[n] != '\0'; ++n) to[n] = static_cast<uint8_t>(work.data()[n]);
+  for (; n < limit && text[n] != '\0'; ++n) to[n] = static_cast<uint8_t>(text[n]);
   for (; n < width; ++n) to[n] = 0;
 }
 
@@ -70,46 +51,49 @@ os::UniqueModule LoadAddressLibrary() {
 namespace printer {
 
 int32_t GetTrackID(TevHandle h, char* buffer, int32_t size) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!buffer || size <= 0) return TEV_ERR_PARAM;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
+  return WithContext(
+      h, [&] { return buffer && size > 0 ? TEV_OK : TEV_ERR_PARAM; },
+      [&](TevContext& ctx) {
+        // Those families come without a tracking library.
+        if (!TrackIdFamily(ctx.Family)) return TEV_ERR_UNAVAILABLE;
+        if (EnsureTicketBuffers(ctx) != TEV_OK) return TEV_ERR_MEMORY;
 
-  // Those families come without a tracking library.
-  if (!TrackIdFamily(ctx->Family)) return TEV_ERR_UNAVAILABLE;
-  if (EnsureTicketBuffers(*ctx) != TEV_OK) return TEV_ERR_MEMORY;
+        os::UniqueModule library = LoadVersionedDriverLibrary(kTrackLibraryV3, kTrackLibraryV2);
+        if (!library) return TEV_ERR_UNAVAILABLE;
+        auto make = reinterpret_cast<track_abi::MakeTrackIDFn>(os::ModuleSymbol(library.get(), kTrackEntry));
+        if (!make) return TEV_OK;  // a library without the entry has nothing to say
 
-  os::UniqueModule library = LoadVersionedDriverLibrary(kTrackLibraryV3, kTrackLibraryV2);
-  if (!library) return TEV_ERR_UNAVAILABLE;
-  auto make = reinterpret_cast<track_abi::MakeTrackIDFn>(os::ModuleSymbol(library.get(), kTrackEntry));
-  if (!make) return TEV_OK;  // a library without the entry has nothing to say
+        os::LockedBlock work(os::LockedBlock::New{static_cast<uint32_t>(size)});
+        if (!work) return TEV_ERR_UNAVAILABLE;
+        uint32_t work_bytes = static_cast<uint32_t>(work.bytes());
+        if (make(0, work.as<char>(), &work_bytes) != 0) return TEV_ERR_UNAVAILABLE;
 
-  WorkBuffer work(static_cast<uint32_t>(size));
-  if (!work) return TEV_ERR_UNAVAILABLE;
-  uint32_t work_bytes = work.bytes();
-  if (make(0, work.data(), &work_bytes) != 0) return TEV_ERR_UNAVAILABLE;
-
-  CopyPadded(work, reinterpret_cast<uint8_t*>(buffer), kTrackIdLength);
-  CopyPadded(work, ctx->OptionsBuffer + ticket::options::TrackID.offset, ticket::options::TrackID.size);
-  return TEV_OK;
+        CopyPadded(work, reinterpret_cast<uint8_t*>(buffer), kTrackIdLength);
+        CopyPadded(work, ctx.owned.OptionsBuffer + ticket::options::TrackID.offset, ticket::options::TrackID.size);
+        return TEV_OK;
+      });
 }
 
 int32_t GetPrinterAddress(TevHandle h, char* buffer, uint32_t size) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   // A size above the signed range is a negative size passed through the
   // unsigned parameter.
-  if (!buffer || size == 0 || size > static_cast<uint32_t>(kMaxWorkBytes)) return TEV_ERR_PARAM;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
+  auto check = [&] { return !buffer || size == 0 || size > static_cast<uint32_t>(kMaxWorkBytes) ? TEV_ERR_PARAM : TEV_OK; };
+  // The library asks the device; that runs outside the context.
+  char printer_name[kNameSize] = {};
+  int32_t rc = WithContext(h, check, [&](TevContext& ctx) {
+    std::memcpy(printer_name, ctx.PrinterName, kNameSize);
+    return TEV_OK;
+  });
+  if (rc != TEV_OK) return rc;
 
   os::UniqueModule library = LoadAddressLibrary();
   if (!library) return TEV_ERR_UNAVAILABLE;
   auto query = reinterpret_cast<address_abi::GetWinPrnAddrFn>(os::ModuleSymbol(library.get(), kAddressEntry));
   if (!query) return TEV_OK;
 
-  WorkBuffer work(size);
+  os::LockedBlock work(os::LockedBlock::New{size});
   if (!work) return TEV_ERR_UNAVAILABLE;
-  if (query(ctx->PrinterName, 0, size, work.data(), nullptr) != 0) return TEV_ERR_UNAVAILABLE;
+  if (query(printer_name, 0, size, work.as<char>(), nullptr) != 0) return TEV_ERR_UNAVAILABLE;
 
   CopyPadded(work, reinterpret_cast<uint8_t*>(buffer), size);
   return TEV_OK;

@@ -55,7 +55,7 @@ bool WriteInfoSection(const TevContext& ctx) {
   auto text = [&](const char* key, const char* value) { ok = ProfileWrite(kInfoSection, key, value) && ok; };
   auto number = [&](const char* key, int32_t value) { ok = ProfileWriteSigned(kInfoSection, key, value) && ok; };
 
-  text("PrintName", DriverName());
+  text("PrintName", DriverName().c_str());
   text("TaskName", ctx.TaskName);
   number("Send", ctx.Send);
   text("SendList", ctx.SendList);
@@ -88,14 +88,19 @@ constexpr OptionRule kTTI{&TevContext::TTI, 1, 2};
 constexpr OptionRule kLineType{&TevContext::LineType, 1, 4};
 constexpr OptionRule kDuplicate{&TevContext::Duplicate, 1, 2};
 
+// Before the context is taken: a setter of the context that holds the lock
+// is refused. This may wait for the profile's mutex.
+int32_t NotWhileLocked(TevHandle h) { return HoldsLock(h) ? TEV_ERR_LOCKED : TEV_OK; }
+
 int32_t SetOption(TevHandle h, const OptionRule& rule, int32_t value) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (HoldsLock(h)) return TEV_ERR_LOCKED;
-  if (value < rule.min || value > rule.max) return TEV_ERR_PARAM;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  (*ctx).*rule.field = value;
-  return TEV_OK;
+  auto check = [&] {
+    if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
+    return value < rule.min || value > rule.max ? TEV_ERR_PARAM : TEV_OK;
+  };
+  return WithContext(h, check, [&](TevContext& ctx) {
+    ctx.*rule.field = value;
+    return TEV_OK;
+  });
 }
 
 }  // namespace
@@ -154,67 +159,58 @@ TevHandle Open() {
     os::MemFree(h);
     return nullptr;
   }
-  RegisterHandle(h);
+  RegisterHandle(h, TEV_KIND_LEGACY, kProfileMutexName);
   os::MemUnlock(h);
   return h;
 }
 
 int32_t Close(TevHandle h) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  ProfileGuard guard(kProfileMutexName);
-  if (!guard.held()) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
-  if (HoldsLock(h, ReadLockHolder())) return TEV_ERR_LOCKED;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-  if (count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1)) return TEV_ERR_HANDLE;
+  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
+    if (!mutex_held) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
+    if (HoldsLock(h, ReadLockHolder())) return TEV_ERR_LOCKED;
+    uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
+    if (count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1)) return TEV_ERR_HANDLE;
 
-  // A later context of this process may get the same handle value.
-  if (ProcessLockHolder() == h) SetProcessLockHolder(nullptr);
-  ctx->SelfHandle = nullptr;
-  ctx.unlock();
-  UnregisterHandle(h);
-  os::MemFree(h);
-  return TEV_OK;
+    // A later context of this process may get the same handle value.
+    if (ProcessLockHolder() == h) SetProcessLockHolder(nullptr);
+    call.EndContext();
+    return TEV_OK;
+  });
 }
 
 int32_t Lock(TevHandle h) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   // The test of "Lock" and the write of the new holder must not interleave
   // with another process doing the same.
-  ProfileGuard guard(kProfileMutexName);
-  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
-  if (ReadLockHolder() != 0) return TEV_ERR_LOCKED;
-  // A holder of 0 would read back as "unlocked".
-  const uint32_t self = LockValueOf(h);
-  if (self == 0) return TEV_ERR_LOCK_FAILED;
+  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
+    if (!mutex_held) return TEV_ERR_LOCK_FAILED;
+    if (ReadLockHolder() != 0) return TEV_ERR_LOCKED;
+    // A holder of 0 would read back as "unlocked".
+    const uint32_t self = LockValueOf(h);
+    if (self == 0) return TEV_ERR_LOCK_FAILED;
+    if (!WriteInfoSection(call.ctx())) return TEV_ERR_LOCK_FAILED;
 
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  if (!WriteInfoSection(*ctx)) return TEV_ERR_LOCK_FAILED;
-  ctx.unlock();
-
-  if (!ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) return TEV_ERR_LOCK_FAILED;
-  SetProcessLockHolder(h);
-  if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;  // held all the same
-  return TEV_OK;
+    if (!ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) return TEV_ERR_LOCK_FAILED;
+    SetProcessLockHolder(h);
+    if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;  // held all the same
+    return TEV_OK;
+  });
 }
 
 int32_t Unlock(TevHandle h) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   // Keeps a reset or another process's lock from landing between the checks
   // and the release.
-  ProfileGuard guard(kProfileMutexName);
-  if (!guard.held()) return TEV_ERR_LOCK_FAILED;
-  uint32_t holder = ReadLockHolder();
-  if (holder == 0) return TEV_ERR_NOT_LOCKED;
-  if (!HoldsLock(h, holder)) return TEV_ERR_HANDLE;
-  // The driver has not taken the options yet; the application tries again later.
-  if (ProfileReadNumber(kStatusSection, kOperation) != 0) return TEV_ERR_LOCKED;
-  ProfileDeleteSection(kInfoSection);
-  if (!ProfileWriteSigned(kStatusSection, kLock, 0)) return TEV_ERR_LOCK_FAILED;
-  SetProcessLockHolder(nullptr);
-  return TEV_OK;
+  return WithContextUnderMutex(h, [&](ContextCall&, bool mutex_held) {
+    if (!mutex_held) return TEV_ERR_LOCK_FAILED;
+    uint32_t holder = ReadLockHolder();
+    if (holder == 0) return TEV_ERR_NOT_LOCKED;
+    if (!HoldsLock(h, holder)) return TEV_ERR_HANDLE;
+    // The driver has not taken the options yet; the application tries again later.
+    if (ProfileReadNumber(kStatusSection, kOperation) != 0) return TEV_ERR_LOCKED;
+    ProfileDeleteSection(kInfoSection);
+    if (!ProfileWriteSigned(kStatusSection, kLock, 0)) return TEV_ERR_LOCK_FAILED;
+    SetProcessLockHolder(nullptr);
+    return TEV_OK;
+  });
 }
 
 int32_t HowToSend(TevHandle h, int32_t value) { return SetOption(h, kHowToSend, value); }
@@ -225,40 +221,40 @@ int32_t LineType(TevHandle h, int32_t line_type) { return SetOption(h, kLineType
 int32_t Duplicate(TevHandle h, int32_t value) { return SetOption(h, kDuplicate, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (HoldsLock(h)) return TEV_ERR_LOCKED;
-  int32_t start;
-  if (mode == 1 && hhmm <= 2359 && hhmm % 100 <= 59) {
-    start = static_cast<int32_t>(hhmm);
-  } else if (mode == 0) {
-    start = kNoStartTime;
-  } else {
-    return TEV_ERR_PARAM;
-  }
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  ctx->StartTime = start;
-  return TEV_OK;
+  int32_t start = kNoStartTime;
+  auto check = [&] {
+    if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
+    if (mode == 1 && hhmm <= 2359 && hhmm % 100 <= 59) {
+      start = static_cast<int32_t>(hhmm);
+      return TEV_OK;
+    }
+    return mode == 0 ? TEV_OK : TEV_ERR_PARAM;
+  };
+  return WithContext(h, check, [&](TevContext& ctx) {
+    ctx.StartTime = start;
+    return TEV_OK;
+  });
 }
 
 int32_t Sender(TevHandle h, uint32_t count, const char* list) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (HoldsLock(h)) return TEV_ERR_LOCKED;
-  if (count > kMaxDestinations) return TEV_ERR_PARAM;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  // A refused list leaves the context with no destinations.
-  ctx->Send = 0;
-  ctx->SendList[0] = '\0';
+  auto check = [&] {
+    if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
+    return count > kMaxDestinations ? TEV_ERR_PARAM : TEV_OK;
+  };
+  return WithContext(h, check, [&](TevContext& ctx) {
+    // A refused list leaves the context with no destinations.
+    ctx.Send = 0;
+    ctx.SendList[0] = '\0';
 
-  uint32_t found = 0;
-  if (!list || ::strnlen(list, kSendListMax + 1) > kSendListMax || !CheckSendList(list, &found) ||
-      found != count)
-    return TEV_ERR_DESTINATION;
-  // CheckSendList passed, so the list fits SendList with its terminator.
-  std::memcpy(ctx->SendList, list, std::strlen(list) + 1);
-  ctx->Send = static_cast<int32_t>(count);
-  return TEV_OK;
+    uint32_t found = 0;
+    if (!list || ::strnlen(list, kSendListMax + 1) > kSendListMax || !CheckSendList(list, &found) ||
+        found != count)
+      return TEV_ERR_DESTINATION;
+    // CheckSendList passed, so the list fits SendList with its terminator.
+    std::memcpy(ctx.SendList, list, std::strlen(list) + 1);
+    ctx.Send = static_cast<int32_t>(count);
+    return TEV_OK;
+  });
 }
 
 int32_t Initialize() {
@@ -273,7 +269,7 @@ int32_t Initialize() {
 }
 
 int32_t CheckLockProc(const char* driver_name) {
-  if (!driver_name || IniPath()[0] == '\0') return 0;
+  if (!driver_name || IniPath().empty()) return 0;
   char token[kNameSize];
   ReadLegacyTaskName(token, sizeof token);
   // The profile functions hand back a value without the quotes around it,

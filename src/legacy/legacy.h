@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "tevapi.h"
 
@@ -33,9 +34,9 @@ inline constexpr int32_t kPrinterNoMemory = -2;
 // as it was) when the directory cannot be had or is too long.
 bool ComputeIniPath();
 // The profile path of this process; empty before the first successful compute.
-const char* IniPath();
+std::string IniPath();
 // The driver name of the default printer found by the last open; may be empty.
-const char* DriverName();
+std::string DriverName();
 // Forgets the path and driver name, as in a process that has not opened yet.
 void ForgetProcessState();
 

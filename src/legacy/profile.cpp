@@ -1,7 +1,9 @@
 #include "legacy/profile.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "base/context.h"
 #include "legacy/legacy.h"
@@ -10,13 +12,20 @@
 namespace tev::legacy {
 namespace {
 
-// Shared by every context of the process; the library's calls come one at a time.
+// Shared by every context and thread of the process, so read and written
+// under g_state only; the profile calls get a copy of the path.
 constexpr size_t kDirRoom = kMaxSystemDir + 2;  // one more than fits, to see a longer answer
-char g_ini_path[kDirRoom + sizeof(kIniFileName)];
+using PathText = std::array<char, kDirRoom + sizeof(kIniFileName)>;
+std::mutex g_state;
+PathText g_ini_path;
 char g_driver_name[kNameSize];
 const void* g_lock_holder;
 
-bool HavePath() { return g_ini_path[0] != '\0'; }
+// The profile path, empty before the first successful compute.
+PathText PathCopy() {
+  std::lock_guard lock(g_state);
+  return g_ini_path;
+}
 
 }  // namespace
 
@@ -24,23 +33,37 @@ bool ComputeIniPath() {
   char dir[kDirRoom];
   uint32_t n = os::SystemDirectory(dir, sizeof dir);
   if (n == 0 || n > kMaxSystemDir) return false;
-  std::snprintf(g_ini_path, sizeof g_ini_path, "%s\\%s", dir, kIniFileName);
+  std::lock_guard lock(g_state);
+  std::snprintf(g_ini_path.data(), g_ini_path.size(), "%s\\%s", dir, kIniFileName);
   return true;
 }
 
-const char* IniPath() { return g_ini_path; }
-const char* DriverName() { return g_driver_name; }
+std::string IniPath() { return PathCopy().data(); }
+
+std::string DriverName() {
+  std::lock_guard lock(g_state);
+  return g_driver_name;
+}
 
 void ForgetProcessState() {
+  std::lock_guard lock(g_state);
   g_ini_path[0] = '\0';
   g_driver_name[0] = '\0';
   g_lock_holder = nullptr;
 }
 
-const void* ProcessLockHolder() { return g_lock_holder; }
-void SetProcessLockHolder(const void* handle) { g_lock_holder = handle; }
+const void* ProcessLockHolder() {
+  std::lock_guard lock(g_state);
+  return g_lock_holder;
+}
+
+void SetProcessLockHolder(const void* handle) {
+  std::lock_guard lock(g_state);
+  g_lock_holder = handle;
+}
 
 void SetDriverName(const char* name) {
+  std::lock_guard lock(g_state);
   std::snprintf(g_driver_name, sizeof g_driver_name, "%s", name ? name : "");
 }
 
@@ -56,7 +79,8 @@ uint32_t ParseProfileNumber(const char* text, uint32_t fallback) {
 }
 
 bool ProfileWrite(const char* section, const char* key, const char* value) {
-  return HavePath() && os::PrivateProfileWriteString(section, key, value, g_ini_path);
+  const PathText path = PathCopy();
+  return path[0] != '\0' && os::PrivateProfileWriteString(section, key, value, path.data());
 }
 
 bool ProfileWriteSigned(const char* section, const char* key, int32_t value) {
@@ -72,7 +96,8 @@ bool ProfileWriteUnsigned(const char* section, const char* key, uint32_t value) 
 }
 
 bool ProfileDeleteSection(const char* section) {
-  return HavePath() && os::PrivateProfileDeleteSection(section, g_ini_path);
+  const PathText path = PathCopy();
+  return path[0] != '\0' && os::PrivateProfileDeleteSection(section, path.data());
 }
 
 uint32_t ProfileReadNumber(const char* section, const char* key) {
@@ -84,8 +109,9 @@ uint32_t ProfileReadNumber(const char* section, const char* key) {
 uint32_t ProfileReadText(const char* section, const char* key, char* buf, uint32_t size) {
   if (size == 0) return 0;
   buf[0] = '\0';
-  if (!HavePath()) return 0;
-  uint32_t n = os::PrivateProfileReadString(section, key, "", buf, size, g_ini_path);
+  const PathText path = PathCopy();
+  if (path[0] == '\0') return 0;
+  uint32_t n = os::PrivateProfileReadString(section, key, "", buf, size, path.data());
   buf[n < size ? n : size - 1] = '\0';
   return n;
 }

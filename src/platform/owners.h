@@ -1,6 +1,7 @@
 // Move-only owners for the seam's handles, so every path closes what it opened.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "platform/os.h"
@@ -63,26 +64,39 @@ class MutexGuard {
   bool held_ = false;
 };
 
-// Keeps a movable block locked for one scope.
+// Keeps a movable block locked for one scope: one the caller owns, or a new
+// zero-filled one of its own (freed with it).
 class LockedBlock {
  public:
   explicit LockedBlock(Handle block) : block_(block), data_(block ? MemLock(block) : nullptr) {}
-  ~LockedBlock() {
-    if (data_) MemUnlock(block_);
+  struct New {
+    size_t bytes;
+  };
+  explicit LockedBlock(New fresh) : owned_(MemAlloc(fresh.bytes)), block_(owned_.get()), bytes_(fresh.bytes) {
+    data_ = block_ ? MemLock(block_) : nullptr;
   }
+  ~LockedBlock() { unlock(); }
   LockedBlock(const LockedBlock&) = delete;
   LockedBlock& operator=(const LockedBlock&) = delete;
   void* get() const { return data_; }
+  template <class T>
+  T* as() const {
+    return static_cast<T*>(data_);
+  }
+  // The size asked for a new block; 0 for a block the caller owns.
+  size_t bytes() const { return bytes_; }
   explicit operator bool() const { return data_ != nullptr; }
-  // Ends the lock early; the destructor then does nothing.
+  // Ends the lock early; the destructor then only frees a block of its own.
   void unlock() {
     if (data_) MemUnlock(block_);
     data_ = nullptr;
   }
 
  private:
+  UniqueBlock owned_;
   Handle block_;
-  void* data_;
+  size_t bytes_ = 0;
+  void* data_ = nullptr;
 };
 
 }  // namespace tev::os

@@ -69,15 +69,14 @@ int32_t CheckDirectAddress(const char* printer_name) {
 namespace printer {
 
 int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   auto check = [&](const TevContext& c) {
     if (!AuthUserValid(user, c.Family) || !text::Fits(password, kAuthPassword)) return TEV_ERR_PARAM;
     if (CheckAuthentication(c.PrinterName) == 0) return TEV_ERR_UNAVAILABLE;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
-    WriteTextOf(c.OptionsBuffer, options::AuthUser, user, kAuthUser);
-    WriteTextOf(c.OptionsBuffer, options::AuthPassword, password, kAuthPassword);
+  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
+    WriteTextOf(c.owned.OptionsBuffer, options::AuthUser, user, kAuthUser);
+    WriteTextOf(c.owned.OptionsBuffer, options::AuthPassword, password, kAuthPassword);
   });
 }
 
@@ -89,14 +88,13 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
   const bool machine = (flags & kMachineAddressBit) != 0;
   const std::string_view work = machine ? address::WithoutLeadingZeros(addr) : std::string_view(addr);
   if (machine ? !address::MachineAddressValid(work) : !address::MailAddressValid(work)) return TEV_ERR_PARAM;
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   auto check = [&](const TevContext& c) {
-    if (!machine && DirectAddressRestricted(c.PrinterHandle)) return TEV_ERR_PARAM;
+    if (!machine && DirectAddressRestricted(c.owned.PrinterHandle)) return TEV_ERR_PARAM;
     if (CheckMailNotification(c.PrinterName) == 0) return TEV_ERR_UNAVAILABLE;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
-    uint8_t* opts = c.OptionsBuffer;
+  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
+    uint8_t* opts = c.owned.OptionsBuffer;
     ticket::SetBits(opts, options::Flags, ticket::kResultMail);
     if (flags & kMailOptionBit)
       ticket::SetBits(opts, options::Flags, ticket::kResultMailOption);
@@ -116,32 +114,30 @@ int32_t SetSenderInfo(TevHandle h, const char* addr, const char* code) {
   if (!addr || !code) return TEV_ERR_PARAM;
   const std::string_view work = address::WithoutLeadingZeros(addr);
   if (!address::MachineAddressValid(work) || !text::Fits(code, kSenderCode)) return TEV_ERR_PARAM;
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   auto check = [](const TevContext& c) { return SenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
-  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
-    ticket::WriteText(c.OptionsBuffer, options::SenderAddress, work);
-    WriteTextOf(c.OptionsBuffer, options::SenderCode, code, kSenderCode);
+  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
+    ticket::WriteText(c.owned.OptionsBuffer, options::SenderAddress, work);
+    WriteTextOf(c.owned.OptionsBuffer, options::SenderCode, code, kSenderCode);
   });
 }
 
 // An empty PIN leaves the commit free to take the printer's stored one.
 int32_t SetPincode(TevHandle h, const char* pin) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   auto check = [&](const TevContext& c) {
     if (!PinCodeFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
     return text::Fits(pin, kPin) ? TEV_OK : TEV_ERR_PARAM;
   };
-  return ApplyToTicket(h, Discard::kNo, check,
-                       [&](TevContext& c) { WriteTextOf(c.OptionsBuffer, options::PinCode, pin, kPin); });
+  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check,
+                       [&](TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::PinCode, pin, kPin); });
 }
 
 int32_t GetPincodeOption(TevHandle h, int32_t* option) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!option) return TEV_ERR_PARAM;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  *option = static_cast<int32_t>(ReadPinCodeOption(ctx->PrinterHandle));
-  return TEV_OK;
+  return WithContext(
+      h, [&] { return option ? TEV_OK : TEV_ERR_PARAM; },
+      [&](TevContext& ctx) {
+        *option = static_cast<int32_t>(ReadPinCodeOption(ctx.owned.PrinterHandle));
+        return TEV_OK;
+      });
 }
 
 }  // namespace printer

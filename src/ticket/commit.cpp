@@ -38,7 +38,7 @@ uint32_t RecordCountOf(const uint8_t* ticket_header) { return ticket::ReadNumber
 void ReadStoreText(const TevContext& ctx, const char* value, ticket::Field field) {
   char text[kStoreTextRoom + 1] = {};
   if (StoreRead(ctx.PrinterName, value, os::kRegSz, text, kStoreTextRoom))
-    ticket::WriteText(ctx.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
+    ticket::WriteText(ctx.owned.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
 }
 
 struct TextDefault {
@@ -67,8 +67,8 @@ uint8_t ReverseBits(uint8_t b) {
 void Abandon(TevContext& ctx, CommitState& state) {
   if (state.built_ticket) DiscardAssembledTicket(ctx);
   state.built_ticket = false;
-  if (state.options_saved && ctx.OptionsBuffer)
-    std::memcpy(ctx.OptionsBuffer, state.options_before, ticket::kOptionsSize);
+  if (state.options_saved && ctx.owned.OptionsBuffer)
+    std::memcpy(ctx.owned.OptionsBuffer, state.options_before, ticket::kOptionsSize);
   state.options_saved = false;
 }
 
@@ -76,10 +76,10 @@ void Abandon(TevContext& ctx, CommitState& state) {
 // lie inside its block and the whole ticket inside the mapping. The options
 // block behind the records, when the block holds one, comes back.
 bool CheckDialogTicket(const TevContext& ctx, const uint8_t** dialog_options) {
-  os::Handle block = os::MemHandleOf(ctx.AssembledTicket);
+  os::Handle block = os::MemHandleOf(ctx.owned.AssembledTicket);
   size_t size = block ? os::MemSize(block) : 0;
   if (size < ticket::kHeaderSize) return false;
-  uint32_t count = RecordCountOf(ctx.AssembledTicket);
+  uint32_t count = RecordCountOf(ctx.owned.AssembledTicket);
   if (ticket::TicketSize(count) > ticket::kMappingSize || ticket::OptionsOffset(count) > size) return false;
   *dialog_options = DialogOptionsBlock(ctx);
   return true;
@@ -99,9 +99,9 @@ bool AssembleTicket(TevContext& ctx) {
   // With records added one by one, the header counts them; otherwise the
   // destination list does.
   uint32_t count;
-  if (ctx.RecordsBuffer && ctx.HeaderBuffer) {
-    count = RecordCountOf(ctx.HeaderBuffer);
-    if (count > ctx.RecordsCapacity) return false;
+  if (ctx.owned.RecordsBuffer && ctx.owned.HeaderBuffer) {
+    count = RecordCountOf(ctx.owned.HeaderBuffer);
+    if (count > ctx.owned.RecordsCapacity) return false;
   } else {
     if (ctx.Send < 0 || ctx.Send > 0xFFFF) return false;
     count = static_cast<uint32_t>(ctx.Send);
@@ -111,8 +111,8 @@ bool AssembleTicket(TevContext& ctx) {
   uint8_t* t = AllocLockedBuffer(ticket::OptionsOffset(count));
   if (!t) return false;
 
-  if (ctx.HeaderBuffer) {
-    std::memcpy(t, ctx.HeaderBuffer, ticket::kHeaderSize);
+  if (ctx.owned.HeaderBuffer) {
+    std::memcpy(t, ctx.owned.HeaderBuffer, ticket::kHeaderSize);
   } else {
     ticket::WriteNumber(t, header::Flags, 0);
     ticket::WriteNumber(t, header::CoverKind, ticket::kCoverKindNone);
@@ -127,17 +127,17 @@ bool AssembleTicket(TevContext& ctx) {
   if (ctx.Duplicate == 2) ticket::SetBits(t, header::Flags, ticket::kDuplexOn);
   ticket::WriteNumber(t, header::RecordCount, count);
 
-  if (ctx.RecordsBuffer && ctx.HeaderBuffer)
-    std::memcpy(t + ticket::RecordsOffset(), ctx.RecordsBuffer, size_t{count} * ticket::kRecordSize);
+  if (ctx.owned.RecordsBuffer && ctx.owned.HeaderBuffer)
+    std::memcpy(t + ticket::RecordsOffset(), ctx.owned.RecordsBuffer, size_t{count} * ticket::kRecordSize);
   else
     FillRecordsFromList(ctx, t + ticket::RecordsOffset());
-  ctx.AssembledTicket = t;
+  ctx.owned.AssembledTicket = t;
   return true;
 }
 
 void ReadStoreDefaults(TevContext& ctx) {
   const char* printer = ctx.PrinterName;
-  uint8_t* o = ctx.OptionsBuffer;
+  uint8_t* o = ctx.owned.OptionsBuffer;
 
   uint32_t option = 0;
   bool have_option = StoreRead(printer, "Option", os::kRegDword, &option, sizeof option);
@@ -187,9 +187,9 @@ bool FindCoverPageName(TevContext& ctx) {
   if (!StoreRead(ctx.PrinterName, "CoverPageName0", os::kRegSz, name, kStoreTextRoom)) {
     std::memset(name, 0, sizeof name);
     uint32_t needed = 0;
-    if (os::PrinterGetData(ctx.PrinterHandle, "CoverPageName0", name, kStoreTextRoom, &needed) != 0) return false;
+    if (os::PrinterGetData(ctx.owned.PrinterHandle, "CoverPageName0", name, kStoreTextRoom, &needed) != 0) return false;
   }
-  ticket::WriteText(ctx.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
+  ticket::WriteText(ctx.owned.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
   return true;
 }
 
@@ -197,23 +197,23 @@ void FillPrintNotification(TevContext& ctx) {
   if (!PrintNotificationFamily(ctx.Family)) return;
   uint32_t value = 0;
   if (QueryPrintNotification(ctx.PrinterName, &value) == 1)
-    ticket::SetBits(ctx.OptionsBuffer, options::Flags, ticket::kPrintNotificationOn);
+    ticket::SetBits(ctx.owned.OptionsBuffer, options::Flags, ticket::kPrintNotificationOn);
   // Bit 0 concerns the destinations; a job without any must not carry it.
-  if (RecordCountOf(ctx.AssembledTicket) == 0) value &= ~1u;
-  ticket::WriteNumber(ctx.OptionsBuffer, options::PrintNotification, value);
+  if (RecordCountOf(ctx.owned.AssembledTicket) == 0) value &= ~1u;
+  ticket::WriteNumber(ctx.owned.OptionsBuffer, options::PrintNotification, value);
 }
 
 void FillPinCode(TevContext& ctx) {
-  if (!ticket::TextEmpty(ctx.OptionsBuffer, options::PinCode)) return;
-  if ((ReadPinCodeOption(ctx.PrinterHandle) & kPinFromStore) != kPinFromStore) return;
+  if (!ticket::TextEmpty(ctx.owned.OptionsBuffer, options::PinCode)) return;
+  if ((ReadPinCodeOption(ctx.owned.PrinterHandle) & kPinFromStore) != kPinFromStore) return;
   char pin[kPinCodeRoom + 1] = {};
   if (StoreRead(ctx.PrinterName, "PinCode", os::kRegSz, pin, kPinCodeRoom))
-    ticket::WriteText(ctx.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
+    ticket::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
 }
 
 bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
-  uint8_t* o = ctx.OptionsBuffer;
-  if (!(ReadSecureFlag(ctx.PrinterHandle) & kSecureAuthentication) || !ticket::TextEmpty(o, options::AuthUser))
+  uint8_t* o = ctx.owned.OptionsBuffer;
+  if (!(ReadSecureFlag(ctx.owned.PrinterHandle) & kSecureAuthentication) || !ticket::TextEmpty(o, options::AuthUser))
     return true;
   if (dialog_options && !ticket::TextEmpty(dialog_options, options::AuthUser)) {
     ticket::CopyField(o, dialog_options, options::AuthUser);
@@ -223,6 +223,7 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
 
   // The read mode stays with the process for every later read, until the
   // next authentication read sets it again.
+  SettingsLibraryTurn turn;
   if (PinCodeFamily(ctx.Family)) {
     SetAlternateReadMode(1);
     uint32_t flags = 0;
@@ -236,13 +237,6 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
     return false;
   return ReadDriverString(ctx.PrinterName, kItemAuthPassword, TextAt(o, options::AuthPassword),
                           options::AuthPassword.size) == 0;
-}
-
-void CloseTicketHandles(TevContext& ctx) {
-  if (ctx.MappingHandle) os::HandleClose(ctx.MappingHandle);
-  ctx.MappingHandle = nullptr;
-  if (ctx.TicketFileHandle) os::HandleClose(ctx.TicketFileHandle);
-  ctx.TicketFileHandle = nullptr;
 }
 
 bool PublishTicket(TevContext& ctx) {
@@ -261,33 +255,33 @@ bool PublishTicket(TevContext& ctx) {
   }
   title[kTitleRoom - 1] = '\0';
 
-  ctx.TicketFileHandle = os::FileCreateDeleteOnClose(path);
-  if (!ctx.TicketFileHandle) {
+  ctx.owned.TicketFileHandle = os::FileCreateDeleteOnClose(path);
+  if (!ctx.owned.TicketFileHandle) {
     os::FileDelete(path);
     return false;
   }
 
   bool existed = false;
-  ctx.MappingHandle = os::MappingCreate(ctx.TicketFileHandle, ticket::kMappingSize, title, &existed);
+  ctx.owned.MappingHandle = os::MappingCreate(ctx.owned.TicketFileHandle, ticket::kMappingSize, title, &existed);
   // "FaxSettings" 0 means "no ticket", so a handle whose low half is 0 cannot be published.
-  if (!ctx.MappingHandle || existed || Low32(ctx.MappingHandle) == 0) {
+  if (!ctx.owned.MappingHandle || existed || Low32(ctx.owned.MappingHandle) == 0) {
     CloseTicketHandles(ctx);
     return false;
   }
 
   // An empty mapping must not pass for a published ticket.
-  auto* view = static_cast<uint8_t*>(os::MappingView(ctx.MappingHandle));
+  auto* view = static_cast<uint8_t*>(os::MappingView(ctx.owned.MappingHandle));
   if (!view) {
     CloseTicketHandles(ctx);
     return false;
   }
-  const uint32_t records_end = ticket::OptionsOffset(RecordCountOf(ctx.AssembledTicket));
-  std::memcpy(view, ctx.AssembledTicket, records_end);
-  std::memcpy(view + records_end, ctx.OptionsBuffer, ticket::kOptionsSize);
+  const uint32_t records_end = ticket::OptionsOffset(RecordCountOf(ctx.owned.AssembledTicket));
+  std::memcpy(view, ctx.owned.AssembledTicket, records_end);
+  std::memcpy(view + records_end, ctx.owned.OptionsBuffer, ticket::kOptionsSize);
   os::MappingUnview(view);
 
   // A driver that cannot find the ticket would send the job without it.
-  if (!WriteFaxSettings(ctx.PrinterName, Low32(ctx.MappingHandle)) || !WriteFileTitle(ctx.PrinterName, title)) {
+  if (!WriteFaxSettings(ctx.PrinterName, Low32(ctx.owned.MappingHandle)) || !WriteFileTitle(ctx.PrinterName, title)) {
     CloseTicketHandles(ctx);
     ClearFaxSettings(ctx.PrinterName);
     return false;
@@ -299,14 +293,14 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
   state = CommitState{};
 
   const uint8_t* dialog_options = nullptr;
-  if (!ctx.AssembledTicket) {
+  if (!ctx.owned.AssembledTicket) {
     if (!AssembleTicket(ctx)) return false;
     state.built_ticket = true;
   } else if (!CheckDialogTicket(ctx, &dialog_options)) {
     return false;
   }
 
-  if (!ctx.OptionsBuffer) {
+  if (!ctx.owned.OptionsBuffer) {
     if (EnsureTicketBuffers(ctx) != TEV_OK) {
       Abandon(ctx, state);
       return false;
@@ -315,11 +309,11 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
     // user chose them for this job, so the store's defaults stay out.
     if (!dialog_options) ReadStoreDefaults(ctx);
   }
-  std::memcpy(state.options_before, ctx.OptionsBuffer, ticket::kOptionsSize);
+  std::memcpy(state.options_before, ctx.owned.OptionsBuffer, ticket::kOptionsSize);
   state.options_saved = true;
 
-  if (ticket::HasBits(ctx.HeaderBuffer, header::Flags, ticket::kCoverPageOn) &&
-      ticket::TextEmpty(ctx.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx)) {
+  if (ticket::HasBits(ctx.owned.HeaderBuffer, header::Flags, ticket::kCoverPageOn) &&
+      ticket::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx)) {
     Abandon(ctx, state);
     return false;
   }

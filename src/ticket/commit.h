@@ -32,8 +32,6 @@ void ReleaseCommittedBuffers(TevContext& ctx);
 // The lock failed after PublishJob: closes the mapping and its file, clears
 // "FaxSettings", and puts the pending options back as they were.
 void WithdrawTicket(TevContext& ctx, CommitState& state);
-// Closes the published ticket's mapping and file and clears both fields.
-void CloseTicketHandles(TevContext& ctx);
 
 // Steps of the commit, in the order it takes them.
 bool AssembleTicket(TevContext& ctx);

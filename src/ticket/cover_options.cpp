@@ -74,94 +74,106 @@ void SetOutput(uint8_t* opts, uint16_t mode, const char* path) {
 namespace printer {
 
 int32_t CoverPage(TevHandle h, int32_t type, int32_t on) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (type < 0 || type > kLastCoverKind || (on != 0 && on != 1)) return TEV_ERR_PARAM;
-  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
+  auto precheck = [&] {
+    if (type < 0 || type > kLastCoverKind || (on != 0 && on != 1)) return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
     // Once requested, the cover page stays on for the job; only its kind and switch change.
-    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kCoverPageOn);
-    ticket::WriteNumber(c.HeaderBuffer, header::CoverKind, static_cast<uint32_t>(type));
+    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverPageOn);
+    ticket::WriteNumber(c.owned.HeaderBuffer, header::CoverKind, static_cast<uint32_t>(type));
     if (on == 1)
-      ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
+      ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
     else
-      ticket::ClearBits(c.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
+      ticket::ClearBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
   });
 }
 
 int32_t CoverPageTo(TevHandle h, const TevCoverRecipient* recipient) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!recipient) return TEV_ERR_PARAM;
-  for (const char* field : recipient->Rcpt)
-    if (!text::Fits(field, kCoverField)) return TEV_ERR_PARAM;
-  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
-    for (int i = 0; i < 4; ++i) WriteTextOf(c.HeaderBuffer, header::CoverRcpt[i], recipient->Rcpt[i], kCoverField);
+  auto precheck = [&] {
+    if (!recipient) return TEV_ERR_PARAM;
+    for (const char* field : recipient->Rcpt)
+      if (!text::Fits(field, kCoverField)) return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
+    for (int i = 0; i < 4; ++i) WriteTextOf(c.owned.HeaderBuffer, header::CoverRcpt[i], recipient->Rcpt[i], kCoverField);
   });
 }
 
 int32_t CoverPageFrom(TevHandle h, const TevCoverSender* sender) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!sender) return TEV_ERR_PARAM;
-  for (const SenderField& f : kSenderFields)
-    if (!text::Fits(sender->*f.text, kCoverField)) return TEV_ERR_PARAM;
-  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
-    for (const SenderField& f : kSenderFields) WriteTextOf(c.OptionsBuffer, f.field, sender->*f.text, kCoverField);
+  auto precheck = [&] {
+    if (!sender) return TEV_ERR_PARAM;
+    for (const SenderField& f : kSenderFields)
+      if (!text::Fits(sender->*f.text, kCoverField)) return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
+    for (const SenderField& f : kSenderFields) WriteTextOf(c.owned.OptionsBuffer, f.field, sender->*f.text, kCoverField);
   });
 }
 
 int32_t CoverPageMessage(TevHandle h, const char* message) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!text::Fits(message, kMessage)) return TEV_ERR_PARAM;
-  return ApplyToTicket(h, Discard::kYes, kNoContextCheck, [&](TevContext& c) {
-    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kCoverMessageSet);
-    WriteTextOf(c.OptionsBuffer, options::Message, message, kMessage);
+  auto precheck = [&] {
+    if (!text::Fits(message, kMessage)) return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
+    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverMessageSet);
+    WriteTextOf(c.owned.OptionsBuffer, options::Message, message, kMessage);
   });
 }
 
 // The rule depends on the family, so the code is tested with the context locked.
 int32_t UserCode(TevHandle h, const char* user_code) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   auto check = [&](const TevContext& c) {
     return text::Fits(user_code, UserCodeRule(c.Family)) ? TEV_OK : TEV_ERR_PARAM;
   };
-  return ApplyToTicket(h, Discard::kYes, check, [&](TevContext& c) {
-    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kUserCodeSet);
+  return ApplyToTicket(h, Discard::kYes, kNoPrecheck, check, [&](TevContext& c) {
+    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kUserCodeSet);
     // The field keeps 9 bytes of a code of up to 20; the reserved bytes after it stay zero.
-    WriteTextOf(c.OptionsBuffer, options::UserCode, user_code, UserCodeRule(c.Family));
+    WriteTextOf(c.owned.OptionsBuffer, options::UserCode, user_code, UserCodeRule(c.Family));
   });
 }
 
 int32_t UserID(TevHandle h, const char* user_id) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!text::Fits(user_id, kUserId)) return TEV_ERR_PARAM;
-  return ApplyToTicket(h, Discard::kYes, kNoContextCheck,
-                       [&](TevContext& c) { WriteTextOf(c.OptionsBuffer, options::UserID, user_id, kUserId); });
+  auto precheck = [&] {
+    if (!text::Fits(user_id, kUserId)) return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck,
+                       [&](TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::UserID, user_id, kUserId); });
 }
 
 int32_t DocumentBox(TevHandle h, const TevDocumentBoxInfo* box) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   auto check = [&](const TevContext& c) {
     return box && DocumentBoxValid(*box, c.Family) ? TEV_OK : TEV_ERR_PARAM;
   };
-  return ApplyToTicket(h, Discard::kYes, check, [&](TevContext& c) {
-    ticket::SetBits(c.HeaderBuffer, header::Flags, ticket::kDocumentBoxSet);
-    WriteTextOf(c.OptionsBuffer, options::UserName, box->UserName, kBoxName);
-    WriteTextOf(c.OptionsBuffer, options::DocName, box->DocName, kBoxName);
-    WriteTextOf(c.OptionsBuffer, options::Password, box->Password, kLongBoxPassword);
+  return ApplyToTicket(h, Discard::kYes, kNoPrecheck, check, [&](TevContext& c) {
+    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kDocumentBoxSet);
+    WriteTextOf(c.owned.OptionsBuffer, options::UserName, box->UserName, kBoxName);
+    WriteTextOf(c.owned.OptionsBuffer, options::DocName, box->DocName, kBoxName);
+    WriteTextOf(c.owned.OptionsBuffer, options::Password, box->Password, kLongBoxPassword);
   });
 }
 
 // Names the cover-page file; the cover page itself is requested with TevCoverPage.
 int32_t SpecifyCoverPage(TevHandle h, const char* path) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!text::Fits(path, kPath) || !text::HasExtension(text::ViewOf(path, kPath), kCoverPageExtension))
-    return TEV_ERR_PARAM;
+  auto precheck = [&] {
+    if (!text::Fits(path, kPath) || !text::HasExtension(text::ViewOf(path, kPath), kCoverPageExtension))
+      return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
   auto check = [](const TevContext& c) { return CoverPageFileFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
-  return ApplyToTicket(h, Discard::kNo, check,
-                       [&](TevContext& c) { WriteTextOf(c.OptionsBuffer, options::CoverPageName0, path, kPath); });
+  return ApplyToTicket(h, Discard::kNo, precheck, check,
+                       [&](TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::CoverPageName0, path, kPath); });
 }
 
 int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (mode != kOutputNone && !text::Fits(path, kPath)) return TEV_ERR_PARAM;
+  auto precheck = [&] {
+    if (mode != kOutputNone && !text::Fits(path, kPath)) return TEV_ERR_PARAM;
+    return TEV_OK;
+  };
   auto check = [&](const TevContext& c) {
     if (!SaveAsFileFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
     // An unknown mode is refused before the buffers exist: creating them
@@ -169,8 +181,8 @@ int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) {
     if (on == kApplyOutput && mode > kOutputFolder) return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kNo, check, [&](TevContext& c) {
-    if (on == kApplyOutput) SetOutput(c.OptionsBuffer, mode, path);
+  return ApplyToTicket(h, Discard::kNo, precheck, check, [&](TevContext& c) {
+    if (on == kApplyOutput) SetOutput(c.owned.OptionsBuffer, mode, path);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/family.h"
 #include "base/handles.h"
+#include "ticket/line_types.h"
 #include "base/layout.h"
 #include "dialstr/dialstr.h"
 #include "ticket/address_rules.h"
@@ -46,26 +47,26 @@ void EmptySendList(TevContext& ctx) {
   std::memset(ctx.SendList, 0, sizeof ctx.SendList);
 }
 
-uint32_t RecordCount(const TevContext& ctx) { return ticket::ReadNumber(ctx.HeaderBuffer, header::RecordCount); }
+uint32_t RecordCount(const TevContext& ctx) { return ticket::ReadNumber(ctx.owned.HeaderBuffer, header::RecordCount); }
 
 void SetMailDestination(TevContext& ctx, bool on) {
   if (on)
-    ticket::SetBits(ctx.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+    ticket::SetBits(ctx.owned.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
   else
-    ticket::ClearBits(ctx.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+    ticket::ClearBits(ctx.owned.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
 }
 
 bool MailDestinationSet(const TevContext& ctx) {
-  return ticket::HasBits(ctx.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+  return ticket::HasBits(ctx.owned.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
 }
 
 // Whether a mail destination is among the records; the scan stops at the
 // first one. Only needed while the flag is set: a clear flag stays clear.
 bool RecordsHoldMailDestination(const TevContext& ctx) {
-  if (!ctx.RecordsBuffer) return false;
+  if (!ctx.owned.RecordsBuffer) return false;
   const uint32_t count = RecordCount(ctx);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* entry = ctx.RecordsBuffer + i * ticket::kRecordSize;
+    const uint8_t* entry = ctx.owned.RecordsBuffer + i * ticket::kRecordSize;
     if (address::IsMailDestinationType(ticket::LineTypeOf(ticket::ReadNumber(entry, record::LineCode)))) return true;
   }
   return false;
@@ -84,17 +85,17 @@ uint32_t NextCapacity(uint32_t capacity, uint32_t needed, uint32_t maximum) {
 int32_t AppendRecord(TevContext& ctx, const uint8_t* entry, uint32_t maximum) {
   const uint32_t count = RecordCount(ctx);
   if (count + 1 > maximum) return TEV_ERR_PARAM;
-  if (!ctx.RecordsBuffer || count >= ctx.RecordsCapacity) {
-    const uint32_t capacity = NextCapacity(ctx.RecordsBuffer ? ctx.RecordsCapacity : 0, count + 1, maximum);
+  if (!ctx.owned.RecordsBuffer || count >= ctx.owned.RecordsCapacity) {
+    const uint32_t capacity = NextCapacity(ctx.owned.RecordsBuffer ? ctx.owned.RecordsCapacity : 0, count + 1, maximum);
     uint8_t* grown = AllocLockedBuffer(size_t{capacity} * ticket::kRecordSize);
     if (!grown) return TEV_ERR_MEMORY;
-    if (ctx.RecordsBuffer) std::memcpy(grown, ctx.RecordsBuffer, size_t{count} * ticket::kRecordSize);
+    if (ctx.owned.RecordsBuffer) std::memcpy(grown, ctx.owned.RecordsBuffer, size_t{count} * ticket::kRecordSize);
     FreeRecordsBuffer(ctx);
-    ctx.RecordsBuffer = grown;
-    ctx.RecordsCapacity = capacity;
+    ctx.owned.RecordsBuffer = grown;
+    ctx.owned.RecordsCapacity = capacity;
   }
-  std::memcpy(ctx.RecordsBuffer + size_t{count} * ticket::kRecordSize, entry, ticket::kRecordSize);
-  ticket::WriteNumber(ctx.HeaderBuffer, header::RecordCount, count + 1);
+  std::memcpy(ctx.owned.RecordsBuffer + size_t{count} * ticket::kRecordSize, entry, ticket::kRecordSize);
+  ticket::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, count + 1);
   return TEV_OK;
 }
 
@@ -185,70 +186,71 @@ void FillRecordsFromList(const TevContext& ctx, uint8_t* records) {
 namespace printer {
 
 int32_t Sender(TevHandle h, uint32_t count, const char* list) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  const int maximum = MaxDestinations(*ctx);
-  if (count > static_cast<uint32_t>(maximum)) return TEV_ERR_PARAM;
+  return WithContext(h, [&](TevContext& ctx) {
+    const int maximum = MaxDestinations(ctx);
+    if (count > static_cast<uint32_t>(maximum)) return TEV_ERR_PARAM;
 
-  // From here on the previous list is gone, whatever the outcome.
-  EmptySendList(*ctx);
-  if (!list) return TEV_ERR_DESTINATION;
-  const size_t length = BoundedLength(list, kSendListMax + 1);
-  if (length > kSendListMax) return TEV_ERR_DESTINATION;
-  const std::string_view text(list, length);
-  const address::ListCheck check = address::ListValidForLineType(ctx->LineType, text, static_cast<uint32_t>(maximum));
-  if (!check.valid || check.count != count) return TEV_ERR_DESTINATION;
+    // From here on the previous list is gone, whatever the outcome.
+    EmptySendList(ctx);
+    if (!list) return TEV_ERR_DESTINATION;
+    const size_t length = BoundedLength(list, kSendListMax + 1);
+    if (length > kSendListMax) return TEV_ERR_DESTINATION;
+    const std::string_view text(list, length);
+    const address::ListCheck check = address::ListValidForLineType(ctx.LineType, text, static_cast<uint32_t>(maximum));
+    if (!check.valid || check.count != count) return TEV_ERR_DESTINATION;
 
-  ctx->Send = static_cast<int32_t>(count);
-  std::memcpy(ctx->SendList, list, length);
-  if (int32_t rc = EnsureTicketBuffers(*ctx); rc != TEV_OK) return rc;
-  if (address::IsMailDestinationType(ctx->LineType)) SetMailDestination(*ctx, true);
-  DiscardAssembledTicket(*ctx);
-  FreeRecordsBuffer(*ctx);
-  ticket::WriteNumber(ctx->HeaderBuffer, header::RecordCount, 0);
-  return TEV_OK;
+    ctx.Send = static_cast<int32_t>(count);
+    std::memcpy(ctx.SendList, list, length);
+    if (int32_t rc = EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
+    if (address::IsMailDestinationType(ctx.LineType)) SetMailDestination(ctx, true);
+    DiscardAssembledTicket(ctx);
+    FreeRecordsBuffer(ctx);
+    ticket::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, 0);
+    return TEV_OK;
+  });
 }
 
 int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipientNames* names) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (!destination || !names) return TEV_ERR_PARAM;
-  const size_t text_lengths[] = {BoundedLength(names->RcptText1, kNameRoom), BoundedLength(names->RcptText2, kNameRoom),
-                                 BoundedLength(names->RcptText3, kNameRoom)};
-  for (size_t n : text_lengths)
-    if (n > kMaxNameText) return TEV_ERR_PARAM;
-  const size_t tag_length = BoundedLength(names->RcptTag, kNameRoom);
-  if (tag_length > kMaxRcptTag) return TEV_ERR_PARAM;
+  size_t text_lengths[3] = {};
+  size_t tag_length = 0;
+  auto check = [&] {
+    if (!destination || !names) return TEV_ERR_PARAM;
+    text_lengths[0] = BoundedLength(names->RcptText1, kNameRoom);
+    text_lengths[1] = BoundedLength(names->RcptText2, kNameRoom);
+    text_lengths[2] = BoundedLength(names->RcptText3, kNameRoom);
+    for (size_t n : text_lengths)
+      if (n > kMaxNameText) return TEV_ERR_PARAM;
+    tag_length = BoundedLength(names->RcptTag, kNameRoom);
+    return tag_length > kMaxRcptTag ? TEV_ERR_PARAM : TEV_OK;
+  };
+  return WithContext(h, check, [&](TevContext& ctx) {
+    std::string_view machine_work;
+    if (!DestinationAddressValid(*destination, ctx.Family, machine_work)) return TEV_ERR_PARAM;
+    if (int32_t rc = SetLineType(ctx, destination->LineType); rc != TEV_OK) return rc;
+    const auto code = ticket::LineCodeOf(ctx.LineType);
+    if (!code) return TEV_ERR_PARAM;  // the setter never accepts such a line type
 
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  std::string_view machine_work;
-  if (!DestinationAddressValid(*destination, ctx->Family, machine_work)) return TEV_ERR_PARAM;
-  // The line-type setter takes its own (nested) lock of the context.
-  if (int32_t rc = LineType(h, destination->LineType); rc != TEV_OK) return rc;
-  const auto code = ticket::LineCodeOf(ctx->LineType);
-  if (!code) return TEV_ERR_PARAM;  // the setter never accepts such a line type
+    uint8_t entry[ticket::kRecordSize] = {};
+    const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
+    const std::string_view address_text(destination->Address, BoundedLength(destination->Address, kAddressRoom));
+    ticket::WriteNumber(entry, record::LineCode, *code);
+    ticket::WriteText(entry, record::Address, machine ? machine_work : address_text);
+    ticket::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));
+    ticket::WriteText(entry, record::RcptText2, std::string_view(names->RcptText2, text_lengths[1]));
+    ticket::WriteText(entry, record::RcptText3, std::string_view(names->RcptText3, text_lengths[2]));
+    ticket::WriteText(entry, record::RcptTag, std::string_view(names->RcptTag, tag_length));
 
-  uint8_t entry[ticket::kRecordSize] = {};
-  const bool machine = address::ClassOfLineType(ctx->LineType) == AddressClass::Machine;
-  const std::string_view address_text(destination->Address, BoundedLength(destination->Address, kAddressRoom));
-  ticket::WriteNumber(entry, record::LineCode, *code);
-  ticket::WriteText(entry, record::Address, machine ? machine_work : address_text);
-  ticket::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));
-  ticket::WriteText(entry, record::RcptText2, std::string_view(names->RcptText2, text_lengths[1]));
-  ticket::WriteText(entry, record::RcptText3, std::string_view(names->RcptText3, text_lengths[2]));
-  ticket::WriteText(entry, record::RcptTag, std::string_view(names->RcptTag, tag_length));
+    if (int32_t rc = EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
+    if (address::IsMailDestinationType(ctx.LineType))
+      SetMailDestination(ctx, true);
+    else if (MailDestinationSet(ctx) && !RecordsHoldMailDestination(ctx))
+      SetMailDestination(ctx, false);
+    if (int32_t rc = AppendRecord(ctx, entry, static_cast<uint32_t>(MaxDestinations(ctx))); rc != TEV_OK) return rc;
 
-  if (int32_t rc = EnsureTicketBuffers(*ctx); rc != TEV_OK) return rc;
-  if (address::IsMailDestinationType(ctx->LineType))
-    SetMailDestination(*ctx, true);
-  else if (MailDestinationSet(*ctx) && !RecordsHoldMailDestination(*ctx))
-    SetMailDestination(*ctx, false);
-  if (int32_t rc = AppendRecord(*ctx, entry, static_cast<uint32_t>(MaxDestinations(*ctx))); rc != TEV_OK) return rc;
-
-  DiscardAssembledTicket(*ctx);
-  EmptySendList(*ctx);
-  return TEV_OK;
+    DiscardAssembledTicket(ctx);
+    EmptySendList(ctx);
+    return TEV_OK;
+  });
 }
 
 }  // namespace printer

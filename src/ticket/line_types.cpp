@@ -74,7 +74,7 @@ bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type) {
 }
 
 bool LineTypeAccepted(const TevContext& ctx, int32_t line_type) {
-  return LineTypeOffered(ctx.PrinterHandle, ctx.Family, line_type);
+  return LineTypeOffered(ctx.owned.PrinterHandle, ctx.Family, line_type);
 }
 
 uint32_t OfferedLineTypes(os::Handle printer, uint16_t family) {

@@ -31,6 +31,8 @@ bool DirectAddressRestricted(os::Handle printer);
 bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type);
 // The same for the context's printer.
 bool LineTypeAccepted(const TevContext& ctx, int32_t line_type);
+// The context's line type when its printer offers it: TEV_OK or TEV_ERR_PARAM.
+int32_t SetLineType(TevContext& ctx, int32_t line_type);
 // Every offered line type of a printer as a LineTypeSet.
 uint32_t OfferedLineTypes(os::Handle printer, uint16_t family);
 

@@ -26,16 +26,24 @@ constexpr uint32_t kLatestStartTime = 2359;
 constexpr uint32_t kMinutesPerHour = 60;
 
 int32_t SetSimple(TevHandle h, const SimpleOption& option, int32_t value) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  if (value < option.lowest || value > option.highest) return TEV_ERR_PARAM;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  if (option.discards_ticket) DiscardAssembledTicket(*ctx);
-  (*ctx).*option.field = value;
-  return TEV_OK;
+  return WithContext(
+      h, [&] { return value < option.lowest || value > option.highest ? TEV_ERR_PARAM : TEV_OK; },
+      [&](TevContext& ctx) {
+        if (option.discards_ticket) DiscardAssembledTicket(ctx);
+        ctx.*option.field = value;
+        return TEV_OK;
+      });
 }
 
 }  // namespace
+
+// Also the first step of TevSenderIndiv for each destination it adds.
+int32_t SetLineType(TevContext& ctx, int32_t line_type) {
+  if (!LineTypeAccepted(ctx, line_type)) return TEV_ERR_PARAM;
+  DiscardAssembledTicket(ctx);
+  ctx.LineType = line_type;
+  return TEV_OK;
+}
 
 namespace printer {
 
@@ -46,33 +54,27 @@ int32_t TTI(TevHandle h, int32_t value) { return SetSimple(h, kTti, value); }
 int32_t Duplicate(TevHandle h, int32_t value) { return SetSimple(h, kDuplicate, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  int32_t start_time;
-  switch (mode) {
-    case 0: start_time = kNoStartTime; break;
-    case 1:
-      // Hours are bounded only by the latest time; the minutes must exist.
-      if (hhmm > kLatestStartTime || hhmm % 100 >= kMinutesPerHour) return TEV_ERR_PARAM;
-      start_time = static_cast<int32_t>(hhmm);
-      break;
-    default: return TEV_ERR_PARAM;
-  }
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  DiscardAssembledTicket(*ctx);
-  ctx->StartTime = start_time;
-  return TEV_OK;
+  int32_t start_time = kNoStartTime;
+  auto check = [&] {
+    switch (mode) {
+      case 0: return TEV_OK;
+      case 1:
+        // Hours are bounded only by the latest time; the minutes must exist.
+        if (hhmm > kLatestStartTime || hhmm % 100 >= kMinutesPerHour) return TEV_ERR_PARAM;
+        start_time = static_cast<int32_t>(hhmm);
+        return TEV_OK;
+      default: return TEV_ERR_PARAM;
+    }
+  };
+  return WithContext(h, check, [&](TevContext& ctx) {
+    DiscardAssembledTicket(ctx);
+    ctx.StartTime = start_time;
+    return TEV_OK;
+  });
 }
 
-// Also used by TevSenderIndiv for the line type of each destination it adds.
 int32_t LineType(TevHandle h, int32_t line_type) {
-  if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
-  ContextLock ctx(h);
-  if (!ctx) return TEV_ERR_HANDLE;
-  if (!LineTypeAccepted(*ctx, line_type)) return TEV_ERR_PARAM;
-  DiscardAssembledTicket(*ctx);
-  ctx->LineType = line_type;
-  return TEV_OK;
+  return WithContext(h, [&](TevContext& ctx) { return SetLineType(ctx, line_type); });
 }
 
 }  // namespace printer

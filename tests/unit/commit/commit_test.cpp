@@ -254,10 +254,10 @@ TEST_F(CommitTest, JobWithSetterBuffersIgnoresTheStoreDefaults) {
   // with no setter called, reads the defaults and sends to the same list.
   {
     Pending pending(h);
-    EXPECT_EQ(pending.ctx().HeaderBuffer, nullptr);
-    EXPECT_EQ(pending.ctx().OptionsBuffer, nullptr);
-    EXPECT_EQ(pending.ctx().AssembledTicket, nullptr);
-    EXPECT_EQ(pending.ctx().RecordsBuffer, nullptr);
+    EXPECT_EQ(pending.ctx().owned.HeaderBuffer, nullptr);
+    EXPECT_EQ(pending.ctx().owned.OptionsBuffer, nullptr);
+    EXPECT_EQ(pending.ctx().owned.AssembledTicket, nullptr);
+    EXPECT_EQ(pending.ctx().owned.RecordsBuffer, nullptr);
   }
   ASSERT_EQ(TevLock(h), TEV_OK);
   auto again = PublishedTicket("Fax 1");
@@ -458,7 +458,7 @@ class AuthenticationTest : public CommitTest {
     uint8_t* o = t + ticket::OptionsOffset(1);
     ticket::WriteText(o, options::AuthUser, user);
     ticket::WriteText(o, options::AuthPassword, password);
-    pending.ctx().AssembledTicket = t;
+    pending.ctx().owned.AssembledTicket = t;
   }
 };
 
@@ -554,7 +554,7 @@ TEST_F(AuthenticationTest, LockFailsWhenNothingCanDeliverTheUser) {
       Pending pending(h);
       EXPECT_TRUE(ticket::TextEmpty(pending.options(), options::AuthUser));
       EXPECT_TRUE(ticket::TextEmpty(pending.options(), options::AuthPassword));
-      EXPECT_EQ(pending.ctx().AssembledTicket, nullptr);
+      EXPECT_EQ(pending.ctx().owned.AssembledTicket, nullptr);
     }
     // Once the driver can deliver both, the same job locks with them.
     InstallSettingsLibrary().texts = {{9, u"lib-user"}, {10, u"lib-pw"}};
@@ -576,7 +576,7 @@ TEST_F(AuthenticationTest, DialogTicketIsPublishedAsItCame) {
   std::vector<uint8_t> dialog_options(ticket::kOptionsSize);
   {
     Pending pending(h);
-    uint8_t* o = pending.ctx().AssembledTicket + ticket::OptionsOffset(1);
+    uint8_t* o = pending.ctx().owned.AssembledTicket + ticket::OptionsOffset(1);
     ticket::WriteText(o, options::SndrName, "Dialog Sender");
     ticket::WriteText(o, options::UserCode, "2222");
     std::memcpy(dialog_options.data(), o, ticket::kOptionsSize);
@@ -596,7 +596,7 @@ TEST_F(AuthenticationTest, DialogTicketIsPublishedAsItCame) {
                          bytes->begin() + ticket::OptionsOffset(1)));
   EXPECT_EQ(TevUnlock(h), TEV_OK);
   Pending pending(h);
-  EXPECT_EQ(pending.ctx().AssembledTicket, nullptr);  // released with the commit
+  EXPECT_EQ(pending.ctx().owned.AssembledTicket, nullptr);  // released with the commit
 }
 
 // A setter that keeps the dialog's ticket adds to the dialog's options
@@ -606,7 +606,7 @@ TEST_F(AuthenticationTest, SetterAfterTheDialogAddsToItsOptions) {
   GiveDialogTicket(h, "", "");
   {
     Pending pending(h);
-    uint8_t* o = pending.ctx().AssembledTicket + ticket::OptionsOffset(1);
+    uint8_t* o = pending.ctx().owned.AssembledTicket + ticket::OptionsOffset(1);
     ticket::WriteText(o, options::SndrName, "Dialog Sender");
   }
   ASSERT_EQ(TevSetPincode(h, "4711"), TEV_OK);
@@ -627,7 +627,7 @@ TEST_F(AuthenticationTest, DialogTicketWhoseCountExceedsItsBlockIsRefused) {
     uint8_t* t = tev::AllocLockedBuffer(ticket::TicketSize(1));
     ASSERT_NE(t, nullptr);
     ticket::WriteNumber(t, header::RecordCount, 40);  // far more records than the block holds
-    pending.ctx().AssembledTicket = t;
+    pending.ctx().owned.AssembledTicket = t;
   }
   EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
   ExpectNothingPublished("Fax 1");

@@ -55,16 +55,16 @@ inline State ReadState(TevHandle h) {
   s.send = ctx->Send;
   s.send_list = ctx->SendList;
   s.line_type = ctx->LineType;
-  s.has_buffers = ctx->HeaderBuffer && ctx->OptionsBuffer;
-  s.has_records = ctx->RecordsBuffer != nullptr;
-  s.assembled = ctx->AssembledTicket != nullptr;
-  if (ctx->HeaderBuffer) s.record_count = tev::ticket::ReadNumber(ctx->HeaderBuffer, tev::ticket::header::RecordCount);
-  if (ctx->OptionsBuffer)
+  s.has_buffers = ctx->owned.HeaderBuffer && ctx->owned.OptionsBuffer;
+  s.has_records = ctx->owned.RecordsBuffer != nullptr;
+  s.assembled = ctx->owned.AssembledTicket != nullptr;
+  if (ctx->owned.HeaderBuffer) s.record_count = tev::ticket::ReadNumber(ctx->owned.HeaderBuffer, tev::ticket::header::RecordCount);
+  if (ctx->owned.OptionsBuffer)
     s.mail_destination =
-        tev::ticket::HasBits(ctx->OptionsBuffer, tev::ticket::options::Flags, tev::ticket::kMailDestination);
-  if (ctx->RecordsBuffer)
+        tev::ticket::HasBits(ctx->owned.OptionsBuffer, tev::ticket::options::Flags, tev::ticket::kMailDestination);
+  if (ctx->owned.RecordsBuffer)
     for (uint32_t i = 0; i < s.record_count; ++i)
-      s.records.push_back(ReadRecord(ctx->RecordsBuffer + i * tev::ticket::kRecordSize));
+      s.records.push_back(ReadRecord(ctx->owned.RecordsBuffer + i * tev::ticket::kRecordSize));
   return s;
 }
 

@@ -44,10 +44,10 @@ ContextImage ImageOf(TevHandle h) {
   tev::ContextLock ctx(h);
   ContextImage image{};
   std::memcpy(&image.record, ctx.get(), sizeof image.record);
-  if (ctx->HeaderBuffer) image.header.assign(ctx->HeaderBuffer, ctx->HeaderBuffer + ticket::kHeaderSize);
-  if (ctx->OptionsBuffer) image.options.assign(ctx->OptionsBuffer, ctx->OptionsBuffer + ticket::kOptionsSize);
-  if (ctx->RecordsBuffer)
-    image.records.assign(ctx->RecordsBuffer, ctx->RecordsBuffer + size_t{ctx->RecordsCapacity} * ticket::kRecordSize);
+  if (ctx->owned.HeaderBuffer) image.header.assign(ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + ticket::kHeaderSize);
+  if (ctx->owned.OptionsBuffer) image.options.assign(ctx->owned.OptionsBuffer, ctx->owned.OptionsBuffer + ticket::kOptionsSize);
+  if (ctx->owned.RecordsBuffer)
+    image.records.assign(ctx->owned.RecordsBuffer, ctx->owned.RecordsBuffer + size_t{ctx->owned.RecordsCapacity} * ticket::kRecordSize);
   return image;
 }
 
@@ -127,10 +127,10 @@ TEST_F(DialogTest, ConfirmedDialogReplacesTheContextsTicket) {
     ASSERT_NE(block, nullptr);
     {
       tev::ContextLock ctx(h);
-      EXPECT_EQ(ctx->AssembledTicket, block);
-      EXPECT_EQ(ctx->HeaderBuffer, nullptr);
-      EXPECT_EQ(ctx->OptionsBuffer, nullptr);
-      EXPECT_EQ(ctx->RecordsBuffer, nullptr);
+      EXPECT_EQ(ctx->owned.AssembledTicket, block);
+      EXPECT_EQ(ctx->owned.HeaderBuffer, nullptr);
+      EXPECT_EQ(ctx->owned.OptionsBuffer, nullptr);
+      EXPECT_EQ(ctx->owned.RecordsBuffer, nullptr);
       EXPECT_EQ(ctx->Send, 0);
       EXPECT_EQ(std::string(ctx->SendList), "");
     }
@@ -230,8 +230,8 @@ TEST_F(DialogTest, SecondConfirmedDialogReplacesTheFirstTicket) {
   ASSERT_EQ(TevShowFAXUI(h), TEV_OK);
   EXPECT_EQ(tev::sim::MemLockCount(first), -1) << "the first dialog's block was not freed";
   tev::ContextLock ctx(h);
-  EXPECT_EQ(ctx->AssembledTicket, ui.handed_over);
-  EXPECT_EQ(ticket::ReadNumber(ctx->AssembledTicket, ticket::header::RecordCount), 4u);
+  EXPECT_EQ(ctx->owned.AssembledTicket, ui.handed_over);
+  EXPECT_EQ(ticket::ReadNumber(ctx->owned.AssembledTicket, ticket::header::RecordCount), 4u);
 }
 
 TEST_F(DialogTest, FailuresBeforeTheDialogLeaveTheContextAlone) {
@@ -264,8 +264,8 @@ TEST_F(DialogTest, FailuresBeforeTheDialogLeaveTheContextAlone) {
 TEST_F(DialogTest, ContextThatCannotBeLockedGivesHandleError) {
   TevHandle h = PreparedContext();
   FakeFaxUi& ui = InstallFaxUi();
-  // The first lock is the validation's, the second the call's own.
-  tev::sim::FailNth(Op::MemLock, 2, 8);
+  // The call frame locks the record once; that first lock is the one that fails.
+  tev::sim::FailNth(Op::MemLock, 1, 8);
   EXPECT_EQ(tev::printer::ShowFAXUI(h), TEV_ERR_HANDLE);
   EXPECT_TRUE(ui.calls.empty());
 }

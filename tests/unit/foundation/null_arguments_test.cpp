@@ -64,9 +64,9 @@ TEST_F(NullArguments, EveryPointerArgumentMayBeNull) {
   // Nothing reached the job: no option buffer was made, no destination kept.
   tev::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
-  EXPECT_EQ(ctx->HeaderBuffer, nullptr);
-  EXPECT_EQ(ctx->OptionsBuffer, nullptr);
-  EXPECT_EQ(ctx->RecordsBuffer, nullptr);
+  EXPECT_EQ(ctx->owned.HeaderBuffer, nullptr);
+  EXPECT_EQ(ctx->owned.OptionsBuffer, nullptr);
+  EXPECT_EQ(ctx->owned.RecordsBuffer, nullptr);
   EXPECT_EQ(ctx->Send, 0);
 }
 

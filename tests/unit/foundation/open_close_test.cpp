@@ -61,10 +61,10 @@ TEST_F(OpenClose, ContextStartsWithTheDefaults) {
   EXPECT_EQ(ctx->Family, 5);
   EXPECT_EQ(ctx->SelfHandle, h);
   EXPECT_STREQ(ctx->PrinterName, "Fax 5");
-  EXPECT_EQ(ctx->HeaderBuffer, nullptr);
-  EXPECT_EQ(ctx->OptionsBuffer, nullptr);
-  EXPECT_EQ(ctx->RecordsBuffer, nullptr);
-  EXPECT_EQ(ctx->AssembledTicket, nullptr);
+  EXPECT_EQ(ctx->owned.HeaderBuffer, nullptr);
+  EXPECT_EQ(ctx->owned.OptionsBuffer, nullptr);
+  EXPECT_EQ(ctx->owned.RecordsBuffer, nullptr);
+  EXPECT_EQ(ctx->owned.AssembledTicket, nullptr);
 }
 
 TEST_F(OpenClose, RefusedOpensLeaveNothingOpen) {

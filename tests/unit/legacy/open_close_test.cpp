@@ -56,7 +56,7 @@ TEST_F(LegacyOpenClose, ContextStartsWithTheLegacyDefaults) {
   EXPECT_STREQ(ctx->SendList, "");
   EXPECT_EQ(ctx->SelfHandle, h);
   EXPECT_EQ(ctx->Kind, TEV_KIND_LEGACY);
-  EXPECT_EQ(ctx->PrinterHandle, nullptr) << "a legacy context keeps no printer open";
+  EXPECT_EQ(ctx->owned.PrinterHandle, nullptr) << "a legacy context keeps no printer open";
   EXPECT_STREQ(ctx->PrinterName, "");
 }
 

@@ -22,8 +22,8 @@ using LegacyOptions = LegacyTest;
 std::string WrittenAtLock(TevHandle h, const char* key) {
   EXPECT_EQ(TevLock(h), TEV_OK);
   char buf[8192];
-  tev::os::PrivateProfileReadString("TEVINFO", key, "<absent>", buf, sizeof buf, tev::legacy::IniPath());
-  tev::os::PrivateProfileWriteString("STATUS", "Operation", "0", tev::legacy::IniPath());
+  tev::os::PrivateProfileReadString("TEVINFO", key, "<absent>", buf, sizeof buf, tev::legacy::IniPath().c_str());
+  tev::os::PrivateProfileWriteString("STATUS", "Operation", "0", tev::legacy::IniPath().c_str());
   EXPECT_EQ(TevUnlock(h), TEV_OK);
   return buf;
 }

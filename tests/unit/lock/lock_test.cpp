@@ -197,8 +197,8 @@ TEST_F(LockTest, UnlockWithdrawsTheTicket) {
   EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 1);
   {
     Pending pending(a_);
-    EXPECT_NE(pending.ctx().MappingHandle, nullptr);
-    EXPECT_NE(pending.ctx().TicketFileHandle, nullptr);
+    EXPECT_NE(pending.ctx().owned.MappingHandle, nullptr);
+    EXPECT_NE(pending.ctx().owned.TicketFileHandle, nullptr);
   }
   ASSERT_EQ(TevUnlock(a_), TEV_OK);
   EXPECT_FALSE(tev::sim::MappingBytes(title));
@@ -207,8 +207,8 @@ TEST_F(LockTest, UnlockWithdrawsTheTicket) {
   EXPECT_EQ(StoreDword(kPrinter, "FaxSettings"), 0u);
   EXPECT_EQ(StoreString(kPrinter, "FileTitle"), title);  // left for the driver
   Pending pending(a_);
-  EXPECT_EQ(pending.ctx().MappingHandle, nullptr);
-  EXPECT_EQ(pending.ctx().TicketFileHandle, nullptr);
+  EXPECT_EQ(pending.ctx().owned.MappingHandle, nullptr);
+  EXPECT_EQ(pending.ctx().owned.TicketFileHandle, nullptr);
 }
 
 TEST_F(LockTest, MultiJobLockPublishesAnEmptyFileForTheDriver) {

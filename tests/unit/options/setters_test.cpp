@@ -61,13 +61,13 @@ class Setters : public SimTest {
   void PlantAssembledTicket(TevHandle h) {
     tev::ContextLock ctx(h);
     ASSERT_TRUE(ctx);
-    ASSERT_EQ(ctx->AssembledTicket, nullptr);
-    ctx->AssembledTicket = tev::AllocLockedBuffer(1918);
-    ASSERT_NE(ctx->AssembledTicket, nullptr);
+    ASSERT_EQ(ctx->owned.AssembledTicket, nullptr);
+    ctx->owned.AssembledTicket = tev::AllocLockedBuffer(1918);
+    ASSERT_NE(ctx->owned.AssembledTicket, nullptr);
   }
   bool HasAssembledTicket(TevHandle h) {
     tev::ContextLock ctx(h);
-    return ctx->AssembledTicket != nullptr;
+    return ctx->owned.AssembledTicket != nullptr;
   }
 };
 

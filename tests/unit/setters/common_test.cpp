@@ -147,16 +147,11 @@ TEST_F(SetterFrame, ArgumentsTestedBeforeOrAfterTheContextIsLocked) {
   for (const Setter& s : AllSetters()) {
     SCOPED_TRACE(s.name);
     TevHandle h = Open(settest::kFullFamily);
-    // Count the locks of the validations; the next one is the context's own.
-    sim::ResetCallCount();
-    int32_t kind = 0;
-    ASSERT_EQ(tev::GetKind(h, &kind), TEV_OK);
-    ASSERT_EQ(tev::ValidateHandle(h), TEV_OK);
-    const int validation_locks = sim::CallCount(sim::Op::MemLock);
-    sim::FailNth(sim::Op::MemLock, validation_locks + 1, 5);
+    // The call frame locks the record once: the first lock is the context's own.
+    sim::FailNth(sim::Op::MemLock, 1, 5);
     EXPECT_EQ(s.bad(h), s.tests_before_lock ? TEV_ERR_PARAM : TEV_ERR_HANDLE);
     sim::ClearFaults();
-    sim::FailNth(sim::Op::MemLock, validation_locks + 1, 5);
+    sim::FailNth(sim::Op::MemLock, 1, 5);
     EXPECT_EQ(s.good(h), TEV_ERR_HANDLE) << "a context that cannot be locked";
     sim::ClearFaults();
     EXPECT_FALSE(settest::HasBuffers(h));

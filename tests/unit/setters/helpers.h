@@ -42,9 +42,9 @@ inline Buffers Fresh() {
 // The context's buffers; nullopt while it has none.
 inline std::optional<Buffers> ReadBuffers(TevHandle h) {
   tev::ContextLock ctx(h);
-  if (!ctx || !ctx->HeaderBuffer || !ctx->OptionsBuffer) return std::nullopt;
-  return Buffers{{ctx->HeaderBuffer, ctx->HeaderBuffer + ticket::kHeaderSize},
-                 {ctx->OptionsBuffer, ctx->OptionsBuffer + ticket::kOptionsSize}};
+  if (!ctx || !ctx->owned.HeaderBuffer || !ctx->owned.OptionsBuffer) return std::nullopt;
+  return Buffers{{ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + ticket::kHeaderSize},
+                 {ctx->owned.OptionsBuffer, ctx->owned.OptionsBuffer + ticket::kOptionsSize}};
 }
 
 // Where two buffers first differ, by field name: for readable failures.
@@ -76,7 +76,7 @@ inline Snapshot Take(TevHandle h) {
   if (!ctx) return s;
   const auto* p = reinterpret_cast<const uint8_t*>(ctx.get());
   s.context.assign(p, p + sizeof(tev::TevContext));
-  if (ctx->AssembledTicket) s.assembled.assign(ctx->AssembledTicket, ctx->AssembledTicket + ticket::TicketSize(0));
+  if (ctx->owned.AssembledTicket) s.assembled.assign(ctx->owned.AssembledTicket, ctx->owned.AssembledTicket + ticket::TicketSize(0));
   ctx.unlock();
   s.buffers = ReadBuffers(h);
   return s;
@@ -86,7 +86,7 @@ inline bool HasBuffers(TevHandle h) { return ReadBuffers(h).has_value(); }
 
 inline bool HasAssembledTicket(TevHandle h) {
   tev::ContextLock ctx(h);
-  return ctx && ctx->AssembledTicket;
+  return ctx && ctx->owned.AssembledTicket;
 }
 
 // Puts a ticket without destinations in the context, as the driver's dialog
@@ -94,11 +94,11 @@ inline bool HasAssembledTicket(TevHandle h) {
 inline void PlantDialogTicket(TevHandle h) {
   tev::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
-  ASSERT_EQ(ctx->AssembledTicket, nullptr);
-  ctx->AssembledTicket = tev::AllocLockedBuffer(ticket::TicketSize(0));
-  ASSERT_NE(ctx->AssembledTicket, nullptr);
-  ticket::WriteNumber(ctx->AssembledTicket, ticket::header::CoverKind, 1);
-  ticket::WriteText(ctx->AssembledTicket, ticket::header::CoverRcpt1, "from the dialog");
+  ASSERT_EQ(ctx->owned.AssembledTicket, nullptr);
+  ctx->owned.AssembledTicket = tev::AllocLockedBuffer(ticket::TicketSize(0));
+  ASSERT_NE(ctx->owned.AssembledTicket, nullptr);
+  ticket::WriteNumber(ctx->owned.AssembledTicket, ticket::header::CoverKind, 1);
+  ticket::WriteText(ctx->owned.AssembledTicket, ticket::header::CoverRcpt1, "from the dialog");
 }
 
 inline void DropAssembledTicket(TevHandle h) {
@@ -111,8 +111,8 @@ inline void FillBuffers(TevHandle h, uint8_t pattern) {
   tev::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   ASSERT_EQ(tev::EnsureTicketBuffers(*ctx), TEV_OK);
-  std::memset(ctx->HeaderBuffer, pattern, ticket::kHeaderSize);
-  std::memset(ctx->OptionsBuffer, pattern, ticket::kOptionsSize);
+  std::memset(ctx->owned.HeaderBuffer, pattern, ticket::kHeaderSize);
+  std::memset(ctx->owned.OptionsBuffer, pattern, ticket::kOptionsSize);
 }
 
 // Copies text into a caller's field; a text as long as the field fills it

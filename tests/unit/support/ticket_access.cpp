@@ -27,12 +27,12 @@ Pending::Pending(TevHandle h) : ctx_(h) {}
 
 uint8_t* Pending::header() {
   EXPECT_EQ(tev::EnsureTicketBuffers(*ctx_), TEV_OK);
-  return ctx_->HeaderBuffer;
+  return ctx_->owned.HeaderBuffer;
 }
 
 uint8_t* Pending::options() {
   EXPECT_EQ(tev::EnsureTicketBuffers(*ctx_), TEV_OK);
-  return ctx_->OptionsBuffer;
+  return ctx_->owned.OptionsBuffer;
 }
 
 std::vector<uint8_t> EmptyMapping() { return std::vector<uint8_t>(tev::ticket::kMappingSize, 0); }

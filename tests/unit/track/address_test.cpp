@@ -138,7 +138,7 @@ TEST_F(AddressTest, ContextThatCannotBeLockedGivesHandleError) {
   TevHandle h = OpenFax(3, kPrinter);
   FakeAddressLibrary& lib = InstallAddressLibrary();
   char address[16];
-  tev::sim::FailNth(Op::MemLock, 2, 8);
+  tev::sim::FailNth(Op::MemLock, 1, 8);
   EXPECT_EQ(tev::printer::GetPrinterAddress(h, address, sizeof address), TEV_ERR_HANDLE);
   EXPECT_TRUE(lib.calls.empty());
 }

@@ -35,8 +35,8 @@ class TrackTest : public SimTest {
   // The TrackID field of the context's pending options, or nullopt without them.
   static std::optional<std::string> OptionsTrackId(TevHandle h) {
     tev::ContextLock ctx(h);
-    if (!ctx->OptionsBuffer) return std::nullopt;
-    const uint8_t* f = ctx->OptionsBuffer + ticket::options::TrackID.offset;
+    if (!ctx->owned.OptionsBuffer) return std::nullopt;
+    const uint8_t* f = ctx->owned.OptionsBuffer + ticket::options::TrackID.offset;
     return std::string(f, f + ticket::options::TrackID.size);
   }
 };
@@ -101,7 +101,7 @@ TEST_F(TrackTest, IdentifierReachesCallerAndJobOptionsAsTwentyOneBytes) {
     {
       // The field ends where the next one begins.
       tev::ContextLock ctx(h);
-      EXPECT_EQ(ctx->OptionsBuffer[ticket::options::AuthUser.offset], 0);
+      EXPECT_EQ(ctx->owned.OptionsBuffer[ticket::options::AuthUser.offset], 0);
     }
     ASSERT_EQ(lib.calls.size(), 1u);
     EXPECT_EQ(lib.calls[0].reserved, 0u);
@@ -196,8 +196,8 @@ TEST_F(TrackTest, ContextThatCannotBeLockedGivesHandleError) {
   TevHandle h = OpenFax(3);
   FakeTrackLibrary& lib = InstallTrackLibrary();
   char id[kIdBytes];
-  // The first lock is the validation's, the second the call's own.
-  tev::sim::FailNth(Op::MemLock, 2, 8);
+  // The call frame locks the record once; that first lock is the one that fails.
+  tev::sim::FailNth(Op::MemLock, 1, 8);
   EXPECT_EQ(tev::printer::GetTrackID(h, id, 64), TEV_ERR_HANDLE);
   EXPECT_TRUE(lib.calls.empty());
 }
