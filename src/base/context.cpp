@@ -1,3 +1,4 @@
+// The record's defaults and the blocks it owns: made on demand, freed in one place.
 #include "base/context.h"
 
 #include <cstring>
@@ -6,14 +7,17 @@
 
 namespace tev {
 
-TevContext* AllocContext(TevHandle* h) {
+TevContext* AllocContext(TevHandle* h, int32_t kind) {
   *h = os::MemAlloc(sizeof(TevContext));
   if (!*h) return nullptr;
   auto* ctx = static_cast<TevContext*>(os::MemLock(*h));
   if (!ctx) {
     os::MemFree(*h);
     *h = nullptr;
+    return nullptr;
   }
+  ctx->SelfHandle = *h;
+  ctx->Kind = kind;
   return ctx;
 }
 
@@ -46,14 +50,15 @@ void ReleaseBuffer(uint8_t*& buffer) {
   buffer = nullptr;
 }
 
-const uint8_t* DialogOptionsBlock(const TevContext& ctx) {
-  if (!ctx.owned.AssembledTicket) return nullptr;
-  os::Handle block = os::MemHandleOf(ctx.owned.AssembledTicket);
-  size_t size = block ? os::MemSize(block) : 0;
-  if (size < ticket::kHeaderSize) return nullptr;
-  uint32_t count = ticket::ReadNumber(ctx.owned.AssembledTicket, ticket::header::RecordCount);
-  if (size < ticket::TicketSize(count)) return nullptr;
-  return ctx.owned.AssembledTicket + ticket::OptionsOffset(count);
+TicketBlockView ViewOfTicketBlock(const uint8_t* ticket_data) {
+  os::Handle block = os::MemHandleOf(ticket_data);
+  const size_t size = block ? os::MemSize(block) : 0;
+  if (size < ticket::kHeaderSize) return {};
+  const uint32_t count = ticket::ReadNumber(ticket_data, ticket::header::RecordCount);
+  TicketBlockView view;
+  view.usable = ticket::OptionsOffset(count) <= size && ticket::TicketSize(count) <= ticket::kMappingSize;
+  if (size >= ticket::TicketSize(count)) view.options = ticket_data + ticket::OptionsOffset(count);
+  return view;
 }
 
 int32_t EnsureTicketBuffers(TevContext& ctx) {

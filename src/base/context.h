@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/os.h"
 #include "platform/owners.h"
@@ -10,11 +11,15 @@
 
 namespace tev {
 
-inline constexpr size_t kNameSize = 260;        // TaskName, PrinterName
+inline constexpr size_t kNameSize = os::kPathRoom;  // TaskName, PrinterName
 inline constexpr size_t kSendListMax = 4224;    // characters of SendList
 inline constexpr int32_t kNoStartTime = -1;
-inline constexpr int32_t kSingleJob = 2;
+inline constexpr uint32_t kLatestStartTime = 2359;  // HHMM
+inline constexpr uint32_t kMinutesPerHour = 60;
+// The "MultiJob" values the driver reads: 1 gathers the jobs of a multi-job
+// bracket into one fax, 2 sends every print job as a fax of its own.
 inline constexpr int32_t kMultiJob = 1;
+inline constexpr int32_t kSingleJob = 2;
 
 // Everything a record owns: blocks, printer, mapping and file. Only the
 // functions below and ReleaseOwned free them.
@@ -60,9 +65,19 @@ class ContextLock : public os::LockedBlock {
   TevContext* get() const { return as<TevContext>(); }
 };
 
-// A new record in its own movable zero-filled block, locked; the block's
-// handle (the future TevHandle) goes to *h. Null when either step fails.
-TevContext* AllocContext(TevHandle* h);
+// The start time that TevStartTime's mode and HHMM ask for: kNoStartTime for
+// mode 0, the time for mode 1 (hours bounded only by the latest time, the
+// minutes must exist); nullopt, a bad argument, for anything else.
+inline std::optional<int32_t> RequestedStartTime(int32_t mode, uint32_t hhmm) {
+  if (mode == 0) return kNoStartTime;
+  if (mode != 1 || hhmm > kLatestStartTime || hhmm % 100 >= kMinutesPerHour) return std::nullopt;
+  return static_cast<int32_t>(hhmm);
+}
+
+// A new record of a kind in its own movable zero-filled block, locked and
+// carrying its own handle, which (the future TevHandle) goes to *h. Null when
+// either step fails.
+TevContext* AllocContext(TevHandle* h, int32_t kind);
 
 // The option fields of a fresh context and an empty destination list; only
 // the resolution differs between printer and legacy contexts.
@@ -73,9 +88,20 @@ uint8_t* AllocLockedBuffer(size_t bytes);
 // Unlocks and frees the block of a kept address; clears the field.
 void ReleaseBuffer(uint8_t*& buffer);
 
+// A ticket in a movable block (the dialog's) as far as the block bears it
+// out. Only a usable one may stand as a context's ticket: its records lie
+// inside the block and the whole ticket fits the published mapping.
+struct TicketBlockView {
+  bool usable = false;
+  const uint8_t* options = nullptr;  // the options block behind the records, when the block holds one
+};
+TicketBlockView ViewOfTicketBlock(const uint8_t* ticket);
+
 // Outside a commit, AssembledTicket holds only a ticket from the driver's
 // dialog: its options block behind the records, when its block holds one.
-const uint8_t* DialogOptionsBlock(const TevContext& ctx);
+inline const uint8_t* DialogOptionsBlock(const TevContext& ctx) {
+  return ctx.owned.AssembledTicket ? ViewOfTicketBlock(ctx.owned.AssembledTicket).options : nullptr;
+}
 
 // Makes sure HeaderBuffer and OptionsBuffer exist: TEV_OK or TEV_ERR_MEMORY.
 // A new OptionsBuffer starts from the dialog's options when a dialog ticket

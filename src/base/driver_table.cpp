@@ -9,7 +9,7 @@
 namespace tev {
 
 std::vector<std::string> LoadSupportedDriverTable() {
-  char dir[260];
+  char dir[os::kPathRoom];
   if (!os::LibraryDirectory(dir, sizeof dir)) return {};
   std::ifstream file(std::string(dir) + kDriverTableFile, std::ios::binary);
   std::vector<std::string> rows;
@@ -19,6 +19,19 @@ std::vector<std::string> LoadSupportedDriverTable() {
     rows.push_back(line);
   }
   return rows;
+}
+
+PrinterDriverName ReadPrinterDriverName(os::Handle printer) {
+  uint32_t needed = 0;
+  if (os::PrinterGetInfo2(printer, nullptr, 0, &needed) || os::LastError() != os::kErrorInsufficientBuffer ||
+      needed == 0)
+    return {};
+  os::LockedBlock info(os::LockedBlock::New{needed});
+  if (!info) return {std::nullopt, true};
+  if (!os::PrinterGetInfo2(printer, info.get(), needed, &needed)) return {};
+  const char* driver = os::PrinterInfo2DriverName(info.get());
+  if (!driver) return {};
+  return {std::string(driver), false};
 }
 
 uint16_t FamilyOfRow(int row) {
@@ -34,20 +47,11 @@ DriverMatch MatchFaxDriver(const char* printer_name) {
   os::UniquePrinter printer(os::PrinterOpen(printer_name, os::kPrinterAccessUse));
   if (!printer) return {};
 
-  uint32_t needed = 0;
-  if (os::PrinterGetInfo2(printer.get(), nullptr, 0, &needed) ||
-      os::LastError() != os::kErrorInsufficientBuffer || needed == 0)
-    return {};
-  os::UniqueBlock block(os::MemAlloc(needed));
-  if (!block) return {};
-  os::LockedBlock info(block.get());
-  if (!info || !os::PrinterGetInfo2(printer.get(), info.get(), needed, &needed)) return {};
-
-  const char* driver = os::PrinterInfo2DriverName(info.get());
-  if (!driver) return {};
+  const PrinterDriverName driver = ReadPrinterDriverName(printer.get());
+  if (!driver.name) return {};
   std::vector<std::string> table = LoadSupportedDriverTable();
   for (size_t row = 0; row < table.size(); ++row) {
-    if (table[row] == driver) return {static_cast<int>(row), printer.release()};
+    if (table[row] == *driver.name) return {static_cast<int>(row), printer.release()};
   }
   return {};
 }

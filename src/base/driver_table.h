@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ struct DriverMatch {
   os::Handle printer = nullptr;  // open printer handle when row >= 0
 };
 DriverMatch MatchFaxDriver(const char* printer_name);
+
+// The driver name from a printer's level-2 information, read in the two
+// calls the spooler wants (the size, then the data).
+struct PrinterDriverName {
+  std::optional<std::string> name;  // nullopt when it cannot be read
+  bool out_of_memory = false;       // the block for the information could not be had
+};
+PrinterDriverName ReadPrinterDriverName(os::Handle printer);
 
 // 1 when the printer runs a supported driver, else 0.
 int32_t CheckPrinterDriver(const char* printer_name);

@@ -1,3 +1,4 @@
+// The family matrix and the capability values a printer's driver publishes.
 #include "base/family.h"
 
 #include <optional>
@@ -139,16 +140,16 @@ bool IpFaxLineTypeAvailable(os::Handle printer, int32_t line_type) {
   return AllBits(ReadIpFaxOption(printer), needs);
 }
 
-bool SenderInfoFamily(uint16_t family) { return InSet(family, kSenderInfo); }
-bool PrintNotificationFamily(uint16_t family) { return InSet(family, kPrintNotification); }
-bool PinCodeFamily(uint16_t family) { return InSet(family, kPinCode); }
-bool LongUserCodeFamily(uint16_t family) { return InSet(family, kLongUserCode); }
-bool CoverPageFileFamily(uint16_t family) { return InSet(family, kCoverPageFile); }
-bool SaveAsFileFamily(uint16_t family) { return InSet(family, kSaveAsFile); }
-bool TrackIdFamily(uint16_t family) { return InSet(family, kTrackId); }
-bool ShortBoxPasswordFamily(uint16_t family) { return InSet(family, kShortBoxPassword); }
-bool RestrictedAuthNameFamily(uint16_t family) { return InSet(family, kRestrictedAuthName); }
-bool MachineAddressFamily(uint16_t family) { return InSet(family, kMachineAddress); }
+bool IsSenderInfoFamily(uint16_t family) { return InSet(family, kSenderInfo); }
+bool IsPrintNotificationFamily(uint16_t family) { return InSet(family, kPrintNotification); }
+bool IsPinCodeFamily(uint16_t family) { return InSet(family, kPinCode); }
+bool IsLongUserCodeFamily(uint16_t family) { return InSet(family, kLongUserCode); }
+bool IsCoverPageFileFamily(uint16_t family) { return InSet(family, kCoverPageFile); }
+bool IsSaveAsFileFamily(uint16_t family) { return InSet(family, kSaveAsFile); }
+bool IsTrackIdFamily(uint16_t family) { return InSet(family, kTrackId); }
+bool IsShortBoxPasswordFamily(uint16_t family) { return InSet(family, kShortBoxPassword); }
+bool IsRestrictedAuthNameFamily(uint16_t family) { return InSet(family, kRestrictedAuthName); }
+bool IsMachineAddressFamily(uint16_t family) { return InSet(family, kMachineAddress); }
 DialColumn DialColumnOf(uint16_t family) { return TraitsOf(family).dial; }
 
 PrinterQuery::PrinterQuery(const char* printer_name) {

@@ -39,15 +39,15 @@ bool MailLineTypeAvailable(os::Handle printer, int32_t line_type, uint16_t famil
 bool IpFaxLineTypeAvailable(os::Handle printer, int32_t line_type);
 
 // Family sets.
-bool SenderInfoFamily(uint16_t family);
-bool PrintNotificationFamily(uint16_t family);
-bool PinCodeFamily(uint16_t family);
-bool LongUserCodeFamily(uint16_t family);
-bool CoverPageFileFamily(uint16_t family);
-bool SaveAsFileFamily(uint16_t family);
-bool TrackIdFamily(uint16_t family);
-bool ShortBoxPasswordFamily(uint16_t family);
-bool RestrictedAuthNameFamily(uint16_t family);
+bool IsSenderInfoFamily(uint16_t family);
+bool IsPrintNotificationFamily(uint16_t family);
+bool IsPinCodeFamily(uint16_t family);
+bool IsLongUserCodeFamily(uint16_t family);
+bool IsCoverPageFileFamily(uint16_t family);
+bool IsSaveAsFileFamily(uint16_t family);
+bool IsTrackIdFamily(uint16_t family);
+bool IsShortBoxPasswordFamily(uint16_t family);
+bool IsRestrictedAuthNameFamily(uint16_t family);
 
 // Which dial line types a family can offer (the columns of the dial table
 // that line_types.cpp consults with the HwOptions word).
@@ -62,7 +62,7 @@ enum class DialColumn : uint8_t {
 DialColumn DialColumnOf(uint16_t family);
 // Whether a family can offer the machine-address line types 13 to 15; every
 // family outside the matrix can.
-bool MachineAddressFamily(uint16_t family);
+bool IsMachineAddressFamily(uint16_t family);
 
 // Convenience for a context.
 inline uint32_t HwOptions(const TevContext& c) { return HwOptions(c.owned.PrinterHandle, c.Family); }

@@ -35,6 +35,17 @@ std::shared_ptr<LiveContext> FindLive(TevHandle h) {
   return it == LiveSet().end() ? nullptr : it->second;
 }
 
+TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name) {
+  if (!counted) {
+    os::MemUnlock(h);
+    os::MemFree(h);
+    return nullptr;
+  }
+  RegisterHandle(h, kind, std::move(mutex_name));
+  os::MemUnlock(h);
+  return h;
+}
+
 ContextCall::ContextCall(TevHandle h, std::shared_ptr<LiveContext> live)
     : h_(h), live_(std::move(live)), call_(live_ ? std::unique_lock(live_->call) : std::unique_lock<std::recursive_mutex>()),
       record_(live_ && !live_->closed ? h : nullptr) {

@@ -14,6 +14,11 @@
 
 namespace tev {
 
+// The lower 32 bits of a handle: what "Lock" and "FaxSettings" record of a
+// context or a mapping (handle values repeat across processes, so the half
+// alone never proves which one it is).
+inline uint32_t LowHalf(const void* handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
+
 // What the process keeps of a live context beside its record. Each call
 // holds a share of it, so a close on one thread never frees what a call
 // waiting on another thread still looks at.
@@ -23,6 +28,11 @@ struct LiveContext {
   int32_t kind = 0;
   std::string mutex_name;     // the named mutex of the state it shares with other processes
 };
+
+// The last step of both opens for a record from AllocContext, still locked:
+// counted, it joins the live set and is unlocked, and its handle comes back;
+// otherwise it is freed and the open gives null.
+TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name);
 
 // A context joins the live set when it is complete and leaves it when it is
 // freed; only live values are ever locked.

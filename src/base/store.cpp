@@ -1,3 +1,4 @@
+// The printer's registry store: one key open per operation, numbers and texts by name.
 #include "base/store.h"
 
 #include <cstring>
@@ -73,7 +74,7 @@ int WriteLock(const char* printer, uint32_t holder) { return StoreWriteDword(pri
 int WriteTaskName(const char* printer, const char* task_name) {
   return StoreWriteString(printer, "TaskName", task_name);
 }
-int ReadTaskName(const char* printer, char (&buf)[260]) {
+int ReadStoredTaskName(const char* printer, char (&buf)[os::kPathRoom]) {
   std::memset(buf, 0, sizeof buf);
   uint32_t size = sizeof buf;
   if (!StoreReadSized(printer, "TaskName", os::kRegSz, buf, &size)) return 0;

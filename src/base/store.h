@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/os.h"
+
 namespace tev {
 
 inline constexpr const char kStorePrefix[] = "Software\\KOVRA\\TELDOC\\";
-inline constexpr size_t kStorePathSize = 260;  // prefix, printer name, terminator
+inline constexpr size_t kStorePathSize = os::kPathRoom;  // prefix, printer name, terminator
 inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(kStorePrefix) - 1);  // 237
 
 // The key path for a printer, or nullopt when the name does not fit; no value
@@ -40,8 +42,8 @@ uint32_t ReadLock(const char* printer);
 std::optional<uint32_t> ReadLockForUpdate(const char* printer);
 int WriteLock(const char* printer, uint32_t holder);
 int WriteTaskName(const char* printer, const char* task_name);
-// Reads "TaskName" into 260 bytes; 0 when missing or too long.
-int ReadTaskName(const char* printer, char (&buf)[260]);
+// Reads "TaskName" into kPathRoom bytes; 0 when missing or too long.
+int ReadStoredTaskName(const char* printer, char (&buf)[os::kPathRoom]);
 int WriteMultiJob(const char* printer, int32_t multi_job);
 int WriteMultiJobCount(const char* printer);  // always 0
 int WriteTempFileName(const char* printer, const char* path);

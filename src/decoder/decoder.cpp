@@ -1,3 +1,4 @@
+// Decodes a job ticket field by field, by the names of the ticket layout.
 #include "decoder/decoder.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Calls into the driver's settings and print-notification libraries, loaded per call.
 #include "drivers/driver_bridge.h"
 
 #include <atomic>
@@ -5,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/loader.h"
 #include "platform/os.h"
 #include "platform/owners.h"
 
@@ -13,7 +15,6 @@ namespace {
 
 namespace abi = settings_abi;
 
-constexpr uint32_t kPathRoom = 260;
 
 // The only state that outlives a read.
 std::atomic<uint32_t> g_alternate_read_mode{0};
@@ -60,14 +61,11 @@ class SettingsSession {
 
   // 0 when the library is loaded and the printer's settings are open.
   uint32_t Open(const char16_t* printer) {
-    char path[kPathRoom] = {};
+    char path[os::kPathRoom] = {};
     uint32_t needed = 0;
-    if (!os::PrinterDriverDirectory(path, kPathRoom, &needed)) return FailureCode(os::kErrorInsufficientBuffer);
-    path[kPathRoom - 1] = '\0';
-    std::string full = std::string(path) + kSettingsLibrarySubdir + kSettingsLibrary;
-    if (full.size() + 1 > kPathRoom) return os::kErrorInsufficientBuffer;
-
-    module_.reset(os::ModuleLoad(full.c_str()));
+    if (!os::PrinterDriverDirectory(path, os::kPathRoom, &needed)) return FailureCode(os::kErrorInsufficientBuffer);
+    path[os::kPathRoom - 1] = '\0';
+    module_ = LoadFromDirectory(path, (std::string(kSettingsLibrarySubdir) + kSettingsLibrary).c_str());
     if (!module_) return FailureCode(os::kErrorModNotFound);
 
     auto get_interface =

@@ -6,6 +6,11 @@
 
 namespace tev {
 
+// Loads dir\file with one separator between them. Empty when it does not
+// load, or when the path would not fit in kPathRoom (last error 122, so that
+// a caller never takes it for a missing file and falls back).
+os::UniqueModule LoadFromDirectory(const char* dir, const char* file);
+
 // On Windows 5 and later the version-3 file (a path below the driver
 // directory, "\3\..."), then the version-2 file only when the first one is
 // not there at all (error 126); any other load error stops the search. On

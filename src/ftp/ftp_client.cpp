@@ -1,3 +1,4 @@
+// The result-file retrieval: one FTP dialogue in active mode per call.
 #include "ftp/ftp_client.h"
 
 #include <chrono>

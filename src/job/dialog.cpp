@@ -7,6 +7,7 @@
 #include "base/family.h"
 #include "base/handles.h"
 #include "base/layout.h"
+#include "base/store.h"
 #include "drivers/dialog_libs.h"
 #include "drivers/loader.h"
 #include "job/job.h"
@@ -15,27 +16,12 @@
 #include "platform/owners.h"
 
 namespace tev {
-namespace {
-
-// Whether a block handed over by the dialog can stand as the context's
-// ticket: a movable block whose records lie inside it and whose whole ticket
-// fits the published mapping. The commit takes nothing else either.
-bool UsableDialogTicket(const uint8_t* ticket_data) {
-  os::Handle block = os::MemHandleOf(ticket_data);
-  const size_t size = block ? os::MemSize(block) : 0;
-  if (size < ticket::kHeaderSize) return false;
-  const uint32_t count = ticket::ReadNumber(ticket_data, ticket::header::RecordCount);
-  return ticket::OptionsOffset(count) <= size && ticket::TicketSize(count) <= ticket::kMappingSize;
-}
-
-}  // namespace
-
 namespace printer {
 
 int32_t StartMultiJob(TevHandle h) {
   return WithContext(h, [&](TevContext& ctx) {
     // The mode goes to the store with the lock, so it must be chosen before it.
-    if (ReadLockHolder(ctx) != 0) return TEV_ERR_LOCKED;
+    if (ReadLock(ctx.PrinterName) != 0) return TEV_ERR_LOCKED;
     ctx.MultiJob = kMultiJob;
     return TEV_OK;
   });
@@ -45,7 +31,7 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel) {
   // The spooler's document calls run outside the context: they may wait.
   os::UniqueDc dc;
   int32_t rc = WithContext(h, [&](TevContext& ctx) {
-    const uint32_t holder = ReadLockHolder(ctx);
+    const uint32_t holder = ReadLock(ctx.PrinterName);
     if (holder == 0) return TEV_ERR_NOT_LOCKED;
     // The mark alone may be another process's context with the same value.
     if (!HoldsPrinterLock(ctx, holder)) return TEV_ERR_HANDLE;
@@ -95,7 +81,7 @@ int32_t ShowFAXUI(TevHandle h) {
   if (!dialog_ticket) return TEV_ERR_DIALOG;
   // A block that could never be published would fail every later lock; the
   // context keeps what it had, and the block, which is ours now, goes.
-  if (!UsableDialogTicket(dialog_ticket)) {
+  if (!ViewOfTicketBlock(dialog_ticket).usable) {
     ReleaseBuffer(dialog_ticket);
     return TEV_ERR_UNAVAILABLE;
   }

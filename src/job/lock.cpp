@@ -11,6 +11,7 @@
 
 #include "base/handles.h"
 #include "base/store.h"
+#include "base/temp_file.h"
 #include "job/job.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
@@ -18,15 +19,11 @@
 namespace tev {
 namespace {
 
-constexpr uint32_t kPathRoom = 260;
 constexpr char kMultiJobFilePrefix[] = "tev";
 
 // The empty file a multi-job driver keeps its pages in, named in the store.
-bool PublishMultiJobFile(const char* printer, char (&path)[kPathRoom]) {
-  char dir[kPathRoom] = {};
-  uint32_t chars = os::TempPath(dir, kPathRoom);
-  if (chars == 0 || chars >= kPathRoom) return false;
-  if (os::TempFileName(dir, kMultiJobFilePrefix, path) == 0) return false;
+bool PublishMultiJobFile(const char* printer, char (&path)[os::kPathRoom]) {
+  if (!MakeTempFile(kMultiJobFilePrefix, path)) return false;
   if (WriteTempFileName(printer, path) == 1) return true;
   os::FileDelete(path);  // nobody was told of it
   return false;
@@ -55,21 +52,17 @@ bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
   return IsLockHolder(holder, ctx.SelfHandle) && ctx.owned.MappingHandle != nullptr;
 }
 
-uint32_t ReadLockHolder(const TevContext& ctx) { return ReadLock(ctx.PrinterName); }
-
 uint32_t ReadLockHolder(TevHandle h) {
   uint32_t holder = 0;
   WithContext(h, [&](TevContext& ctx) {
-    holder = ReadLockHolder(ctx);
+    holder = ReadLock(ctx.PrinterName);
     return TEV_OK;
   });
   return holder;
 }
 
-int WriteLockHolder(const TevContext& ctx, uint32_t holder) { return WriteLock(ctx.PrinterName, holder); }
-
 int WriteLockHolder(TevHandle h, uint32_t holder) {
-  return WithContext(h, [&](TevContext& ctx) { return WriteLockHolder(ctx, holder) ? TEV_OK : TEV_ERR_HANDLE; }) ==
+  return WithContext(h, [&](TevContext& ctx) { return WriteLock(ctx.PrinterName, holder) ? TEV_OK : TEV_ERR_HANDLE; }) ==
                  TEV_OK
              ? 1
              : 0;
@@ -92,12 +85,12 @@ int32_t Lock(TevHandle h) {
     // driver may find a ticket that no context holds, and the application's
     // options stay pending for the next try.
     const bool multi_job = ctx.MultiJob == kMultiJob;
-    char multi_job_path[kPathRoom] = {};
+    char multi_job_path[os::kPathRoom] = {};
     if (multi_job && !PublishMultiJobFile(name, multi_job_path)) {
       WithdrawTicket(ctx, commit);
       return TEV_ERR_LOCK_FAILED;
     }
-    if (!WriteLockHolder(ctx, LockMarkOf(h))) {
+    if (!WriteLock(name, LowHalf(h))) {
       if (multi_job) {
         ClearTempFileName(name);
         os::FileDelete(multi_job_path);
@@ -128,7 +121,7 @@ int32_t Unlock(TevHandle h) {
     // The mark goes first: when it cannot be cleared, the printer stays held
     // with its ticket still published, and the unlock can simply be repeated.
     // Under the mutex no other context sees the steps in between.
-    if (!WriteLockHolder(ctx, 0)) return TEV_ERR_LOCK_FAILED;
+    if (!WriteLock(name, 0)) return TEV_ERR_LOCK_FAILED;
     if (ctx.MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
     CloseTicketHandles(ctx);
     ClearFaxSettings(name);
@@ -140,12 +133,12 @@ int32_t ForcedUnlock(TevHandle h) {
   // The same mutex guards "OpenCount" in open and close.
   return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const char* name) {
     char stored[kNameSize];
-    if (!ReadTaskName(name, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
+    if (!ReadStoredTaskName(name, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
 
     // Recovery after an instance of the same application ended while holding
     // the printer: this context is taken to be the only one still open.
     WriteOpenCount(name, 1);
-    WriteLockHolder(ctx, 0);
+    WriteLock(name, 0);
     return TEV_OK;
   });
 }

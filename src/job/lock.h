@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "base/context.h"
+#include "base/handles.h"
 #include "tevapi.h"
 
 namespace tev {
 
-// The mark a context leaves in "Lock": the lower 32 bits of its handle.
-inline uint32_t LockMarkOf(TevHandle h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 // Whether the holder read from "Lock" is this context.
-inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && holder == LockMarkOf(h); }
+inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && holder == LowHalf(h); }
 
 // Whether this context holds its printer's lock: the store carries its mark
 // and it has the published ticket of that lock. The mark alone is not enough:
@@ -20,12 +19,11 @@ inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && h
 // processes (under Wine every process's first context has the same one).
 bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder);
 
-// The printer's "Lock" value; 0 when free, and also when the handle does not
-// validate, the record cannot be locked or the value cannot be read.
+// The "Lock" value of a handle's printer; 0 when free, and also when the
+// handle does not validate, the record cannot be locked or the value cannot
+// be read. Inside a call the store's ReadLock and WriteLock serve.
 uint32_t ReadLockHolder(TevHandle h);
-uint32_t ReadLockHolder(const TevContext& ctx);
 // Writes "Lock"; 1 when written, else 0.
 int WriteLockHolder(TevHandle h, uint32_t holder);
-int WriteLockHolder(const TevContext& ctx, uint32_t holder);
 
 }  // namespace tev

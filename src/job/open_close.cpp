@@ -1,3 +1,4 @@
+// TevOpenEx, TevOpen's printer branch and TevClose for printer contexts.
 #include "job/open_close.h"
 
 #include <cstring>
@@ -26,7 +27,7 @@ void SetPrinterDefaults(TevContext& ctx, const char* printer_name) {
 
 }  // namespace
 
-bool ReadTaskName(char* task_name) {
+bool TaskNameFromCommandLine(char* task_name) {
   std::memset(task_name, 0, kNameSize);
   const char* line = os::CommandLine();
   if (!line) return true;
@@ -59,19 +60,17 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   // The name must fit its field and the store's key path.
   if (!printer_name || std::strlen(printer_name) > kMaxStorePrinterName) return nullptr;
   char task_name[kNameSize];
-  if (!ReadTaskName(task_name)) return nullptr;
+  if (!TaskNameFromCommandLine(task_name)) return nullptr;
 
   DriverMatch match = MatchFaxDriver(printer_name);
   if (match.row < 0) return nullptr;
   os::UniquePrinter printer(match.printer);
 
   TevHandle h = nullptr;
-  TevContext* ctx = AllocContext(&h);
+  TevContext* ctx = AllocContext(&h, TEV_KIND_PRINTER);
   if (!ctx) return nullptr;
   std::memcpy(ctx->TaskName, task_name, kNameSize);
   SetPrinterDefaults(*ctx, printer_name);
-  ctx->SelfHandle = h;
-  ctx->Kind = TEV_KIND_PRINTER;
   ctx->owned.PrinterHandle = printer.get();
   ctx->Family = FamilyOfRow(match.row);
 
@@ -84,15 +83,8 @@ TevHandle OpenPrinterContext(const char* printer_name) {
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(printer_name) : std::nullopt;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(printer_name, *count + 1);
   }
-  if (!counted) {
-    os::MemUnlock(h);
-    os::MemFree(h);
-    return nullptr;
-  }
-  printer.release();
-  RegisterHandle(h, TEV_KIND_PRINTER, PrinterMutexName(printer_name));
-  os::MemUnlock(h);
-  return h;
+  if (counted) printer.release();  // the record owns it now
+  return FinishOpen(h, counted, TEV_KIND_PRINTER, PrinterMutexName(printer_name));
 }
 
 TevHandle OpenDefaultPrinterContext() {
@@ -107,7 +99,7 @@ int32_t Close(TevHandle h) {
   // The same mutex guards "OpenCount" in every process's opens and closes.
   return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
     TevContext& ctx = call.ctx();
-    if (HoldsPrinterLock(ctx, ReadLockHolder(ctx))) return TEV_ERR_LOCKED;
+    if (HoldsPrinterLock(ctx, ReadLock(ctx.PrinterName))) return TEV_ERR_LOCKED;
     std::optional<uint32_t> count = mutex_held ? ReadOpenCount(ctx.PrinterName) : std::nullopt;
     if (!count || *count == 0 || !WriteOpenCount(ctx.PrinterName, *count - 1)) return TEV_ERR_HANDLE;
     // A ticket still published after a forced unlock goes with its context.

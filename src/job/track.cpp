@@ -17,7 +17,6 @@
 namespace tev {
 namespace {
 
-constexpr uint32_t kPathRoom = 260;
 constexpr int32_t kMaxWorkBytes = INT32_MAX;
 
 // Copies text from the work buffer into a field of `width` bytes: up to the
@@ -32,15 +31,11 @@ void CopyPadded(const os::LockedBlock& work, uint8_t* to, uint32_t width) {
 }
 
 os::UniqueModule LoadAddressLibrary() {
-  char dir[kPathRoom] = {};
-  const uint32_t length = os::WindowsDirectory(dir, kPathRoom);
-  if (length == 0 || length >= kPathRoom) return {};
+  char dir[os::kPathRoom] = {};
+  const uint32_t length = os::WindowsDirectory(dir, os::kPathRoom);
+  if (length == 0 || length >= os::kPathRoom) return {};
 
-  std::string path = dir;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += kAddressLibrary;
-  os::UniqueModule module;
-  if (path.size() + 1 <= kPathRoom) module.reset(os::ModuleLoad(path.c_str()));
+  os::UniqueModule module = LoadFromDirectory(dir, kAddressLibrary);
   // Else wherever the system's search order finds it.
   if (!module) module.reset(os::ModuleLoad(kAddressLibrary));
   return module;
@@ -55,7 +50,7 @@ int32_t GetTrackID(TevHandle h, char* buffer, int32_t size) {
       h, [&] { return buffer && size > 0 ? TEV_OK : TEV_ERR_PARAM; },
       [&](TevContext& ctx) {
         // Those families come without a tracking library.
-        if (!TrackIdFamily(ctx.Family)) return TEV_ERR_UNAVAILABLE;
+        if (!IsTrackIdFamily(ctx.Family)) return TEV_ERR_UNAVAILABLE;
         if (EnsureTicketBuffers(ctx) != TEV_OK) return TEV_ERR_MEMORY;
 
         os::UniqueModule library = LoadVersionedDriverLibrary(kTrackLibraryV3, kTrackLibraryV2);

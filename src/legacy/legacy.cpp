@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/context.h"
+#include "base/driver_table.h"
 #include "base/handles.h"
 #include "legacy/profile.h"
 #include "platform/owners.h"
@@ -32,12 +33,12 @@ void SetLegacyDefaults(TevContext& ctx) {
 // file that is being rewritten.
 using ProfileGuard = os::MutexGuard;
 
-uint32_t ReadLockHolder() { return ProfileReadNumber(kStatusSection, kLock); }
+uint32_t ReadProfileLockMark() { return ProfileReadNumber(kStatusSection, kLock); }
 
 // h holds the lock when the profile names its value and this process took
 // the lock with h: a context of another process may carry the same value.
 bool HoldsLock(TevHandle h, uint32_t holder) {
-  return ProcessLockHolder() == h && holder != 0 && holder == LockValueOf(h);
+  return ProcessLockHolder() == h && holder != 0 && holder == LowHalf(h);
 }
 
 // For the setters, which only read: a context that never locked in this
@@ -45,7 +46,7 @@ bool HoldsLock(TevHandle h, uint32_t holder) {
 bool HoldsLock(TevHandle h) {
   if (ProcessLockHolder() != h) return false;
   ProfileGuard guard(kProfileMutexName);  // read even without it, as a lone reader would
-  return HoldsLock(h, ReadLockHolder());
+  return HoldsLock(h, ReadProfileLockMark());
 }
 
 // Every key is written even after a failed one, so one bad write leaves as
@@ -117,21 +118,12 @@ int32_t CheckDefaultFaxPrinter() {
   os::UniquePrinter printer(os::PrinterOpen(entry, 0));
   if (!printer) return kPrinterRefused;
 
-  uint32_t needed = 0;
-  if (os::PrinterGetInfo2(printer.get(), nullptr, 0, &needed) ||
-      os::LastError() != os::kErrorInsufficientBuffer || needed == 0)
-    return kPrinterRefused;
-  os::UniqueBlock block(os::MemAlloc(needed));
-  if (!block) return kPrinterNoMemory;
-  os::LockedBlock info(block.get());
-  if (!info) return kPrinterNoMemory;
-  if (!os::PrinterGetInfo2(printer.get(), info.get(), needed, &needed)) return kPrinterRefused;
-
-  const char* driver = os::PrinterInfo2DriverName(info.get());
-  if (!driver || !std::strstr(driver, kFaxMarker)) return kPrinterRefused;
+  const PrinterDriverName driver = ReadPrinterDriverName(printer.get());
+  if (driver.out_of_memory) return kPrinterNoMemory;
+  if (!driver.name || !std::strstr(driver.name->c_str(), kFaxMarker)) return kPrinterRefused;
   // A longer name could never be read back whole for the driver's check.
-  if (std::strlen(driver) >= kNameSize) return kPrinterRefused;
-  SetDriverName(driver);
+  if (driver.name->size() >= kNameSize) return kPrinterRefused;
+  SetDriverName(driver.name->c_str());
 
   if (os::PrinterDevModeSize(printer.get(), entry) < 0) return kPrinterRefused;
   return kPrinterQualifies;
@@ -147,27 +139,19 @@ TevHandle Open() {
   if (ProfileReadNumber(kStatusSection, kOpenCount) > kMaxOpenCount) return nullptr;
 
   TevHandle h = nullptr;
-  TevContext* ctx = AllocContext(&h);
+  TevContext* ctx = AllocContext(&h, TEV_KIND_LEGACY);
   if (!ctx) return nullptr;
   SetLegacyDefaults(*ctx);
-  ctx->SelfHandle = h;
-  ctx->Kind = TEV_KIND_LEGACY;
 
-  uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-  if (count > kMaxOpenCount || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count + 1)) {
-    os::MemUnlock(h);
-    os::MemFree(h);
-    return nullptr;
-  }
-  RegisterHandle(h, TEV_KIND_LEGACY, kProfileMutexName);
-  os::MemUnlock(h);
-  return h;
+  const uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
+  const bool counted = count <= kMaxOpenCount && ProfileWriteUnsigned(kStatusSection, kOpenCount, count + 1);
+  return FinishOpen(h, counted, TEV_KIND_LEGACY, kProfileMutexName);
 }
 
 int32_t Close(TevHandle h) {
   return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
     if (!mutex_held) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
-    if (HoldsLock(h, ReadLockHolder())) return TEV_ERR_LOCKED;
+    if (HoldsLock(h, ReadProfileLockMark())) return TEV_ERR_LOCKED;
     uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
     if (count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1)) return TEV_ERR_HANDLE;
 
@@ -183,9 +167,9 @@ int32_t Lock(TevHandle h) {
   // with another process doing the same.
   return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
     if (!mutex_held) return TEV_ERR_LOCK_FAILED;
-    if (ReadLockHolder() != 0) return TEV_ERR_LOCKED;
+    if (ReadProfileLockMark() != 0) return TEV_ERR_LOCKED;
     // A holder of 0 would read back as "unlocked".
-    const uint32_t self = LockValueOf(h);
+    const uint32_t self = LowHalf(h);
     if (self == 0) return TEV_ERR_LOCK_FAILED;
     if (!WriteInfoSection(call.ctx())) return TEV_ERR_LOCK_FAILED;
 
@@ -201,7 +185,7 @@ int32_t Unlock(TevHandle h) {
   // and the release.
   return WithContextUnderMutex(h, [&](ContextCall&, bool mutex_held) {
     if (!mutex_held) return TEV_ERR_LOCK_FAILED;
-    uint32_t holder = ReadLockHolder();
+    uint32_t holder = ReadProfileLockMark();
     if (holder == 0) return TEV_ERR_NOT_LOCKED;
     if (!HoldsLock(h, holder)) return TEV_ERR_HANDLE;
     // The driver has not taken the options yet; the application tries again later.
@@ -221,17 +205,13 @@ int32_t LineType(TevHandle h, int32_t line_type) { return SetOption(h, kLineType
 int32_t Duplicate(TevHandle h, int32_t value) { return SetOption(h, kDuplicate, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
-  int32_t start = kNoStartTime;
+  const std::optional<int32_t> start = RequestedStartTime(mode, hhmm);
   auto check = [&] {
     if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
-    if (mode == 1 && hhmm <= 2359 && hhmm % 100 <= 59) {
-      start = static_cast<int32_t>(hhmm);
-      return TEV_OK;
-    }
-    return mode == 0 ? TEV_OK : TEV_ERR_PARAM;
+    return start ? TEV_OK : TEV_ERR_PARAM;
   };
   return WithContext(h, check, [&](TevContext& ctx) {
-    ctx.StartTime = start;
+    ctx.StartTime = *start;
     return TEV_OK;
   });
 }

@@ -1,3 +1,4 @@
+// The legacy profile at the process's path, and the process-wide legacy state.
 #include "legacy/profile.h"
 
 #include <array>

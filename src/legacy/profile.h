@@ -26,9 +26,4 @@ uint32_t ProfileReadNumber(const char* section, const char* key);
 // Text into buf (default empty); the characters read, or 0 with no profile.
 uint32_t ProfileReadText(const char* section, const char* key, char* buf, uint32_t size);
 
-// The value of "Lock" a context writes: the low 32 bits of its handle.
-inline uint32_t LockValueOf(const void* handle) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
-}
-
 }  // namespace tev::legacy

@@ -89,7 +89,9 @@ bool PrivateProfileDeleteSection(const char* section, const char* file);
 uint32_t SystemDirectory(char* buf, uint32_t size);   // characters, 0 on failure
 uint32_t WindowsDirectory(char* buf, uint32_t size);
 uint32_t TempPath(char* buf, uint32_t size);
-// Creates an empty file named dir\<prefix><hex>.tmp; 0 on failure. out holds 260 bytes.
+// Room for a Windows path with its terminator (MAX_PATH).
+inline constexpr uint32_t kPathRoom = 260;
+// Creates an empty file named dir\<prefix><hex>.tmp; 0 on failure. out holds kPathRoom bytes.
 uint32_t TempFileName(const char* dir, const char* prefix, char* out);
 // The file's name without directory; 0 on success (GetFileTitle's rule).
 int FileTitle(const char* path, char* buf, uint16_t size);
@@ -103,7 +105,6 @@ uint32_t WindowsVersion();
 bool FileDelete(const char* path);
 // Read-write, no sharing, always created, deleted when its last handle closes.
 Handle FileCreateDeleteOnClose(const char* path);
-inline constexpr uint32_t kTicketMappingSize = 0x40000;
 // A named read-write mapping over file; *existed tells whether the name was in use.
 Handle MappingCreate(Handle file, uint32_t size, const char* name, bool* existed);
 void* MappingView(Handle mapping);   // the whole mapping, read-write

@@ -1,3 +1,4 @@
+// What an address of each line type may look like, and lists of them.
 #include "ticket/address_rules.h"
 
 #include "base/context.h"

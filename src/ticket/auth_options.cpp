@@ -36,7 +36,7 @@ constexpr uint32_t kMailOptionBit = 0x1;      // becomes ResultMailOption
 constexpr uint32_t kMachineAddressBit = 0x2;  // the address is a machine-address number
 
 bool AuthUserValid(const char* user, uint16_t family) {
-  if (!RestrictedAuthNameFamily(family)) return text::Fits(user, kAuthUser);
+  if (!IsRestrictedAuthNameFamily(family)) return text::Fits(user, kAuthUser);
   if (!text::Fits(user, kRestrictedAuthUser)) return false;
   const std::string_view name = text::ViewOf(user, kRestrictedAuthUser);
   return name != kReservedAuthUser && !name.starts_with(kHiddenAuthUserPrefix);
@@ -114,7 +114,7 @@ int32_t SetSenderInfo(TevHandle h, const char* addr, const char* code) {
   if (!addr || !code) return TEV_ERR_PARAM;
   const std::string_view work = address::WithoutLeadingZeros(addr);
   if (!address::MachineAddressValid(work) || !text::Fits(code, kSenderCode)) return TEV_ERR_PARAM;
-  auto check = [](const TevContext& c) { return SenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
+  auto check = [](const TevContext& c) { return IsSenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
   return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
     ticket::WriteText(c.owned.OptionsBuffer, options::SenderAddress, work);
     WriteTextOf(c.owned.OptionsBuffer, options::SenderCode, code, kSenderCode);
@@ -124,7 +124,7 @@ int32_t SetSenderInfo(TevHandle h, const char* addr, const char* code) {
 // An empty PIN leaves the commit free to take the printer's stored one.
 int32_t SetPincode(TevHandle h, const char* pin) {
   auto check = [&](const TevContext& c) {
-    if (!PinCodeFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
+    if (!IsPinCodeFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
     return text::Fits(pin, kPin) ? TEV_OK : TEV_ERR_PARAM;
   };
   return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check,

@@ -1,3 +1,4 @@
+// The commit at lock time: assemble, fill from store and driver, publish.
 #include "ticket/commit.h"
 
 #include <cstdio>
@@ -6,7 +7,9 @@
 #include <utility>
 
 #include "base/family.h"
+#include "base/handles.h"
 #include "base/store.h"
+#include "base/temp_file.h"
 #include "drivers/driver_bridge.h"
 #include "platform/os.h"
 #include "ticket/destinations.h"
@@ -19,14 +22,11 @@ namespace options = ticket::options;
 
 constexpr uint32_t kStoreTextRoom = 257;  // every text default is read into this much
 constexpr uint32_t kPinCodeRoom = 21;
-constexpr uint32_t kPathRoom = 260;
 constexpr uint32_t kTitleRoom = 256;
 constexpr char kTicketFilePrefix[] = "kov";
 constexpr uint32_t kResultMailOn = 0x1, kResultMailOptionBit = 0x2, kResultMailMachine = 0x4;
 constexpr uint32_t kOptionNamesFile = 0x20;  // "Option": OutputPath names a file
 constexpr uint32_t kPinFromStore = 0x3;      // "PinCodeOption": both bits take the store's PIN
-
-uint32_t Low32(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
 char* TextAt(uint8_t* part, ticket::Field f) { return reinterpret_cast<char*>(part + f.offset); }
 
@@ -70,19 +70,6 @@ void Abandon(TevContext& ctx, CommitState& state) {
   if (state.options_saved && ctx.owned.OptionsBuffer)
     std::memcpy(ctx.owned.OptionsBuffer, state.options_before, ticket::kOptionsSize);
   state.options_saved = false;
-}
-
-// Checks a ticket found in AssembledTicket (the dialog's): its records must
-// lie inside its block and the whole ticket inside the mapping. The options
-// block behind the records, when the block holds one, comes back.
-bool CheckDialogTicket(const TevContext& ctx, const uint8_t** dialog_options) {
-  os::Handle block = os::MemHandleOf(ctx.owned.AssembledTicket);
-  size_t size = block ? os::MemSize(block) : 0;
-  if (size < ticket::kHeaderSize) return false;
-  uint32_t count = RecordCountOf(ctx.owned.AssembledTicket);
-  if (ticket::TicketSize(count) > ticket::kMappingSize || ticket::OptionsOffset(count) > size) return false;
-  *dialog_options = DialogOptionsBlock(ctx);
-  return true;
 }
 
 }  // namespace
@@ -152,7 +139,7 @@ void ReadStoreDefaults(TevContext& ctx) {
   ReadStoreText(ctx, have_option && (option & kOptionNamesFile) ? "OutputFileName" : "FolderName",
                 options::OutputPath);
 
-  if (SenderInfoFamily(ctx.Family)) {
+  if (IsSenderInfoFamily(ctx.Family)) {
     // The driver keeps these itself; a failed read leaves the store's values.
     ReadDriverString(printer, kItemUserID, TextAt(o, options::UserID), options::UserID.size);
     ReadDriverString(printer, kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
@@ -182,7 +169,7 @@ void ReadStoreDefaults(TevContext& ctx) {
 }
 
 bool FindCoverPageName(TevContext& ctx) {
-  if (!CoverPageFileFamily(ctx.Family)) return true;
+  if (!IsCoverPageFileFamily(ctx.Family)) return true;
   char name[kStoreTextRoom + 1] = {};
   if (!StoreRead(ctx.PrinterName, "CoverPageName0", os::kRegSz, name, kStoreTextRoom)) {
     std::memset(name, 0, sizeof name);
@@ -194,7 +181,7 @@ bool FindCoverPageName(TevContext& ctx) {
 }
 
 void FillPrintNotification(TevContext& ctx) {
-  if (!PrintNotificationFamily(ctx.Family)) return;
+  if (!IsPrintNotificationFamily(ctx.Family)) return;
   uint32_t value = 0;
   if (QueryPrintNotification(ctx.PrinterName, &value) == 1)
     ticket::SetBits(ctx.owned.OptionsBuffer, options::Flags, ticket::kPrintNotificationOn);
@@ -224,7 +211,7 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
   // The read mode stays with the process for every later read, until the
   // next authentication read sets it again.
   SettingsLibraryTurn turn;
-  if (PinCodeFamily(ctx.Family)) {
+  if (IsPinCodeFamily(ctx.Family)) {
     SetAlternateReadMode(1);
     uint32_t flags = 0;
     if (ReadDriverValue(ctx.PrinterName, kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
@@ -240,12 +227,8 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
 }
 
 bool PublishTicket(TevContext& ctx) {
-  char dir[kPathRoom] = {};
-  uint32_t dir_chars = os::TempPath(dir, kPathRoom);
-  if (dir_chars == 0 || dir_chars >= kPathRoom) return false;
-
-  char path[kPathRoom] = {};
-  if (os::TempFileName(dir, kTicketFilePrefix, path) == 0) return false;
+  char path[os::kPathRoom] = {};
+  if (!MakeTempFile(kTicketFilePrefix, path)) return false;
   // Until the file is reopened for deletion on close, a failure must remove
   // the empty file the name was made with.
   char title[kTitleRoom] = {};
@@ -264,7 +247,7 @@ bool PublishTicket(TevContext& ctx) {
   bool existed = false;
   ctx.owned.MappingHandle = os::MappingCreate(ctx.owned.TicketFileHandle, ticket::kMappingSize, title, &existed);
   // "FaxSettings" 0 means "no ticket", so a handle whose low half is 0 cannot be published.
-  if (!ctx.owned.MappingHandle || existed || Low32(ctx.owned.MappingHandle) == 0) {
+  if (!ctx.owned.MappingHandle || existed || LowHalf(ctx.owned.MappingHandle) == 0) {
     CloseTicketHandles(ctx);
     return false;
   }
@@ -281,7 +264,7 @@ bool PublishTicket(TevContext& ctx) {
   os::MappingUnview(view);
 
   // A driver that cannot find the ticket would send the job without it.
-  if (!WriteFaxSettings(ctx.PrinterName, Low32(ctx.owned.MappingHandle)) || !WriteFileTitle(ctx.PrinterName, title)) {
+  if (!WriteFaxSettings(ctx.PrinterName, LowHalf(ctx.owned.MappingHandle)) || !WriteFileTitle(ctx.PrinterName, title)) {
     CloseTicketHandles(ctx);
     ClearFaxSettings(ctx.PrinterName);
     return false;
@@ -296,8 +279,11 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
   if (!ctx.owned.AssembledTicket) {
     if (!AssembleTicket(ctx)) return false;
     state.built_ticket = true;
-  } else if (!CheckDialogTicket(ctx, &dialog_options)) {
-    return false;
+  } else {
+    // A ticket from the dialog, checked again: the block may have changed hands since.
+    const TicketBlockView dialog = ViewOfTicketBlock(ctx.owned.AssembledTicket);
+    if (!dialog.usable) return false;
+    dialog_options = dialog.options;
   }
 
   if (!ctx.owned.OptionsBuffer) {

@@ -46,11 +46,11 @@ enum OutputMode : uint16_t { kOutputNone = 0, kOutputFile = 1, kOutputFolder = 2
 constexpr uint16_t kApplyOutput = 1;
 
 const TextRule& UserCodeRule(uint16_t family) {
-  return LongUserCodeFamily(family) ? kLongUserCode : kShortUserCode;
+  return IsLongUserCodeFamily(family) ? kLongUserCode : kShortUserCode;
 }
 
 bool DocumentBoxValid(const TevDocumentBoxInfo& box, uint16_t family) {
-  const TextRule& password = ShortBoxPasswordFamily(family) ? kShortBoxPassword : kLongBoxPassword;
+  const TextRule& password = IsShortBoxPasswordFamily(family) ? kShortBoxPassword : kLongBoxPassword;
   return text::Fits(box.Password, password) && text::Fits(box.DocName, kBoxName) &&
          text::Fits(box.UserName, kBoxName);
 }
@@ -164,7 +164,7 @@ int32_t SpecifyCoverPage(TevHandle h, const char* path) {
       return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  auto check = [](const TevContext& c) { return CoverPageFileFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
+  auto check = [](const TevContext& c) { return IsCoverPageFileFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
   return ApplyToTicket(h, Discard::kNo, precheck, check,
                        [&](TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::CoverPageName0, path, kPath); });
 }
@@ -175,7 +175,7 @@ int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) {
     return TEV_OK;
   };
   auto check = [&](const TevContext& c) {
-    if (!SaveAsFileFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
+    if (!IsSaveAsFileFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
     // An unknown mode is refused before the buffers exist: creating them
     // would already drop the store's defaults from the job.
     if (on == kApplyOutput && mode > kOutputFolder) return TEV_ERR_PARAM;

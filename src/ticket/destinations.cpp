@@ -1,3 +1,4 @@
+// TevSender and TevSenderIndiv: the destination list and the records built from it.
 #include "ticket/destinations.h"
 
 #include <cstring>
@@ -109,7 +110,7 @@ bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_vie
     case AddressClass::Mail:
       return address::MailAddressValid(text);
     case AddressClass::IpFax:
-      return PinCodeFamily(family) ? PrepareDialString(d, family) : address::IpFaxAddressValid(text);
+      return IsPinCodeFamily(family) ? PrepareDialString(d, family) : address::IpFaxAddressValid(text);
     case AddressClass::Machine:
       work = address::WithoutLeadingZeros(text);
       if (work.size() > kMachineWorkText) work = {};
@@ -117,7 +118,7 @@ bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_vie
     case AddressClass::Dial:
       break;
   }
-  if (PinCodeFamily(family)) return PrepareDialString(d, family);
+  if (IsPinCodeFamily(family)) return PrepareDialString(d, family);
   return address::DialCharsValid(text) && length <= address::kMaxDialAddress;
 }
 

@@ -1,3 +1,4 @@
+// Which line types a printer offers, from its family and capability values.
 #include "ticket/line_types.h"
 
 #include "base/family.h"
@@ -63,7 +64,7 @@ bool DialLineTypeAvailable(int32_t line_type, uint16_t family, uint32_t hw) {
 }
 
 bool MachineAddressLineTypeAvailable(int32_t line_type, uint16_t family) {
-  return line_type >= 13 && line_type <= 15 && MachineAddressFamily(family);
+  return line_type >= 13 && line_type <= 15 && IsMachineAddressFamily(family);
 }
 
 bool DirectAddressRestricted(os::Handle printer) { return (ReadSecureFlag(printer) & kSecureNoDirectAddress) != 0; }

@@ -22,9 +22,6 @@ constexpr SimpleOption kResolution{&TevContext::Resolution, 1, 3, false};
 constexpr SimpleOption kTti{&TevContext::TTI, 1, 2, true};
 constexpr SimpleOption kDuplicate{&TevContext::Duplicate, 1, 2, true};
 
-constexpr uint32_t kLatestStartTime = 2359;
-constexpr uint32_t kMinutesPerHour = 60;
-
 int32_t SetSimple(TevHandle h, const SimpleOption& option, int32_t value) {
   return WithContext(
       h, [&] { return value < option.lowest || value > option.highest ? TEV_ERR_PARAM : TEV_OK; },
@@ -54,23 +51,14 @@ int32_t TTI(TevHandle h, int32_t value) { return SetSimple(h, kTti, value); }
 int32_t Duplicate(TevHandle h, int32_t value) { return SetSimple(h, kDuplicate, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
-  int32_t start_time = kNoStartTime;
-  auto check = [&] {
-    switch (mode) {
-      case 0: return TEV_OK;
-      case 1:
-        // Hours are bounded only by the latest time; the minutes must exist.
-        if (hhmm > kLatestStartTime || hhmm % 100 >= kMinutesPerHour) return TEV_ERR_PARAM;
-        start_time = static_cast<int32_t>(hhmm);
+  const std::optional<int32_t> start_time = RequestedStartTime(mode, hhmm);
+  return WithContext(
+      h, [&] { return start_time ? TEV_OK : TEV_ERR_PARAM; },
+      [&](TevContext& ctx) {
+        DiscardAssembledTicket(ctx);
+        ctx.StartTime = *start_time;
         return TEV_OK;
-      default: return TEV_ERR_PARAM;
-    }
-  };
-  return WithContext(h, check, [&](TevContext& ctx) {
-    DiscardAssembledTicket(ctx);
-    ctx.StartTime = start_time;
-    return TEV_OK;
-  });
+      });
 }
 
 int32_t LineType(TevHandle h, int32_t line_type) {

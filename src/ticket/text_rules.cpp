@@ -1,3 +1,4 @@
+// Helpers of the setters' text rules: extensions and case-blind comparison.
 #include "ticket/text_rules.h"
 
 namespace tev::text {

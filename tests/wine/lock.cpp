@@ -50,8 +50,6 @@ int IndexOf(const char* name) {
   return -1;
 }
 
-uint32_t Mark(TevHandle h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
-
 // Opens the mapping the store names, as the driver does, and copies it.
 std::vector<uint8_t> ReadPublished(const char* printer) {
   std::optional<std::string> title = StoreString(printer, "FileTitle");

@@ -25,6 +25,8 @@ namespace os = tev::os;
 
 namespace {
 
+constexpr uint32_t kMappingBytes = 0x40000;  // the size a published ticket maps
+
 constexpr char kMappingName[] = "tevwine.platform.mapping";
 constexpr char kMutexName[] = "tevwine.platform.mutex";
 constexpr char kPattern[] = "ticket bytes for the driver";
@@ -207,18 +209,18 @@ void TestFilesMappingsMutexes() {
   WT_CHECK(os::FileCreateDeleteOnClose(path.c_str()) == nullptr);  // no sharing
 
   bool existed = true;
-  os::UniqueHandle mapping(os::MappingCreate(file.get(), os::kTicketMappingSize, kMappingName, &existed));
+  os::UniqueHandle mapping(os::MappingCreate(file.get(), kMappingBytes, kMappingName, &existed));
   if (WT_CHECK(mapping)) {
     WT_CHECK(!existed);
     bool again = false;
-    os::UniqueHandle second(os::MappingCreate(file.get(), os::kTicketMappingSize, kMappingName, &again));
+    os::UniqueHandle second(os::MappingCreate(file.get(), kMappingBytes, kMappingName, &again));
     WT_CHECK(second && again);
     WT_CHECK_EQ(os::LastError(), os::kErrorAlreadyExists);
     void* view = os::MappingView(mapping.get());
     if (WT_CHECK(view != nullptr)) {
       MEMORY_BASIC_INFORMATION mbi{};
       VirtualQuery(view, &mbi, sizeof mbi);
-      WT_CHECK(mbi.RegionSize >= os::kTicketMappingSize);
+      WT_CHECK(mbi.RegionSize >= kMappingBytes);
       std::memcpy(view, kPattern, sizeof kPattern);
       // The driver's side: another process opens the mapping by name.
       WT_CHECK_EQ(RunChild(std::string("--read-mapping ") + kMappingName), 0);

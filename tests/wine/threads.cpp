@@ -25,8 +25,6 @@ constexpr int kThreads = 8;
 constexpr int kRounds = 150;
 constexpr DWORD kThreadsMayTakeMs = 120000;
 
-uint32_t Mark(TevHandle h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
-
 // Runs body(i) on n threads at once; false when one of them is not done in time.
 bool RunThreads(int n, const std::function<void(int)>& body) {
   struct Start {

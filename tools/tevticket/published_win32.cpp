@@ -1,3 +1,4 @@
+// The ticket a printer has published right now, read as the driver reads it.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

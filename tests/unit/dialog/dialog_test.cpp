@@ -53,12 +53,6 @@ ContextImage ImageOf(TevHandle h) {
 
 class DialogTest : public SimTest {
  protected:
-  // A fresh machine for the next case of a table.
-  void NewMachine() {
-    CloseAll();
-    CheckNoLeaks();
-    SimTest::SetUp();
-  }
   // A context with destinations and options set through the setters.
   TevHandle PreparedContext(uint16_t family = 3) {
     TevHandle h = OpenFax(family, "Dialog Fax");

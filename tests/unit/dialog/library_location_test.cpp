@@ -67,9 +67,7 @@ TEST_F(LibraryLocationTest, VersionFoldersAreTriedInOrder) {
   for (const Library& lib : kLibraries) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(lib.name) + ": " + c.what);
-      CloseAll();
-      CheckNoLeaks();
-      SimTest::SetUp();
+      NewMachine();
       TevHandle h = OpenFax(3);
       tev::sim::SetWindowsVersion(c.windows_version);
       for (Where w : c.present) lib.install(w);

@@ -31,12 +31,6 @@ class MultiJobTest : public SimTest {
     ASSERT_NE(other_, nullptr);
     opened_.push_back(other_);
   }
-  // A fresh machine for the next case of a table.
-  void NewMachine() {
-    CloseAll();
-    CheckNoLeaks();
-    SetUp();
-  }
   int32_t ModeOf(TevHandle h) {
     tev::ContextLock ctx(h);
     return ctx->MultiJob;
@@ -88,8 +82,8 @@ TEST_F(MultiJobTest, StartAndEndFollowTheLockState) {
     // Neither call takes or gives up the lock.
     const uint32_t holder = StoreDword(kPrinter, "Lock").value_or(0);
     EXPECT_EQ(holder, c.holder == Holder::None    ? 0u
-                      : c.holder == Holder::Self ? tev::LockMarkOf(self_)
-                                                 : tev::LockMarkOf(other_));
+                      : c.holder == Holder::Self ? tev::LowHalf(self_)
+                                                 : tev::LowHalf(other_));
   }
 }
 
@@ -105,7 +99,7 @@ TEST_F(MultiJobTest, SeriesPublishesAndWithdrawsTheDriversFile) {
   EXPECT_EQ(TevEndMultiJob(self_, 0), TEV_OK);
   EXPECT_EQ(TevEndMultiJob(self_, 0), TEV_OK) << "a repeated end sends again";
   EXPECT_EQ(tev::sim::DeviceContexts().size(), 2u);
-  EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LockMarkOf(self_)) << "the end does not unlock";
+  EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LowHalf(self_)) << "the end does not unlock";
 
   ASSERT_EQ(TevUnlock(self_), TEV_OK);
   EXPECT_EQ(StoreString(kPrinter, "TevTempFileName"), "");
@@ -187,7 +181,7 @@ TEST_F(MultiJobTest, PrinterFailuresGiveUnavailableAndKeepTheLock) {
     EXPECT_EQ(TevEndMultiJob(self_, 0), TEV_ERR_UNAVAILABLE);
     EXPECT_EQ(tev::sim::DeviceContexts().size(), c.device_contexts);
     EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Dc), 0);
-    EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LockMarkOf(self_));
+    EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LowHalf(self_));
     tev::sim::ClearFaults();
   }
 }

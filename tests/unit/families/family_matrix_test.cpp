@@ -63,15 +63,15 @@ TEST_F(Families, EveryFamilyAgainstEveryRule) {
     ASSERT_EQ(query.family(), row.family);
     const uint16_t f = row.family;
 
-    EXPECT_EQ(tev::SenderInfoFamily(f), row.sender_info);
-    EXPECT_EQ(tev::PrintNotificationFamily(f), row.print_notification);
-    EXPECT_EQ(tev::PinCodeFamily(f), row.pin_code);
-    EXPECT_EQ(tev::LongUserCodeFamily(f), row.long_user_code);
-    EXPECT_EQ(tev::CoverPageFileFamily(f), row.cover_page_file);
-    EXPECT_EQ(tev::SaveAsFileFamily(f), row.save_as_file);
-    EXPECT_EQ(tev::TrackIdFamily(f), row.track_id);
-    EXPECT_EQ(tev::ShortBoxPasswordFamily(f), row.short_box_password);
-    EXPECT_EQ(tev::RestrictedAuthNameFamily(f), row.restricted_auth_name);
+    EXPECT_EQ(tev::IsSenderInfoFamily(f), row.sender_info);
+    EXPECT_EQ(tev::IsPrintNotificationFamily(f), row.print_notification);
+    EXPECT_EQ(tev::IsPinCodeFamily(f), row.pin_code);
+    EXPECT_EQ(tev::IsLongUserCodeFamily(f), row.long_user_code);
+    EXPECT_EQ(tev::IsCoverPageFileFamily(f), row.cover_page_file);
+    EXPECT_EQ(tev::IsSaveAsFileFamily(f), row.save_as_file);
+    EXPECT_EQ(tev::IsTrackIdFamily(f), row.track_id);
+    EXPECT_EQ(tev::IsShortBoxPasswordFamily(f), row.short_box_password);
+    EXPECT_EQ(tev::IsRestrictedAuthNameFamily(f), row.restricted_auth_name);
 
     // The HwOptions-driven rules, with bit 0 and bits 1-2 clear and then set;
     // the data is changed under an open printer handle, so this also shows

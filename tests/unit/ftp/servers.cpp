@@ -1,3 +1,4 @@
+// The loopback FTP devices of the tests: pyftpdlib and the scripted server, as child processes.
 #include "servers.h"
 
 #include <arpa/inet.h>

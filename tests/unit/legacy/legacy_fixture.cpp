@@ -1,3 +1,4 @@
+// The legacy fixture: a default printer with a "(FAX)" driver, and its profile.
 #include "legacy_fixture.h"
 
 #include <algorithm>

@@ -90,9 +90,7 @@ class FaultInjectionTest : public SimTest, public ::testing::WithParamInterface<
   const std::string printer_ = "Fax under test";
 
   TevHandle Fresh() {
-    CloseAll();
-    CheckNoLeaks();
-    SetUp();
+    NewMachine();
     TevHandle h = OpenFax(GetParam().family, printer_);
     GetParam().prepare(h, printer_);
     return h;
@@ -142,7 +140,7 @@ TEST_P(FaultInjectionTest, EveryCallOfTheLockFailsCleanly) {
       if (kIgnoredByLock.count(op)) EXPECT_EQ(result, TEV_OK);
 
       if (result == TEV_OK) {
-        EXPECT_EQ(Holder(), tev::LockMarkOf(h));
+        EXPECT_EQ(Holder(), tev::LowHalf(h));
         EXPECT_TRUE(Published());
         EXPECT_TRUE(PublishedTicket(printer_));
       } else {
@@ -190,7 +188,7 @@ TEST_P(FaultInjectionTest, EveryCallOfTheUnlockFailsCleanly) {
         EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 0);
       } else {
         // Still held, and then with its ticket: the unlock can be repeated.
-        EXPECT_EQ(Holder(), tev::LockMarkOf(h));
+        EXPECT_EQ(Holder(), tev::LowHalf(h));
         EXPECT_TRUE(Published());
         ASSERT_EQ(TevUnlock(h), TEV_OK);
       }

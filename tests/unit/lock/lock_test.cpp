@@ -103,9 +103,7 @@ TEST_F(LockTest, StateTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Release();
-    CloseAll();
-    CheckNoLeaks();
-    SetUp();
+    NewMachine();
     SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
     if (row.before != kFree) {
       ASSERT_EQ(TevLock(row.before == kA ? a_ : b_), TEV_OK);
@@ -115,7 +113,7 @@ TEST_F(LockTest, StateTable) {
     int32_t result = row.call == kLock ? TevLock(a_) : row.call == kUnlock ? TevUnlock(a_) : TevForcedUnlock(a_);
     tev::sim::ClearFaults();
     EXPECT_EQ(result, row.result);
-    uint32_t expected_holder = row.after == kFree ? 0 : tev::LockMarkOf(row.after == kA ? a_ : b_);
+    uint32_t expected_holder = row.after == kFree ? 0 : tev::LowHalf(row.after == kA ? a_ : b_);
     EXPECT_EQ(Holder(), expected_holder);
     EXPECT_EQ(Published(), row.published_after);
     EXPECT_EQ(StoreDword(kPrinter, "OpenCount"), row.call == kForced && result == TEV_OK ? 1u : 7u);
@@ -154,11 +152,11 @@ TEST_F(LockTest, MarkWithTheHandlesLowerHalfCountsAsTheHolder) {
 // A context of another process may have a handle with the same lower half;
 // it must not be able to release a lock it never took.
 TEST_F(LockTest, ContextWithTheMarkButNoTicketCannotUnlock) {
-  SetStoreDword(kPrinter, "Lock", tev::LockMarkOf(a_));  // as another process's holder would leave it
+  SetStoreDword(kPrinter, "Lock", tev::LowHalf(a_));  // as another process's holder would leave it
   SetStoreDword(kPrinter, "FaxSettings", 0x1234);
   EXPECT_EQ(TevLock(a_), TEV_ERR_LOCKED);
   EXPECT_EQ(TevUnlock(a_), TEV_ERR_HANDLE);
-  EXPECT_EQ(Holder(), tev::LockMarkOf(a_));
+  EXPECT_EQ(Holder(), tev::LowHalf(a_));
   EXPECT_EQ(StoreDword(kPrinter, "FaxSettings"), 0x1234u);
   EXPECT_EQ(TevForcedUnlock(a_), TEV_ERR_UNAVAILABLE);  // no task name stored yet
   SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
@@ -183,7 +181,7 @@ TEST_F(LockTest, UnreadableMarkIsNotTakenForAFreePrinter) {
   ASSERT_EQ(TevLock(b_), TEV_OK);
   tev::sim::FailNth(Op::RegQueryValue, 1, 5);
   EXPECT_EQ(TevLock(a_), TEV_ERR_LOCK_FAILED);
-  EXPECT_EQ(Holder(), tev::LockMarkOf(b_));
+  EXPECT_EQ(Holder(), tev::LowHalf(b_));
   tev::sim::FailNth(Op::RegQueryValue, 1, 5);
   EXPECT_EQ(TevUnlock(b_), TEV_ERR_LOCK_FAILED);
   EXPECT_TRUE(Published());

@@ -9,6 +9,8 @@
 namespace simtest {
 namespace {
 
+constexpr uint32_t kMappingBytes = 0x40000;  // the size a published ticket maps
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -132,7 +134,7 @@ TEST_F(DeleteOnClose, FileGoesWhenTheLastHolderCloses) {
   EXPECT_EQ(os::FileCreateDeleteOnClose(path.c_str()), nullptr) << "no sharing";
   EXPECT_EQ(os::LastError(), 32u);
   bool existed = true;
-  os::Handle m = os::MappingCreate(f, os::kTicketMappingSize, "kov1.tmp", &existed);
+  os::Handle m = os::MappingCreate(f, kMappingBytes, "kov1.tmp", &existed);
   ASSERT_NE(m, nullptr);
   EXPECT_FALSE(existed);
   EXPECT_TRUE(os::HandleClose(f));

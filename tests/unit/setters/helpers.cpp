@@ -1,3 +1,4 @@
+// Reading back what a setter left in a context, and building the caller's blocks.
 #include "setters/helpers.h"
 
 #include <algorithm>

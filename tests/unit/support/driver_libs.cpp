@@ -1,3 +1,4 @@
+// Stand-ins for the driver's settings and print-notification libraries.
 #include "support/driver_libs.h"
 
 #include <cstring>

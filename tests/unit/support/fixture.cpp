@@ -1,3 +1,4 @@
+// The simulated machine every unit test starts from, and its leak check.
 #include "support/fixture.h"
 
 #include <cstdio>
@@ -74,6 +75,12 @@ void SimTest::SetStoreDword(const std::string& printer, const std::string& value
 
 void SimTest::SetStoreString(const std::string& printer, const std::string& value, const std::string& v) {
   tev::sim::SetRegString(StorePath(printer), value, v);
+}
+
+void SimTest::NewMachine() {
+  CloseAll();
+  CheckNoLeaks();
+  SetUp();
 }
 
 void SimTest::CheckNoLeaks() {

@@ -37,6 +37,9 @@ class SimTest : public ::testing::Test {
   TevHandle OpenFax(uint16_t family, std::string name = "");
   // Closes every handle OpenFax gave out that is still open (TearDown does it too).
   void CloseAll();
+  // A fresh machine for the next case of a table: every context closed,
+  // nothing leaked, the fixture set up again.
+  void NewMachine();
 
   static std::string StorePath(const std::string& printer);
   static std::optional<uint32_t> StoreDword(const std::string& printer, const std::string& value);

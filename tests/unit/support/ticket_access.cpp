@@ -1,3 +1,4 @@
+// Reading a published ticket back and writing a context's pending options.
 #include "support/ticket_access.h"
 
 #include <gtest/gtest.h>

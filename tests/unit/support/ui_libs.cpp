@@ -1,3 +1,4 @@
+// Stand-ins for the driver's dialog, tracking and printer-address libraries.
 #include "support/ui_libs.h"
 
 #include <cstring>

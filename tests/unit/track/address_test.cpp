@@ -21,14 +21,7 @@ using tev::sim::Op;
 constexpr uint8_t kUntouched = 0xCC;
 const std::string kPrinter = "Address Fax";
 
-class AddressTest : public SimTest {
- protected:
-  void NewMachine() {
-    CloseAll();
-    CheckNoLeaks();
-    SimTest::SetUp();
-  }
-};
+class AddressTest : public SimTest {};
 
 bool Untouched(const char* from, const char* to) {
   return std::all_of(from, to, [](char b) { return static_cast<uint8_t>(b) == kUntouched; });

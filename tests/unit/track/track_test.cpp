@@ -27,11 +27,6 @@ constexpr uint8_t kUntouched = 0xCC;
 
 class TrackTest : public SimTest {
  protected:
-  void NewMachine() {
-    CloseAll();
-    CheckNoLeaks();
-    SimTest::SetUp();
-  }
   // The TrackID field of the context's pending options, or nullopt without them.
   static std::optional<std::string> OptionsTrackId(TevHandle h) {
     tev::ContextLock ctx(h);

@@ -1,3 +1,4 @@
+// The Wine checks, the store and printer helpers, and child processes.
 #include "wine_test.h"
 
 #include <cstdio>

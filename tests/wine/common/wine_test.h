@@ -62,6 +62,9 @@ bool CheckText(const char* file, int line, const char* expr, const std::optional
 #define WT_CHECK_EQ(actual, expected) ::tevwine::CheckEqual(__FILE__, __LINE__, #actual, (actual), (expected))
 #define WT_CHECK_TEXT(actual, expected) ::tevwine::CheckText(__FILE__, __LINE__, #actual, (actual), (expected))
 
+// The mark a context leaves in "Lock": the lower 32 bits of its handle.
+inline uint32_t Mark(const void* handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
+
 // ---- the printer store: HKCU\Software\KOVRA\TELDOC\<printer> ----------------
 
 std::string StoreKey(const char* printer);
