@@ -135,6 +135,13 @@ int ChildTryLock(int expected) {
   return Finish();
 }
 
+// Names the call that failed, so that a rare failure under load can be told apart.
+void Failed(int& errors, int round, const char* call, int32_t rc) {
+  ++errors;
+  std::fprintf(stderr, "race child %lu, round %d: %s gave %d (error %lu)\n", GetCurrentProcessId(), round, call,
+               static_cast<int>(rc), GetLastError());
+}
+
 int ChildRace(int rounds) {
   HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kSharedName);
   if (!mapping) return 100;
@@ -144,7 +151,7 @@ int ChildRace(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     TevHandle h = TevOpen(nullptr, nullptr);
     if (!h) {
-      ++errors;
+      Failed(errors, i, "TevOpen", 0);
       continue;
     }
     // A second context of the same process keeps the count busy too.
@@ -159,10 +166,10 @@ int ChildRace(int rounds) {
         Write("STATUS", "Operation", "0");
       }
       InterlockedDecrement(&shared->holders);
-      if (TevUnlock(h) != TEV_OK) ++errors;
+      if (int32_t rc = TevUnlock(h); rc != TEV_OK) Failed(errors, i, "TevUnlock", rc);
     }
-    if (extra && TevClose(extra) != TEV_OK) ++errors;
-    if (TevClose(h) != TEV_OK) ++errors;
+    if (int32_t rc = extra ? TevClose(extra) : TEV_OK; rc != TEV_OK) Failed(errors, i, "TevClose of the second", rc);
+    if (int32_t rc = TevClose(h); rc != TEV_OK) Failed(errors, i, "TevClose", rc);
   }
   UnmapViewOfFile(shared);
   CloseHandle(mapping);
