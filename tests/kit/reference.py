@@ -3,7 +3,8 @@
 
   reference.py check <docs-dir> <def-file>
       every export named in the .def file has a section "### Name" in the
-      reference, and every such section names an export.
+      reference, every such section names an export, and the links between
+      the pages lead to pages and sections that exist.
   reference.py extract <docs-dir> <out-dir>
       writes each C example of the reference to <out-dir> as a file of its
       own and prints one line per file: "<kind> <path>". A block marked
@@ -55,10 +56,38 @@ def check(docs, def_file):
     problems = [f"{n}: no section in the reference" for n in names if n not in sections]
     problems += [f"{n}: section in {', '.join(p)} names no export" for n, p in sections.items() if n not in names]
     problems += [f"{n}: more than one section ({', '.join(p)})" for n, p in sections.items() if len(p) > 1]
+    problems += broken_links(docs)
     for p in problems:
         print("FAIL ", p)
     print(f"reference: {len(names)} exports, {len(problems)} problems")
     return 1 if problems else 0
+
+
+def anchor(heading):
+    """The anchor that GitHub gives a heading."""
+    text = re.sub(r"[^\w\- ]", "", heading.strip().lower())
+    return text.replace(" ", "-")
+
+
+def broken_links(docs):
+    """Links between the reference's pages that lead nowhere."""
+    anchors = {}
+    for page in pages(docs):
+        anchors[page.name] = {anchor(m.group(1)) for m in re.finditer(r"^#+ (.*)$", page.read_text(), re.M)}
+    problems = []
+    for page in pages(docs):
+        for target in re.findall(r"\]\(([^)\s]+)\)", page.read_text()):
+            if re.match(r"^[a-z]+:", target):
+                continue
+            name, _, frag = target.partition("#")
+            name = name or page.name
+            if "/" in name or not name.endswith(".md"):
+                continue  # outside the reference
+            if name not in anchors:
+                problems.append(f"{page.name}: link to a missing page {target}")
+            elif frag and frag not in anchors[name]:
+                problems.append(f"{page.name}: link to a missing section {target}")
+    return problems
 
 
 def blocks(page):
