@@ -1,6 +1,8 @@
 // The real DLL in a real (Wine) Windows: its exports, and opening and closing
 // contexts on the installed test printers, seen through the registry store,
 // the legacy profile file and other processes.
+// The entry callback is declared for the library's own tests only.
+#define TEVAPI_DECLARE_ENTRY
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

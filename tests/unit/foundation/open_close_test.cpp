@@ -1,4 +1,6 @@
 // Opening and closing printer contexts, the open count, handle validation.
+// The entry callback is declared for the library's own tests only.
+#define TEVAPI_DECLARE_ENTRY
 #include <gtest/gtest.h>
 
 #include <random>
