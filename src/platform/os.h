@@ -24,6 +24,7 @@ inline constexpr uint32_t kErrorModNotFound = 126;
 inline constexpr uint32_t kErrorProcNotFound = 127;
 inline constexpr uint32_t kErrorAlreadyExists = 183;
 inline constexpr uint32_t kErrorMoreData = 234;
+inline constexpr uint32_t kErrorWaitTimeout = 258;
 
 uint32_t LastError();
 void SetLastError(uint32_t error);
@@ -111,7 +112,9 @@ bool MappingUnview(void* view);
 bool HandleClose(Handle h);          // files, mappings, mutexes
 
 Handle MutexCreate(const char* name);  // named, system-wide
-bool MutexAcquire(Handle mutex);       // waits; an abandoned mutex counts as acquired
+// Waits at most timeout_ms; false on time-out (kErrorWaitTimeout) or failure.
+// An abandoned mutex counts as acquired.
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms);
 bool MutexRelease(Handle mutex);
 
 // ---- Modules ---------------------------------------------------------------

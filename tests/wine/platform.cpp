@@ -232,14 +232,30 @@ void TestFilesMappingsMutexes() {
 
   os::UniqueHandle mutex(os::MutexCreate(kMutexName));
   if (WT_CHECK(mutex)) {
-    WT_CHECK(os::MutexAcquire(mutex.get()));
+    WT_CHECK(os::MutexAcquire(mutex.get(), 0));
     WT_CHECK_EQ(RunChild(std::string("--try-mutex ") + kMutexName), 1);  // held here
+    // A wait for a mutex that another thread holds ends at its time-out.
+    HANDLE waiter = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+          os::UniqueHandle m(os::MutexCreate(kMutexName));
+          bool got = os::MutexAcquire(m.get(), 50);
+          return got ? 1 : os::LastError();
+        },
+        nullptr, 0, nullptr);
+    DWORD waited = 0;
+    if (WT_CHECK(waiter != nullptr)) {
+      WaitForSingleObject(waiter, INFINITE);
+      GetExitCodeThread(waiter, &waited);
+      CloseHandle(waiter);
+    }
+    WT_CHECK_EQ(waited, static_cast<DWORD>(os::kErrorWaitTimeout));
     WT_CHECK(os::MutexRelease(mutex.get()));
     WT_CHECK(!os::MutexRelease(mutex.get()));  // not the owner any more
     WT_CHECK_EQ(RunChild(std::string("--try-mutex ") + kMutexName), 0);
     // An owner that dies holding it leaves it abandoned: acquiring still works.
     WT_CHECK_EQ(RunChild(std::string("--abandon-mutex ") + kMutexName), 0);
-    WT_CHECK(os::MutexAcquire(mutex.get()));
+    WT_CHECK(os::MutexAcquire(mutex.get(), 0));
     WT_CHECK(os::MutexRelease(mutex.get()));
   }
 }

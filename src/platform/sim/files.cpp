@@ -216,6 +216,11 @@ uint64_t MappingHandleValue(const std::string& name) {
 
 void PretendMappingExists(bool on) { St().pretend_mapping_exists = on; }
 
+void StopMutexHolder(const std::string& name) { St().foreign_holders[name] = true; }
+void EndMutexHolder(const std::string& name) {
+  if (auto f = St().foreign_holders.find(name); f != St().foreign_holders.end()) f->second = false;
+}
+
 int OpenDeleteOnCloseFiles() {
   int n = 0;
   for (const auto& [h, f] : St().files) n += f.handle_open;
@@ -528,10 +533,16 @@ Handle MutexCreate(const char* name) {
   return h;
 }
 
-bool MutexAcquire(Handle mutex) {
+bool MutexAcquire(Handle mutex, uint32_t /*timeout_ms*/) {
   if (Inject(Op::MutexAcquire)) return false;
-  auto it = St().mutex_handles.find(Value(mutex));
-  if (it == St().mutex_handles.end()) return Fail(kErrInvalidHandle, false);
+  State& s = St();
+  auto it = s.mutex_handles.find(Value(mutex));
+  if (it == s.mutex_handles.end()) return Fail(kErrInvalidHandle, false);
+  // The sim never really waits: a stopped holder times the wait out at once.
+  if (auto f = s.foreign_holders.find(it->second->name); f != s.foreign_holders.end()) {
+    if (f->second) return Fail(kErrorWaitTimeout, false);
+    s.foreign_holders.erase(f);  // abandoned, and now ours
+  }
   ++it->second->owned;
   return true;
 }

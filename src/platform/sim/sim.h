@@ -150,6 +150,14 @@ void PretendMappingExists(bool on);
 // Files created with FileCreateDeleteOnClose that are still open.
 int OpenDeleteOnCloseFiles();
 
+// ---- Mutexes held by another process -------------------------------------------------
+// Another process holds the named mutex and is stopped: every MutexAcquire
+// of that name fails with 258 (the wait timed out), whatever its time-out.
+void StopMutexHolder(const std::string& name);
+// That holder ends without releasing: the next MutexAcquire gets the mutex
+// abandoned and succeeds, as on Windows.
+void EndMutexHolder(const std::string& name);
+
 // ---- Modules -----------------------------------------------------------------------
 // A loadable module: exported names to addresses (function pointers cast to void*).
 using ModuleTable = std::map<std::string, void*>;

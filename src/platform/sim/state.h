@@ -169,6 +169,9 @@ struct State {
   bool pretend_mapping_exists = false;
   std::map<uint64_t, std::shared_ptr<MutexObj>> mutex_handles;
   std::map<std::string, std::shared_ptr<MutexObj>> mutexes_by_name;
+  // Named mutexes another process holds: true while that holder is stopped,
+  // false once it ended without releasing (the next wait gets it abandoned).
+  std::map<std::string, bool> foreign_holders;
 
   // modules
   std::map<std::string, ModuleTable> module_tables;  // registration key -> table

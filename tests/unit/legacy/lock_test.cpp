@@ -231,6 +231,28 @@ TEST_F(LegacyLock, WithoutTheProfileMutexNothingIsCountedOrLocked) {
   EXPECT_EQ(TevUnlock(h), TEV_OK);
 }
 
+// A process stopped while it holds the profile mutex: every call that needs
+// the mutex gives up with its usual answer and leaves the profile alone; the
+// setters, which only read, still answer. Its end abandons the mutex to us.
+TEST_F(LegacyLock, AStoppedMutexHolderStopsNobody) {
+  TevHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  const std::string before = Profile();
+  sim::StopMutexHolder(tev::legacy::kProfileMutexName);
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
+  EXPECT_EQ(TevOpen(nullptr, nullptr), nullptr);
+  EXPECT_EQ(TevInitialize(), 0);
+  EXPECT_EQ(TevResolution(h, 2), TEV_OK);
+  EXPECT_EQ(Profile(), before);
+
+  sim::EndMutexHolder(tev::legacy::kProfileMutexName);
+  EXPECT_EQ(TevLock(h), TEV_OK);
+  SetValue("STATUS", "Operation", "0");
+  EXPECT_EQ(TevUnlock(h), TEV_OK);
+}
+
 TEST_F(LegacyLock, AFailedReleaseKeepsTheLock) {
   TevHandle h = Open();
   ASSERT_NE(h, nullptr);
