@@ -24,10 +24,15 @@ int StoreReadSized(const char* printer, const char* value, uint32_t type, void* 
 // Named accessors.
 int StoreWriteString(const char* printer, const char* value, const char* text);  // with terminator
 int StoreWriteDword(const char* printer, const char* value, uint32_t number);
+// A number is a REG_DWORD of 4 bytes; any other type or size under its name
+// is no number, not even a cut one: its bytes taken as one would restart a
+// count or free a held printer.
+// The number, or nullopt when it is missing or unreadable.
+std::optional<uint32_t> StoreReadNumber(const char* printer, const char* value);
 // A missing or unreadable number reads as 0.
 uint32_t StoreReadDword(const char* printer, const char* value);
-// For a read that a following write depends on: a missing value (or one too
-// long to be a number) reads as 0, but a store that cannot be read gives
+// For a read that a following write depends on: a missing value reads as 0,
+// but a store that cannot be read, or a value that is no number, gives
 // nullopt, so that it is never taken for a free printer or a count of 0.
 std::optional<uint32_t> StoreReadDwordForUpdate(const char* printer, const char* value);
 

@@ -48,7 +48,10 @@ Handle RegCreateUserKey(const char* path, KeyAccess access);  // creates when mi
 uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* data, uint32_t size);
 // Reads a value into buf; *size goes in as the room and comes out as the bytes
 // read. Returns the registry error number (kErrorMoreData when it does not fit).
-uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size);
+// The type asked for is not compared with the stored one; stored_type, when
+// given, receives the latter.
+uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size,
+                       uint32_t* stored_type = nullptr);
 void RegCloseKey(Handle key);
 
 // ---- Print spooler ---------------------------------------------------------

@@ -286,6 +286,53 @@ void TestOpenCloseStore() {
   DeleteStore(kFaxF1);
 }
 
+bool SetStoreRaw(const char* printer, const char* value, DWORD type, const void* data, DWORD size) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, StoreKey(printer).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG rc = RegSetValueExA(key, value, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+// "OpenCount" or "Lock" stored as something else than a 4-byte REG_DWORD is
+// no number: the open, the close and the lock refuse rather than restart the
+// count or take the printer over it.
+void TestValuesThatAreNoNumber() {
+  Group("store values that are no number");
+  const uint64_t eight_bytes = 0x100000001ull;
+  struct Misfit {
+    const char* what;
+    DWORD type;
+    const void* data;
+    DWORD size;
+  };
+  const Misfit misfits[] = {
+      {"the text \"7\"", REG_SZ, "7", 2},
+      {"a text of 9 bytes", REG_SZ, "12345678", 9},
+      {"a number of 8 bytes", REG_QWORD, &eight_bytes, 8},
+  };
+  DeleteStore(kFaxF1);
+  TevHandle h = TevOpenEx(kFaxF1);
+  if (!WT_CHECK(h != nullptr)) return;
+  for (const Misfit& m : misfits) {
+    const std::string what = std::string(" with ") + m.what;
+    WT_CHECK(SetStoreRaw(kFaxF1, "OpenCount", m.type, m.data, m.size));
+    TevHandle other = TevOpenEx(kFaxF1);
+    Report(other == nullptr, __FILE__, __LINE__, "open refused" + what);
+    if (other) TevClose(other);
+    Report(TevClose(h) == TEV_ERR_HANDLE, __FILE__, __LINE__, "close refused" + what);
+    WT_CHECK(SetStoreDword(kFaxF1, "OpenCount", 1));
+    WT_CHECK(SetStoreRaw(kFaxF1, "Lock", m.type, m.data, m.size));
+    Report(TevLock(h) == TEV_ERR_LOCK_FAILED, __FILE__, __LINE__, "lock refused" + what);
+    Report(StoreDword(kFaxF1, "FaxSettings").value_or(0) == 0, __FILE__, __LINE__, "no ticket published" + what);
+  }
+  WT_CHECK(SetStoreDword(kFaxF1, "Lock", 0));
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+  DeleteStore(kFaxF1);
+}
+
 void TestOpenExRefusals() {
   Group("TevOpenEx refusals");
   struct Case {
@@ -395,6 +442,7 @@ int main(int argc, char** argv) {
   TestCheckPrinterDriver();
   TestTableBesideTheDll();
   TestOpenCloseStore();
+  TestValuesThatAreNoNumber();
   TestOpenExRefusals();
   TestOpenDefault();
   TestOpenCountAcrossProcesses();

@@ -76,9 +76,11 @@ void TestRegistry() {
   WT_CHECK_EQ(number, 7u);
   char text[8] = {};
   size = sizeof text;
-  // The type asked for is not compared with the stored one.
-  WT_CHECK_EQ(os::RegQueryValue(query.get(), "Text", os::kRegSz, text, &size), 0u);
+  // The type asked for is not compared with the stored one, which is told.
+  uint32_t type = 0;
+  WT_CHECK_EQ(os::RegQueryValue(query.get(), "Text", os::kRegSz, text, &size, &type), 0u);
   WT_CHECK_EQ(size, 4u);
+  WT_CHECK_EQ(type, os::kRegBinary);
   WT_CHECK_TEXT(text, "abc");
   size = 2;
   WT_CHECK_EQ(os::RegQueryValue(query.get(), "Text", os::kRegSz, text, &size), os::kErrorMoreData);

@@ -242,16 +242,32 @@ TEST_F(OpenClose, UnreadableCountRefusesTheOpen) {
   EXPECT_EQ(StoreDword(printer, "OpenCount"), 5u);
   EXPECT_EQ(sim::OpenPrinterHandles(printer), 0);
 
-  // Missing, or too long to be a number: counts as 0.
+  // Missing: counts as 0.
   sim::DeleteRegValue(StorePath(printer), "OpenCount");
   TevHandle h = TevOpenEx(printer.c_str());
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(StoreDword(printer, "OpenCount"), 1u);
   EXPECT_EQ(TevClose(h), TEV_OK);
-  SetStoreString(printer, "OpenCount", "far too long for a number");
-  h = TevOpenEx(printer.c_str());
+}
+
+// A count that is no number is not a count at all: neither the open nor the
+// close may go on from it, and it stays as it was for whoever can read it.
+TEST_F(OpenClose, CountThatIsNoNumberRefusesOpenAndClose) {
+  std::string printer = AddFaxPrinter(1);
+  TevHandle h = TevOpenEx(printer.c_str());
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(StoreDword(printer, "OpenCount"), 1u);
+  for (const tevtest::MisfitNumber& m : tevtest::MisfitNumbers()) {
+    SCOPED_TRACE(m.what);
+    sim::SetRegValue(StorePath(printer), "OpenCount", m.type, m.data);
+    EXPECT_EQ(TevOpenEx(printer.c_str()), nullptr);
+    EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
+    std::optional<sim::RegValue> kept = sim::GetRegValue(StorePath(printer), "OpenCount");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->type, m.type);
+    EXPECT_EQ(kept->data, m.data);
+    EXPECT_EQ(sim::OpenPrinterHandles(printer), 1);
+  }
+  SetStoreDword(printer, "OpenCount", 1);
   EXPECT_EQ(TevClose(h), TEV_OK);
 }
 

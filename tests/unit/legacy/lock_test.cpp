@@ -253,6 +253,24 @@ TEST_F(LegacyLock, AStoppedMutexHolderStopsNobody) {
   EXPECT_EQ(TevUnlock(h), TEV_OK);
 }
 
+// "Lock=4294967296" is 0 when cut to 32 bits; it is no number, so the lock
+// is not taken over it, and nobody can release it but a reset.
+TEST_F(LegacyLock, AMarkBeyond32BitsIsNotAFreeLock) {
+  TevHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  SetValue("STATUS", "Lock", "4294967296");
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(Value("STATUS", "Lock"), "4294967296");
+  EXPECT_EQ(Value("TEVINFO", "TaskName"), "<absent>");
+  EXPECT_EQ(TevResolution(h, 2), TEV_OK);  // it names nobody, so not this context
+  EXPECT_NE(TevInitialize(), 0);
+  SetValue("STATUS", "OpenCount", "1");  // the reset took the count too
+  EXPECT_EQ(TevLock(h), TEV_OK);
+  SetValue("STATUS", "Operation", "0");
+  EXPECT_EQ(TevUnlock(h), TEV_OK);
+}
+
 TEST_F(LegacyLock, AFailedReleaseKeepsTheLock) {
   TevHandle h = Open();
   ASSERT_NE(h, nullptr);

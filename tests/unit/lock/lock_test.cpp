@@ -229,6 +229,23 @@ TEST_F(LockTest, StoppedMutexHolderMakesTheCallsFailWithoutWriting) {
   opened_.erase(opened_.begin());
 }
 
+// A mark that is no number may be anyone's: the printer is not taken over
+// it and the mark stays. Unlock answers as for an unreadable mark.
+TEST_F(LockTest, MarkThatIsNoNumberIsNotTakenForAFreePrinter) {
+  for (const MisfitNumber& m : MisfitNumbers()) {
+    SCOPED_TRACE(m.what);
+    tev::sim::SetRegValue(StorePath(kPrinter), "Lock", m.type, m.data);
+    EXPECT_EQ(TevLock(a_), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(TevUnlock(a_), TEV_ERR_LOCK_FAILED);
+    EXPECT_FALSE(Published());
+    std::optional<tev::sim::RegValue> kept = tev::sim::GetRegValue(StorePath(kPrinter), "Lock");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data, m.data);
+  }
+  SetStoreDword(kPrinter, "Lock", 0);
+  EXPECT_EQ(TevLock(a_), TEV_OK);
+}
+
 TEST_F(LockTest, UnlockWithdrawsTheTicket) {
   ASSERT_EQ(TevLock(a_), TEV_OK);
   std::string title = StoreString(kPrinter, "FileTitle").value_or("");
