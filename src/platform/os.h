@@ -105,6 +105,9 @@ uint32_t WindowsVersion();
 // ---- Files, mappings, mutexes ----------------------------------------------
 // Removes a file; false when it cannot be removed. Not a failure point in tests.
 bool FileDelete(const char* path);
+// The file's last-write time (in the system's own units) and size in bytes;
+// false when the file cannot be had. Tells whether a file changed since.
+bool FileTimeAndSize(const char* path, uint64_t* time, uint64_t* size);
 // Read-write, no sharing, always created, deleted when its last handle closes.
 Handle FileCreateDeleteOnClose(const char* path);
 inline constexpr uint32_t kTicketMappingSize = 0x40000;

@@ -186,31 +186,44 @@ void TestCheckPrinterDriver() {
 // The table is read from the folder of the DLL itself, not of the program:
 // copies of the DLL in other folders, one beside a different table and one
 // with none, answer by their own table.
+// Writes the test table: optionally a UTF-8 byte-order mark, each row with
+// `trailing` after it and ended by `line_end`; row 0 replaced by a made-up name.
+void WriteTable(const std::string& path, bool mark, const char* trailing, const char* line_end, bool with_row_0) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (mark) std::fputs("\xEF\xBB\xBF", f);
+    for (int row = 0; row < kTableRows; ++row)
+      std::fprintf(f, "%s%s%s", row == 0 && !with_row_0 ? "TEV Other Driver" : DriverOfRow(row).c_str(), trailing,
+                   line_end);
+    std::fclose(f);
+  }
+}
+
 void TestTableBesideTheDll() {
   Group("driver table beside the DLL");
   const std::string dll = ProgramDirectory() + "tevapi64.dll";
   struct Copy {
     const char* folder;
     bool with_table;
+    bool mark;
+    const char* trailing;
+    const char* line_end;
+    bool with_row_0;
     int32_t f1, f3;  // TevCheckPrinterDriver answers
   };
   const Copy copies[] = {
-      {"table-without-row-0", true, 0, 1},
-      {"table-missing", false, 0, 0},
+      {"table-without-row-0", true, false, "", "\r\n", false, 0, 1},
+      {"table-missing", false, false, "", "", false, 0, 0},
+      // As editors save it.
+      {"table-utf8-mark-cr", true, true, "", "\r", true, 1, 1},
+      {"table-cr-cr-lf-blanks", true, false, " \t ", "\r\r\n", true, 1, 1},
+      {"table-lf", true, true, "\t", "\n", true, 1, 1},
   };
   for (const Copy& c : copies) {
     std::string dir = ProgramDirectory() + c.folder + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
     std::string table = dir + "tevdrivers.txt";
     DeleteFileA(table.c_str());
-    if (c.with_table) {
-      // Every row of the test table but driver 00, which becomes a made-up name.
-      if (FILE* f = std::fopen(table.c_str(), "wb")) {
-        for (int row = 0; row < kTableRows; ++row)
-          std::fprintf(f, "%s\r\n", row == 0 ? "TEV Other Driver" : DriverOfRow(row).c_str());
-        std::fclose(f);
-      }
-    }
+    if (c.with_table) WriteTable(table, c.mark, c.trailing, c.line_end, c.with_row_0);
     std::string copy = dir + "tevapi64.dll";
     if (!WT_CHECK(CopyFileA(dll.c_str(), copy.c_str(), FALSE))) continue;
     HMODULE m = LoadLibraryA(copy.c_str());
@@ -223,6 +236,11 @@ void TestTableBesideTheDll() {
     if (WT_CHECK(check != nullptr)) {
       Report(check(kFaxF1) == c.f1, __FILE__, __LINE__, std::string(c.folder) + ": family-1 printer answers " + std::to_string(c.f1));
       Report(check(kFaxF3) == c.f3, __FILE__, __LINE__, std::string(c.folder) + ": family-3 printer answers " + std::to_string(c.f3));
+      if (c.with_table && c.with_row_0) {
+        // A table that changes is read again.
+        WriteTable(table, c.mark, c.trailing, c.line_end, false);
+        Report(check(kFaxF1) == 0, __FILE__, __LINE__, std::string(c.folder) + ": a changed table is read again");
+      }
     }
     FreeLibrary(m);
     DeleteFileA(copy.c_str());

@@ -202,6 +202,27 @@ void TestProfilesAndDirectories() {
 
 void TestFilesMappingsMutexes() {
   Group("files, mappings, mutexes");
+  {
+    const std::string stamped = TempDir() + "tevwine-stamp.txt";
+    uint64_t time = 0, size = 0, later = 0;
+    if (FILE* f = std::fopen(stamped.c_str(), "wb")) {
+      std::fputs("four", f);
+      std::fclose(f);
+    }
+    WT_CHECK(os::FileTimeAndSize(stamped.c_str(), &time, &size));
+    WT_CHECK_EQ(size, uint64_t{4});
+    WT_CHECK(time != 0);
+    Sleep(50);
+    if (FILE* f = std::fopen(stamped.c_str(), "ab")) {
+      std::fputs("!", f);
+      std::fclose(f);
+    }
+    WT_CHECK(os::FileTimeAndSize(stamped.c_str(), &later, &size));
+    WT_CHECK_EQ(size, uint64_t{5});
+    WT_CHECK(later > time);
+    DeleteFileA(stamped.c_str());
+    WT_CHECK(!os::FileTimeAndSize(stamped.c_str(), &time, &size));
+  }
   std::string path = TempDir() + "tevwine-platform.tmp";
   os::UniqueHandle file(os::FileCreateDeleteOnClose(path.c_str()));
   if (!WT_CHECK(file)) return;

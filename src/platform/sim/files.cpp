@@ -376,6 +376,16 @@ int FileTitle(const char* path, char* buf, uint16_t size) {
 }
 
 // ---- files and mappings -------------------------------------------------------------------
+bool FileTimeAndSize(const char* path, uint64_t* time, uint64_t* size) {
+  if (Inject(Op::FileTimeAndSize)) return false;
+  if (!path || !*path) return Fail(kErrorInvalidParameter, false);
+  struct stat st;
+  if (::stat(HostPath(path).c_str(), &st) != 0) return Fail(ErrnoToWin32(errno), false);
+  *time = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 bool FileDelete(const char* path) {
   if (!path || !*path) return Fail(kErrorInvalidParameter, false);
   std::string host = HostPath(path);

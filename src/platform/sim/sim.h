@@ -50,7 +50,7 @@ enum class Op {
   DcCreate, DcEscape, DcStartDoc, DcEndDoc,
   ProfileReadString, PrivateProfileReadString, PrivateProfileWriteString, PrivateProfileDeleteSection,
   SystemDirectory, WindowsDirectory, TempPath, TempFileName, FileTitle, LibraryDirectory, WindowsVersion,
-  FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
+  FileTimeAndSize, FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
   MutexCreate, MutexAcquire,
   ModuleLoad, ModuleSymbol,
   AnsiToUtf16, Utf16ToAnsi,
