@@ -92,7 +92,8 @@ uint16_t FamilyOfRow(int row) {
 }
 
 DriverMatch MatchFaxDriver(const char* printer_name) {
-  if (!printer_name) return {};
+  // Measured before the spooler sees it; no longer name could be opened as a context.
+  if (!PrinterNameFits(printer_name)) return {};
   os::UniquePrinter printer(os::PrinterOpen(printer_name, os::kPrinterAccessUse));
   if (!printer) return {};
 
@@ -152,7 +153,7 @@ std::string DefaultPrinterName(uint32_t room) {
 
 TevHandle OpenPrinterContext(const char* printer_name) {
   // The name must fit its field and the store's key path.
-  if (!printer_name || std::strlen(printer_name) > kMaxStorePrinterName) return nullptr;
+  if (!PrinterNameFits(printer_name)) return nullptr;
   char task_name[kNameSize];
   if (!ReadTaskName(task_name)) return nullptr;
 

@@ -29,10 +29,12 @@ uint32_t QueryNumber(const char* printer, const char* value, uint32_t* number) {
 
 }  // namespace
 
+bool PrinterNameFits(const char* printer_name) {
+  return printer_name && ::strnlen(printer_name, kMaxStorePrinterName + 1) <= kMaxStorePrinterName;
+}
+
 std::optional<std::string> StoreKeyPath(const char* printer_name) {
-  if (!printer_name) return std::nullopt;
-  size_t n = std::strlen(printer_name);
-  if (n > kMaxStorePrinterName) return std::nullopt;
+  if (!PrinterNameFits(printer_name)) return std::nullopt;
   return std::string(kStorePrefix) + printer_name;
 }
 

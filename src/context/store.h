@@ -13,6 +13,11 @@ inline constexpr const char kStorePrefix[] = "Software\\KOVRA\\TELDOC\\";
 inline constexpr size_t kStorePathSize = 260;  // prefix, printer name, terminator
 inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(kStorePrefix) - 1);  // 237
 
+// Whether a printer name is one the library can work with: present and short
+// enough for the key path. A caller's name is measured no further than one
+// past that, so it need not end before its memory does.
+bool PrinterNameFits(const char* printer_name);
+
 // The key path for a printer, or nullopt when the name does not fit; no value
 // is ever written under a cut path.
 std::optional<std::string> StoreKeyPath(const char* printer_name);

@@ -280,7 +280,8 @@ int32_t Initialize() {
 }
 
 int32_t CheckLockProc(const char* driver_name) {
-  if (!driver_name || IniPath()[0] == '\0') return 0;
+  // No longer name can match what the profile holds.
+  if (!driver_name || ::strnlen(driver_name, kNameSize) >= kNameSize || IniPath()[0] == '\0') return 0;
   char token[kNameSize];
   ReadLegacyTaskName(token, sizeof token);
   // The profile functions hand back a value without the quotes around it,
