@@ -102,6 +102,9 @@ TEST_F(OpenClose, RefusedOpensLeaveNothingOpen) {
   EXPECT_EQ(sim::OpenPrinterHandles("Plain Printer"), 0);
   EXPECT_EQ(TevCheckPrinterDriver("Plain Printer"), 0);
   EXPECT_EQ(TevCheckPrinterDriver(long_ok.c_str()), 1);
+  // The queries take the names the open takes, and measure no further.
+  EXPECT_EQ(TevCheckPrinterDriver(long_bad.c_str()), 0);
+  EXPECT_EQ(sim::OpenPrinterHandles(long_bad), 0);
   EXPECT_EQ(TevCheckPrinterDriver(nullptr), 0);
   EXPECT_EQ(sim::OpenPrinterHandles(long_ok), 0) << "the driver check closes its printer";
 }
