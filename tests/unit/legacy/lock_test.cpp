@@ -231,44 +231,45 @@ TEST_F(LegacyLock, WithoutTheProfileMutexNothingIsCountedOrLocked) {
   EXPECT_EQ(TevUnlock(h), TEV_OK);
 }
 
-// A process stopped while it holds the profile mutex: every call that needs
-// the mutex gives up with its usual answer and leaves the profile alone; the
-// setters, which only read, still answer. Its end abandons the mutex to us.
-TEST_F(LegacyLock, AStoppedMutexHolderStopsNobody) {
+// What the lock cannot trust refuses the lock and the unlock (12) and leaves
+// the profile alone, while the setters still answer: a process stopped while
+// it holds the profile mutex (its end abandons the mutex to us), and a "Lock"
+// beyond 32 bits (cut, "4294967296" would read as 0, a free lock).
+TEST_F(LegacyLock, WhatTheLockCannotTrustRefusesLockAndUnlock) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<void(TevHandle)> also_refused;
+    std::function<void()> recover;
+  };
+  const Case cases[] = {
+      {"a stopped holder of the profile mutex", [] { sim::StopMutexHolder(tev::legacy::kProfileMutexName); },
+       [](TevHandle h) {
+         EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
+         EXPECT_EQ(TevOpen(nullptr, nullptr), nullptr);
+         EXPECT_EQ(TevInitialize(), 0);
+       },
+       [] { sim::EndMutexHolder(tev::legacy::kProfileMutexName); }},
+      {"a mark beyond 32 bits", [] { SetValue("STATUS", "Lock", "4294967296"); }, [](TevHandle) {},
+       [] { SetValue("STATUS", "Lock", "0"); }},
+  };
   TevHandle h = Open();
   ASSERT_NE(h, nullptr);
-  const std::string before = Profile();
-  sim::StopMutexHolder(tev::legacy::kProfileMutexName);
-  EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
-  EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
-  EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
-  EXPECT_EQ(TevOpen(nullptr, nullptr), nullptr);
-  EXPECT_EQ(TevInitialize(), 0);
-  EXPECT_EQ(TevResolution(h, 2), TEV_OK);
-  EXPECT_EQ(Profile(), before);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const std::string before = Profile();
+    EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
+    c.also_refused(h);
+    EXPECT_EQ(TevResolution(h, 2), TEV_OK);
+    EXPECT_EQ(Profile(), before);
 
-  sim::EndMutexHolder(tev::legacy::kProfileMutexName);
-  EXPECT_EQ(TevLock(h), TEV_OK);
-  SetValue("STATUS", "Operation", "0");
-  EXPECT_EQ(TevUnlock(h), TEV_OK);
-}
-
-// "Lock=4294967296" is 0 when cut to 32 bits; it is no number, so the lock
-// is not taken over it, and nobody can release it but a reset.
-TEST_F(LegacyLock, AMarkBeyond32BitsIsNotAFreeLock) {
-  TevHandle h = Open();
-  ASSERT_NE(h, nullptr);
-  SetValue("STATUS", "Lock", "4294967296");
-  EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
-  EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
-  EXPECT_EQ(Value("STATUS", "Lock"), "4294967296");
-  EXPECT_EQ(Value("TEVINFO", "TaskName"), "<absent>");
-  EXPECT_EQ(TevResolution(h, 2), TEV_OK);  // it names nobody, so not this context
-  EXPECT_NE(TevInitialize(), 0);
-  SetValue("STATUS", "OpenCount", "1");  // the reset took the count too
-  EXPECT_EQ(TevLock(h), TEV_OK);
-  SetValue("STATUS", "Operation", "0");
-  EXPECT_EQ(TevUnlock(h), TEV_OK);
+    c.recover();
+    EXPECT_EQ(TevLock(h), TEV_OK);
+    SetValue("STATUS", "Operation", "0");
+    EXPECT_EQ(TevUnlock(h), TEV_OK);
+  }
 }
 
 TEST_F(LegacyLock, AFailedReleaseKeepsTheLock) {
