@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -543,13 +544,18 @@ Handle MutexCreate(const char* name) {
   return h;
 }
 
-bool MutexAcquire(Handle mutex, uint32_t /*timeout_ms*/) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms) {
   if (Inject(Op::MutexAcquire)) return false;
   State& s = St();
   auto it = s.mutex_handles.find(Value(mutex));
   if (it == s.mutex_handles.end()) return Fail(kErrInvalidHandle, false);
-  // The sim never really waits: a stopped holder times the wait out at once.
+  // The sim never really waits: a stopped holder times the wait out at
+  // once, and a wait without a time-out would be a hang.
   if (auto f = s.foreign_holders.find(it->second->name); f != s.foreign_holders.end()) {
+    if (f->second && timeout_ms == kInfiniteWait) {
+      std::fprintf(stderr, "sim: endless wait for mutex %s, whose holder is stopped\n", it->second->name.c_str());
+      std::abort();
+    }
     if (f->second) return Fail(kErrorWaitTimeout, false);
     s.foreign_holders.erase(f);  // abandoned, and now ours
   }

@@ -152,7 +152,8 @@ int OpenDeleteOnCloseFiles();
 
 // ---- Mutexes held by another process -------------------------------------------------
 // Another process holds the named mutex and is stopped: every MutexAcquire
-// of that name fails with 258 (the wait timed out), whatever its time-out.
+// of that name fails with 258 (the wait timed out) at once, whatever its
+// time-out; one without a time-out (INFINITE) aborts the test program.
 void StopMutexHolder(const std::string& name);
 // That holder ends without releasing: the next MutexAcquire gets the mutex
 // abandoned and succeeds, as on Windows.

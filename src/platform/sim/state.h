@@ -26,6 +26,7 @@ inline constexpr uint32_t kErrNotOwner = 288;
 inline constexpr uint32_t kErrInvalidAddress = 487;
 inline constexpr uint32_t kErrNullRef = 1780;
 inline constexpr uint32_t kErrInvalidPrinterName = 1801;
+inline constexpr uint32_t kInfiniteWait = 0xFFFFFFFF;  // INFINITE
 
 // Kinds of handle; the tag sits in bits 24..31 of the handle value.
 enum class Kind : uint8_t { Block = 0x11, Key = 0x22, Printer = 0x33, Dc = 0x44,
