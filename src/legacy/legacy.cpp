@@ -33,7 +33,8 @@ void SetLegacyDefaults(TevContext& ctx) {
 // file that is being rewritten.
 using ProfileGuard = os::MutexGuard;
 
-uint32_t ReadLockHolder() { return ProfileReadNumber(kStatusSection, kLock); }
+// nullopt when "Lock" is no number: it may name anyone.
+std::optional<uint32_t> ReadLockHolder() { return ProfileReadNumber(kStatusSection, kLock); }
 
 // h holds the lock when the profile names its value and this process took
 // the lock with h: a context of another process may carry the same value.
@@ -46,7 +47,7 @@ bool HoldsLock(TevHandle h, uint32_t holder) {
 bool HoldsLock(TevHandle h) {
   if (ProcessLockHolder() != h) return false;
   ProfileGuard guard(kProfileMutexName);  // read even without it, as a lone reader would
-  return HoldsLock(h, ReadLockHolder());
+  return HoldsLock(h, ReadLockHolder().value_or(0));  // no number names h
 }
 
 // Every key is written even after a failed one, so one bad write leaves as
@@ -140,7 +141,8 @@ TevHandle Open() {
   ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return nullptr;
   ProfileWrite(kStatusSection, kVersion, "2.5");
-  if (ProfileReadNumber(kStatusSection, kOpenCount) > kMaxOpenCount) return nullptr;
+  if (std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount); !count || *count > kMaxOpenCount)
+    return nullptr;
 
   TevHandle h = nullptr;
   TevContext* ctx = AllocContext(&h);
@@ -149,8 +151,8 @@ TevHandle Open() {
   ctx->SelfHandle = h;
   ctx->Kind = TEV_KIND_LEGACY;
 
-  uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-  if (count > kMaxOpenCount || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count + 1)) {
+  std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
+  if (!count || *count > kMaxOpenCount || !ProfileWriteUnsigned(kStatusSection, kOpenCount, *count + 1)) {
     os::MemUnlock(h);
     os::MemFree(h);
     return nullptr;
@@ -164,11 +166,11 @@ int32_t Close(TevHandle h) {
   if (int32_t rc = ValidateHandle(h); rc != TEV_OK) return rc;
   ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
-  if (HoldsLock(h, ReadLockHolder())) return TEV_ERR_LOCKED;
+  if (HoldsLock(h, ReadLockHolder().value_or(0))) return TEV_ERR_LOCKED;
   ContextLock ctx(h);
   if (!ctx) return TEV_ERR_HANDLE;
-  uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-  if (count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1)) return TEV_ERR_HANDLE;
+  std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
+  if (!count || *count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, *count - 1)) return TEV_ERR_HANDLE;
 
   // A later context of this process may get the same handle value.
   if (ProcessLockHolder() == h) SetProcessLockHolder(nullptr);
@@ -185,7 +187,9 @@ int32_t Lock(TevHandle h) {
   // with another process doing the same.
   ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return TEV_ERR_LOCK_FAILED;
-  if (ReadLockHolder() != 0) return TEV_ERR_LOCKED;
+  std::optional<uint32_t> holder = ReadLockHolder();
+  if (!holder) return TEV_ERR_LOCK_FAILED;  // never taken over a mark that may be anyone's
+  if (*holder != 0) return TEV_ERR_LOCKED;
   // A holder of 0 would read back as "unlocked".
   const uint32_t self = LockValueOf(h);
   if (self == 0) return TEV_ERR_LOCK_FAILED;
@@ -207,11 +211,13 @@ int32_t Unlock(TevHandle h) {
   // and the release.
   ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return TEV_ERR_LOCK_FAILED;
-  uint32_t holder = ReadLockHolder();
-  if (holder == 0) return TEV_ERR_NOT_LOCKED;
-  if (!HoldsLock(h, holder)) return TEV_ERR_HANDLE;
-  // The driver has not taken the options yet; the application tries again later.
-  if (ProfileReadNumber(kStatusSection, kOperation) != 0) return TEV_ERR_LOCKED;
+  std::optional<uint32_t> holder = ReadLockHolder();
+  if (!holder) return TEV_ERR_LOCK_FAILED;
+  if (*holder == 0) return TEV_ERR_NOT_LOCKED;
+  if (!HoldsLock(h, *holder)) return TEV_ERR_HANDLE;
+  // The driver has not taken the options yet (a marker that is no number is
+  // not 0 either); the application tries again later.
+  if (ProfileReadNumber(kStatusSection, kOperation) != 0u) return TEV_ERR_LOCKED;
   ProfileDeleteSection(kInfoSection);
   if (!ProfileWriteSigned(kStatusSection, kLock, 0)) return TEV_ERR_LOCK_FAILED;
   SetProcessLockHolder(nullptr);
@@ -274,7 +280,8 @@ int32_t Initialize() {
 }
 
 int32_t CheckLockProc(const char* driver_name) {
-  if (!driver_name || IniPath()[0] == '\0') return 0;
+  // No longer name can match what the profile holds.
+  if (!driver_name || ::strnlen(driver_name, kNameSize) >= kNameSize || IniPath()[0] == '\0') return 0;
   char token[kNameSize];
   ReadLegacyTaskName(token, sizeof token);
   // The profile functions hand back a value without the quotes around it,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace tev::legacy {
 
@@ -51,7 +52,9 @@ bool CheckSendList(const char* list, uint32_t* found);
 
 // The number a profile value stands for, read the way GetPrivateProfileInt
 // reads it: leading blanks, an optional sign, decimal digits up to the first
-// other character, wrapped to 32 bits; `fallback` when the text is empty.
-uint32_t ParseProfileNumber(const char* text, uint32_t fallback);
+// other character, a negative one wrapped to 32 bits; `fallback` when the
+// text is empty. A number outside -2^31 to 2^32-1 is none (nullopt): cut to
+// 32 bits, "4294967296" would read as 0, a free lock.
+std::optional<uint32_t> ParseProfileNumber(const char* text, uint32_t fallback);
 
 }  // namespace tev::legacy

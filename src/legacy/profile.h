@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace tev::legacy {
 
@@ -21,8 +22,9 @@ bool ProfileWrite(const char* section, const char* key, const char* value);
 bool ProfileWriteSigned(const char* section, const char* key, int32_t value);    // "%d"
 bool ProfileWriteUnsigned(const char* section, const char* key, uint32_t value);  // "%u"
 bool ProfileDeleteSection(const char* section);
-// A number; 0 when the key is absent or empty.
-uint32_t ProfileReadNumber(const char* section, const char* key);
+// A number; 0 when the key is absent or empty, nullopt when its value is
+// too long to be a 32-bit number.
+std::optional<uint32_t> ProfileReadNumber(const char* section, const char* key);
 // Text into buf (default empty); the characters read, or 0 with no profile.
 uint32_t ProfileReadText(const char* section, const char* key, char* buf, uint32_t size);
 

@@ -241,6 +241,24 @@ void LegacyContextOnTheDefaultPrinter() {
   WT_CHECK_EQ(TevClose(h), TEV_ERR_HANDLE);
 }
 
+// Cut to 32 bits, these would read as a count of 1 and a free lock.
+void NumbersBeyond32BitsAreRefused() {
+  Group("profile numbers beyond 32 bits are no numbers");
+  WT_CHECK(TevInitialize() != 0);
+  TevHandle h = TevOpen(nullptr, nullptr);
+  if (!WT_CHECK(h != nullptr)) return;
+  WT_CHECK(Write("STATUS", "OpenCount", "4294967297"));
+  WT_CHECK(TevOpen(nullptr, nullptr) == nullptr);
+  WT_CHECK_EQ(Read("STATUS", "OpenCount"), std::string("4294967297"));
+  WT_CHECK_EQ(TevClose(h), TEV_ERR_HANDLE);
+  WT_CHECK(Write("STATUS", "OpenCount", "1"));
+  WT_CHECK(Write("STATUS", "Lock", "4294967296"));
+  WT_CHECK_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+  WT_CHECK_EQ(Read("STATUS", "Lock"), std::string("4294967296"));
+  WT_CHECK(Write("STATUS", "Lock", "0"));
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+}
+
 void ProcessesRaceForTheLock() {
   Group("racing processes: one holder at a time, no count lost");
   constexpr int kChildren = 4;
@@ -294,6 +312,7 @@ int main(int argc, char** argv) {
   const std::string previous(device, std::strcspn(device, ","));
   if (!WT_CHECK(tevwine::SetDefaultPrinter(kLegacyPrinter))) return Finish();
   LegacyContextOnTheDefaultPrinter();
+  NumbersBeyond32BitsAreRefused();
   ProcessesRaceForTheLock();
   NoLegacyContextOnOtherPrinters();
   TevInitialize();

@@ -149,7 +149,7 @@ const char* OpName(Op op) {
       "ProfileReadString", "PrivateProfileReadString", "PrivateProfileWriteString", "PrivateProfileDeleteSection",
       "SystemDirectory", "WindowsDirectory", "TempPath", "TempFileName", "FileTitle", "LibraryDirectory",
       "WindowsVersion",
-      "FileCreateDeleteOnClose", "MappingCreate", "MappingView", "MappingUnview",
+      "FileTimeAndSize", "FileCreateDeleteOnClose", "MappingCreate", "MappingView", "MappingUnview",
       "MutexCreate", "MutexAcquire",
       "ModuleLoad", "ModuleSymbol",
       "AnsiToUtf16", "Utf16ToAnsi"};

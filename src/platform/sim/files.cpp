@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -216,6 +217,11 @@ uint64_t MappingHandleValue(const std::string& name) {
 
 void PretendMappingExists(bool on) { St().pretend_mapping_exists = on; }
 
+void StopMutexHolder(const std::string& name) { St().foreign_holders[name] = true; }
+void EndMutexHolder(const std::string& name) {
+  if (auto f = St().foreign_holders.find(name); f != St().foreign_holders.end()) f->second = false;
+}
+
 int OpenDeleteOnCloseFiles() {
   int n = 0;
   for (const auto& [h, f] : St().files) n += f.handle_open;
@@ -371,6 +377,16 @@ int FileTitle(const char* path, char* buf, uint16_t size) {
 }
 
 // ---- files and mappings -------------------------------------------------------------------
+bool FileTimeAndSize(const char* path, uint64_t* time, uint64_t* size) {
+  if (Inject(Op::FileTimeAndSize)) return false;
+  if (!path || !*path) return Fail(kErrorInvalidParameter, false);
+  struct stat st;
+  if (::stat(HostPath(path).c_str(), &st) != 0) return Fail(ErrnoToWin32(errno), false);
+  *time = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 bool FileDelete(const char* path) {
   if (!path || !*path) return Fail(kErrorInvalidParameter, false);
   std::string host = HostPath(path);
@@ -528,10 +544,21 @@ Handle MutexCreate(const char* name) {
   return h;
 }
 
-bool MutexAcquire(Handle mutex) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms) {
   if (Inject(Op::MutexAcquire)) return false;
-  auto it = St().mutex_handles.find(Value(mutex));
-  if (it == St().mutex_handles.end()) return Fail(kErrInvalidHandle, false);
+  State& s = St();
+  auto it = s.mutex_handles.find(Value(mutex));
+  if (it == s.mutex_handles.end()) return Fail(kErrInvalidHandle, false);
+  // The sim never really waits: a stopped holder times the wait out at
+  // once, and a wait without a time-out would be a hang.
+  if (auto f = s.foreign_holders.find(it->second->name); f != s.foreign_holders.end()) {
+    if (f->second && timeout_ms == kInfiniteWait) {
+      std::fprintf(stderr, "sim: endless wait for mutex %s, whose holder is stopped\n", it->second->name.c_str());
+      std::abort();
+    }
+    if (f->second) return Fail(kErrorWaitTimeout, false);
+    s.foreign_holders.erase(f);  // abandoned, and now ours
+  }
   ++it->second->owned;
   return true;
 }

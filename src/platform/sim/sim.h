@@ -50,7 +50,7 @@ enum class Op {
   DcCreate, DcEscape, DcStartDoc, DcEndDoc,
   ProfileReadString, PrivateProfileReadString, PrivateProfileWriteString, PrivateProfileDeleteSection,
   SystemDirectory, WindowsDirectory, TempPath, TempFileName, FileTitle, LibraryDirectory, WindowsVersion,
-  FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
+  FileTimeAndSize, FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
   MutexCreate, MutexAcquire,
   ModuleLoad, ModuleSymbol,
   AnsiToUtf16, Utf16ToAnsi,
@@ -149,6 +149,15 @@ uint64_t MappingHandleValue(const std::string& name);
 void PretendMappingExists(bool on);
 // Files created with FileCreateDeleteOnClose that are still open.
 int OpenDeleteOnCloseFiles();
+
+// ---- Mutexes held by another process -------------------------------------------------
+// Another process holds the named mutex and is stopped: every MutexAcquire
+// of that name fails with 258 (the wait timed out) at once, whatever its
+// time-out; one without a time-out (INFINITE) aborts the test program.
+void StopMutexHolder(const std::string& name);
+// That holder ends without releasing: the next MutexAcquire gets the mutex
+// abandoned and succeeds, as on Windows.
+void EndMutexHolder(const std::string& name);
 
 // ---- Modules -----------------------------------------------------------------------
 // A loadable module: exported names to addresses (function pointers cast to void*).

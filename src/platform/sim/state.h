@@ -26,6 +26,7 @@ inline constexpr uint32_t kErrNotOwner = 288;
 inline constexpr uint32_t kErrInvalidAddress = 487;
 inline constexpr uint32_t kErrNullRef = 1780;
 inline constexpr uint32_t kErrInvalidPrinterName = 1801;
+inline constexpr uint32_t kInfiniteWait = 0xFFFFFFFF;  // INFINITE
 
 // Kinds of handle; the tag sits in bits 24..31 of the handle value.
 enum class Kind : uint8_t { Block = 0x11, Key = 0x22, Printer = 0x33, Dc = 0x44,
@@ -169,6 +170,9 @@ struct State {
   bool pretend_mapping_exists = false;
   std::map<uint64_t, std::shared_ptr<MutexObj>> mutex_handles;
   std::map<std::string, std::shared_ptr<MutexObj>> mutexes_by_name;
+  // Named mutexes another process holds: true while that holder is stopped,
+  // false once it ended without releasing (the next wait gets it abandoned).
+  std::map<std::string, bool> foreign_holders;
 
   // modules
   std::map<std::string, ModuleTable> module_tables;  // registration key -> table
