@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../ftp/result_file.h"
+#include "../../ftp/script_text.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_net.h"
 #include "servers.h"
@@ -27,9 +28,13 @@ namespace {
 
 namespace net = tev::sim::net;
 using ftptest::Describe;
+using ftptest::Dribble;
 using ftptest::Hex;
 using ftptest::KnownResultFile;
 using ftptest::KnownSendResult;
+using ftptest::LongInnerLine;
+using ftptest::LongReply;
+using ftptest::MultiLine;
 using ftptest::Record;
 using ftptest::Transcript;
 
@@ -346,32 +351,7 @@ TEST_F(FetchTest, DeviceBehaviours) {
   }
 }
 
-// A multi-line reply as script text: "ddd-" lines, then "ddd " with the last,
-// each line its own piece.
-std::string MultiLine(const std::string& code, const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += "{pause}";
-    text += code + (i + 1 < lines.size() ? "-" : " ") + lines[i] + "\\r\\n";
-  }
-  return text;
-}
-
-// A multi-line reply of `lines` lines of 100 bytes, in pieces of ten lines.
-std::string LongReply(const std::string& code, int lines) {
-  std::string text;
-  for (int i = 0; i < lines; ++i) {
-    if (i && i % 10 == 0) text += "{pause}";
-    text += code + (i + 1 < lines ? "-" : " ") + std::string(94, 'w') + "\\r\\n";
-  }
-  return text;
-}
-
 TEST_F(FetchTest, MultiLineRepliesInPiecesAreReadToTheirEnd) {
-  // The inner line is longer than the reply buffer; what lies beyond the
-  // buffer begins like the closing line.
-  const std::string long_inner = "reply CWD 250-" + std::string(2044, 'd') + "250 not the end\\r\\n{pause}" +
-                                 LongReply("250", 70);
   struct Case {
     const char* shows;
     std::vector<std::string> script;
@@ -386,14 +366,14 @@ TEST_F(FetchTest, MultiLineRepliesInPiecesAreReadToTheirEnd) {
       {"TYPE", {"reply TYPE " + MultiLine("200", {"Binary", "now"})}},
       {"PORT", {"reply PORT " + MultiLine("200", {"Port", "accepted"})}},
       {"RETR", {"reply RETR " + MultiLine("150", {"Opening", "data connection"})}},
-      {"every reply at once",
+      {"every reply multi-line",
        {"greeting " + MultiLine("220", {"a", "b"}), "reply USER " + MultiLine("331", {"a", "b"}),
         "reply PASS " + MultiLine("230", {"a", "b"}), "reply CWD " + MultiLine("250", {"a", "b"}),
         "reply TYPE " + MultiLine("200", {"a", "b"}), "reply PORT " + MultiLine("200", {"a", "b"}),
         "reply RETR " + MultiLine("150", {"a", "b"})}},
       {"a greeting of 10 000 bytes", {"greeting " + LongReply("220", 100)}},
       {"a CWD reply of 10 000 bytes", {"reply CWD " + LongReply("250", 100)}},
-      {"an inner line longer than the buffer", {long_inner}},
+      {"an inner line longer than the buffer", {"reply CWD " + LongInnerLine("250")}},
       {"a last line longer than the buffer", {"reply PASS 230 " + std::string(3000, 'p') + "\\r\\n"}},
       {"an urgent byte before the greeting", {"urgent-first"}},
   };
@@ -432,8 +412,7 @@ TEST_F(FetchTest, MultiLineRepliesThatNeverEndFailTheirStep) {
 TEST_F(FetchTest, DeadlinesBoundTheWholeCall) {
   // Every piece comes well within the time-out of its step; only a deadline
   // can end these fetches before the device is done.
-  std::string dribble = "chunks ";
-  for (int i = 0; i < 40; ++i) dribble += "1,";
+  const std::string dribble = Dribble(40);
   std::vector<std::string> slow_lines(15, "slowly");
   tev::FtpTimeouts generous;
   generous.reply_ms = 20000;
