@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 uint32_t MillisecondsLeft(Clock::time_point deadline) {
-  if (deadline == Clock::time_point::max()) return UINT32_MAX;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return 0;
   return left < UINT32_MAX ? static_cast<uint32_t>(left) : UINT32_MAX;
@@ -177,13 +175,13 @@ size_t ReplyReader::Take(const char* data, size_t size) {
 void ReplyReader::EndLine() {
   line_[size_] = '\0';
   if (lines_++ == 0) {
-    multi_line_ = size_ >= 4 && IsDigit(line_[0]) && IsDigit(line_[1]) && IsDigit(line_[2]) && line_[3] == '-';
+    const bool opens = size_ >= 4 && IsDigit(line_[0]) && IsDigit(line_[1]) && IsDigit(line_[2]) && line_[3] == '-';
     std::memcpy(opening_, line_, 3);
     // The first three characters only, read as a decimal number.
     char code[4] = {};
     std::memcpy(code, line_, size_ < 3 ? size_ : 3);
     code_ = static_cast<int>(std::strtol(code, nullptr, 10));
-    complete_ = !multi_line_;
+    complete_ = !opens;
   } else {
     complete_ = size_ >= 4 && std::memcmp(line_, opening_, 3) == 0 && line_[3] == ' ';
   }

@@ -88,7 +88,6 @@ class ReplyReader {
   size_t size_ = 0;       // bytes of the current line in line_
   size_t lines_ = 0;      // lines ended so far
   char opening_[3] = {};  // the digits of a multi-line reply
-  bool multi_line_ = false;
   bool skipping_ = false;    // dropping the rest of an over-long line
   bool skipped_cr_ = false;  // the last byte dropped was a CR
   bool complete_ = false;
