@@ -18,6 +18,17 @@ inline std::string MultiLine(const std::string& code, const std::vector<std::str
   return text;
 }
 
+// Script lines that make the greeting and the answer to each of the six
+// commands a reply of two lines.
+inline std::vector<std::string> EveryReplyMultiLine() {
+  const char* const replies[][2] = {{"greeting", "220"}, {"reply USER", "331"}, {"reply PASS", "230"},
+                                    {"reply CWD", "250"}, {"reply TYPE", "200"}, {"reply PORT", "200"},
+                                    {"reply RETR", "150"}};
+  std::vector<std::string> lines;
+  for (const auto& r : replies) lines.push_back(std::string(r[0]) + " " + MultiLine(r[1], {"a", "b"}));
+  return lines;
+}
+
 // A multi-line reply of `lines` lines of 100 bytes, in pieces of ten lines.
 inline std::string LongReply(const std::string& code, int lines) {
   std::string text;

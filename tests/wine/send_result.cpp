@@ -22,6 +22,7 @@
 using namespace tevwine;
 using ftptest::Describe;
 using ftptest::Dribble;
+using ftptest::EveryReplyMultiLine;
 using ftptest::Hex;
 using ftptest::KnownResultFile;
 using ftptest::KnownSendResult;
@@ -416,10 +417,7 @@ void MultiLineReplies() {
   const Case cases[] = {
       {"greeting cut inside its lines", {"greeting 22{pause}0-Wel{pause}come\\r{pause}\\n220 Rea{pause}dy\\r\\n"}},
       {"every reply multi-line",
-       {"greeting " + MultiLine("220", {"a", "b"}), "reply USER " + MultiLine("331", {"a", "b"}),
-        "reply PASS " + MultiLine("230", {"a", "b"}), "reply CWD " + MultiLine("250", {"a", "b"}),
-        "reply TYPE " + MultiLine("200", {"a", "b"}), "reply PORT " + MultiLine("200", {"a", "b"}),
-        "reply RETR " + MultiLine("150", {"a", "b"})}},
+       EveryReplyMultiLine()},
       {"a greeting of 10 000 bytes", {"greeting " + LongReply("220", 100)}},
       {"an inner line longer than the buffer", {"reply CWD " + LongInnerLine("250")}},
       {"an urgent byte before the greeting", {"urgent-first"}},

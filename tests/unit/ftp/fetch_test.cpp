@@ -29,6 +29,7 @@ namespace {
 namespace net = tev::sim::net;
 using ftptest::Describe;
 using ftptest::Dribble;
+using ftptest::EveryReplyMultiLine;
 using ftptest::Hex;
 using ftptest::KnownResultFile;
 using ftptest::KnownSendResult;
@@ -367,10 +368,7 @@ TEST_F(FetchTest, MultiLineRepliesInPiecesAreReadToTheirEnd) {
       {"PORT", {"reply PORT " + MultiLine("200", {"Port", "accepted"})}},
       {"RETR", {"reply RETR " + MultiLine("150", {"Opening", "data connection"})}},
       {"every reply multi-line",
-       {"greeting " + MultiLine("220", {"a", "b"}), "reply USER " + MultiLine("331", {"a", "b"}),
-        "reply PASS " + MultiLine("230", {"a", "b"}), "reply CWD " + MultiLine("250", {"a", "b"}),
-        "reply TYPE " + MultiLine("200", {"a", "b"}), "reply PORT " + MultiLine("200", {"a", "b"}),
-        "reply RETR " + MultiLine("150", {"a", "b"})}},
+       EveryReplyMultiLine()},
       {"a greeting of 10 000 bytes", {"greeting " + LongReply("220", 100)}},
       {"a CWD reply of 10 000 bytes", {"reply CWD " + LongReply("250", 100)}},
       {"an inner line longer than the buffer", {"reply CWD " + LongInnerLine("250")}},
