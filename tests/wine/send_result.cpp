@@ -416,8 +416,7 @@ void MultiLineReplies() {
   };
   const Case cases[] = {
       {"greeting cut inside its lines", {"greeting 22{pause}0-Wel{pause}come\\r{pause}\\n220 Rea{pause}dy\\r\\n"}},
-      {"every reply multi-line",
-       EveryReplyMultiLine()},
+      {"every reply multi-line", EveryReplyMultiLine()},
       {"a greeting of 10 000 bytes", {"greeting " + LongReply("220", 100)}},
       {"an inner line longer than the buffer", {"reply CWD " + LongInnerLine("250")}},
       {"an urgent byte before the greeting", {"urgent-first"}},
