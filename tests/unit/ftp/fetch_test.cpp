@@ -410,14 +410,14 @@ TEST_F(FetchTest, DeadlinesBoundTheWholeCall) {
   // Every piece comes well within the time-out of its step; only a deadline
   // can end these fetches before the device is done.
   const std::string dribble = Dribble(40);
-  std::vector<std::string> slow_lines(15, "slowly");
+  const std::vector<std::string> slow_lines(20, "slowly");  // 3.8 s
   tev::FtpTimeouts generous;
   generous.reply_ms = 20000;
   generous.data_ms = 20000;
   tev::FtpTimeouts transfer = generous;
   transfer.transfer_ms = 1000;
   tev::FtpTimeouts fetch = generous;
-  fetch.fetch_ms = 1000;
+  fetch.fetch_ms = 1500;
   tev::FtpTimeouts fetch_later = generous;
   fetch_later.fetch_ms = 2500;
   struct Case {
