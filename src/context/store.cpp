@@ -100,7 +100,7 @@ int ClearFaxSettings(const char* printer) { return StoreWriteDword(printer, "Fax
 int WriteFileTitle(const char* printer, const char* title) { return StoreWriteString(printer, "FileTitle", title); }
 
 std::string PrinterMutexName(const char* printer) {
-  return contract::ObjectNameFor("Local\\tevapi64.printer.", printer);
+  return contract::PrinterMutexName(printer);
 }
 
 }  // namespace tev

@@ -46,4 +46,11 @@ inline std::string HolderObjectName(const char* printer) {
 // The same for the legacy profile's lock.
 inline constexpr char kLegacyHolderObjectName[] = "Local\\tevapi64.holder.legacy";
 
+// The mutexes under which "OpenCount" and "Lock" are tested and changed; a
+// program that repairs them takes the same one.
+inline std::string PrinterMutexName(const char* printer) {
+  return ObjectNameFor("Local\\tevapi64.printer.", printer);
+}
+inline constexpr char kLegacyMutexName[] = "Local\\tevapi64.legacy.profile";
+
 }  // namespace tev::contract
