@@ -127,6 +127,7 @@ std::optional<JobSpec> ReadJobSpec(const Args& args, std::string* error) {
     if (!v) continue;
     if (v->size() > kCoverFieldChars) return fail(std::string(f.option) + " is longer than 64 characters");
     if (!job.from) job.from = TevCoverSender{};
+    job.from_options += (job.from_options.empty() ? "" : "/") + std::string(f.option);
     std::memcpy((*job.from).*f.field, v->c_str(), v->size() + 1);
   }
 
@@ -149,7 +150,7 @@ std::optional<JobSpec> ReadJobSpec(const Args& args, std::string* error) {
 
 std::optional<Refusal> ApplyJob(TevHandle h, const JobSpec& job) {
   // One row per option, in the order they are applied.
-  const std::pair<const char*, std::function<std::optional<int32_t>()>> steps[] = {
+  const std::pair<std::string, std::function<std::optional<int32_t>()>> steps[] = {
       {"--line", [&]() -> std::optional<int32_t> {
          if (!job.line_type) return std::nullopt;
          return TevLineType(h, *job.line_type);
@@ -174,7 +175,7 @@ std::optional<Refusal> ApplyJob(TevHandle h, const JobSpec& job) {
          if (!job.message) return std::nullopt;
          return TevCoverPageMessage(h, job.message->c_str());
        }},
-      {"--from-*", [&]() -> std::optional<int32_t> {
+      {job.from_options, [&]() -> std::optional<int32_t> {
          if (!job.from) return std::nullopt;
          return TevCoverPageFrom(h, &*job.from);
        }},

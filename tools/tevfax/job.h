@@ -32,6 +32,7 @@ struct JobSpec {
   std::optional<int32_t> cover_type;
   std::optional<std::string> message;
   std::optional<TevCoverSender> from;
+  std::string from_options;  // the --from-* options given, for a refusal
   std::optional<std::string> auth_user;
   std::string auth_password;  // never printed
   std::optional<std::string> mail;
