@@ -2,16 +2,9 @@
 // verb, the wait for the spooler, and the lock around them.
 #include "client/send_road.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "client/win.h"
 #include <objbase.h>
 #include <shellapi.h>
-#include <winspool.h>
 
 #include <algorithm>
 #include <cwchar>

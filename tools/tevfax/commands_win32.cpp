@@ -1,13 +1,6 @@
 // The subcommands that talk to the spooler, the store and the legacy profile.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "client/win.h"
 #include <io.h>
-#include <winspool.h>
 
 #include <cstdio>
 #include <fstream>
