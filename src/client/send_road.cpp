@@ -197,8 +197,9 @@ bool PrintText(const char* printer, const std::u16string& text, const wchar_t* d
 bool JobIds(HANDLE printer, std::vector<std::pair<DWORD, DWORD>>& jobs) {
   jobs.clear();
   DWORD needed = 0, count = 0;
-  EnumJobsW(printer, 0, 0xFFFFFFFF, 1, nullptr, 0, &needed, &count);
-  if (needed == 0) return GetLastError() == ERROR_SUCCESS || GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+  // An empty queue answers the size question with success and nothing needed.
+  if (EnumJobsW(printer, 0, 0xFFFFFFFF, 1, nullptr, 0, &needed, &count)) return true;
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
   std::vector<BYTE> buf(needed);
   if (!EnumJobsW(printer, 0, 0xFFFFFFFF, 1, buf.data(), needed, &needed, &count)) return false;
   const auto* info = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
