@@ -207,8 +207,45 @@ bool JobIds(HANDLE printer, std::vector<std::pair<DWORD, DWORD>>& jobs) {
   return true;
 }
 
-// Hands the file to the program registered for "printto", then waits until a
-// job that was not in the queue before is there and no longer spooling.
+// Waits until a job that was not in the queue before is there and no longer
+// spooling.
+bool WaitForNewJob(HANDLE queue, const std::set<DWORD>& before, ULONGLONG deadline, Failure& failure) {
+  std::vector<std::pair<DWORD, DWORD>> jobs;
+  for (;;) {
+    if (JobIds(queue, jobs)) {
+      for (const auto& [id, status] : jobs)
+        if (!before.count(id) && !(status & JOB_STATUS_SPOOLING)) return true;
+    }
+    if (GetTickCount64() >= deadline) break;
+    Sleep(kSpoolPollMs);
+  }
+  failure = {SendStep::Spooler, 0, "no job reached the printer's queue in time"};
+  return false;
+}
+
+// Where the queue cannot be read (Wine's spooler lists only its own
+// process's jobs), the printing program's end is the only sign left.
+bool WaitForProgram(HANDLE process, ULONGLONG deadline, Failure& failure) {
+  if (!process) {
+    failure = {SendStep::Spooler, 0, "neither the printer's queue nor the printing program can be watched"};
+    return false;
+  }
+  const ULONGLONG now = GetTickCount64();
+  const DWORD wait = deadline > now ? static_cast<DWORD>(deadline - now) : 0;
+  if (WaitForSingleObject(process, wait) != WAIT_OBJECT_0) {
+    failure = {SendStep::Spooler, 0, "the printing program did not finish in time"};
+    return false;
+  }
+  DWORD code = 1;
+  if (!GetExitCodeProcess(process, &code) || code != 0) {
+    failure = {SendStep::Print, 0, "the printing program ended with an error"};
+    return false;
+  }
+  return true;
+}
+
+// Hands the file to the program registered for "printto" and waits until
+// its job has reached the spooler.
 bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeout_ms, Failure& failure) {
   UniquePrinter queue;
   {
@@ -220,10 +257,7 @@ bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeou
     queue.reset(h);
   }
   std::vector<std::pair<DWORD, DWORD>> jobs;
-  if (!JobIds(queue.get(), jobs)) {
-    failure = {SendStep::Spooler, GetLastError()};
-    return false;
-  }
+  const bool queue_readable = JobIds(queue.get(), jobs);
   std::set<DWORD> before;
   for (const auto& job : jobs) before.insert(job.first);
 
@@ -246,18 +280,9 @@ bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeou
     return false;
   }
   UniqueHandle process(info.hProcess);
-
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  for (;;) {
-    if (JobIds(queue.get(), jobs)) {
-      for (const auto& [id, status] : jobs)
-        if (!before.count(id) && !(status & JOB_STATUS_SPOOLING)) return true;
-    }
-    if (GetTickCount64() >= deadline) break;
-    Sleep(kSpoolPollMs);
-  }
-  failure = {SendStep::Spooler, 0, "no job reached the printer's queue in time"};
-  return false;
+  return queue_readable ? WaitForNewJob(queue.get(), before, deadline, failure)
+                        : WaitForProgram(process.get(), deadline, failure);
 }
 
 }  // namespace

@@ -207,6 +207,62 @@ void SendReachesThePort() {
   WT_CHECK(Contains(missing.out, "no printer named"));
 }
 
+// A file type whose "printto" program is this suite in one of its child
+// modes. Wine hands %2 over cut at its first blank, so the command takes the
+// printer name from %*, which Wine passes whole.
+class RegisteredType {
+ public:
+  RegisteredType(const char* extension, const char* mode) : extension_(extension) {
+    class_ = std::string("WtTevfax") + (extension + 1);
+    const std::string command = "\"" + ProgramDirectory() + "wt_tevfax.exe\" " + mode + " \"%1\" %*";
+    Set(extension_, class_);
+    Set(class_ + "\\shell\\printto\\command", command);
+  }
+  ~RegisteredType() {
+    for (const char* sub : {"\\shell\\printto\\command", "\\shell\\printto", "\\shell", ""})
+      RegDeleteKeyA(HKEY_CLASSES_ROOT, (class_ + sub).c_str());
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, extension_.c_str());
+  }
+
+ private:
+  static void Set(const std::string& key, const std::string& value) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != 0)
+      return;
+    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+  }
+  std::string extension_, class_;
+};
+
+void SendThroughTheShell() {
+  Group("send: other files through the program registered for printto");
+  DeleteStore(kFaxF1);
+  RegisteredType prints(".wtdoc", "print-child");
+  RegisteredType fails(".wtbad", "fail-child");
+  const struct {
+    const char* file;
+    int exit;
+    const char* says;
+    bool reaches_port;
+  } cases[] = {
+      {"wt-figures.wtdoc", 0, "sent ", true},
+      {"wt-figures.wtbad", 1, "failed at print: the printing program ended with an error", false},
+      {"wt-figures.wtnone", 1, "failed at print: error", false},  // no program for it
+  };
+  for (const auto& c : cases) {
+    DeleteFileA(kTestPort);
+    const std::string file = WriteFile(c.file, "not text\x01\x02");
+    Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --timeout 30 \"" + file + "\"");
+    WT_CHECK_EQ(run.exit, c.exit);
+    if (!WT_CHECK(Contains(run.out, c.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
+    WT_CHECK_EQ(Contains(ReadWhole(kTestPort), "%%Title: " + file), c.reaches_port);
+    WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);  // unlocked whatever happened
+    WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
+  }
+}
+
 void StuckPrinterRecovered() {
   Group("status and unlock: a killed holder");
   DeleteStore(kFaxF1);
@@ -270,7 +326,20 @@ void LegacyResetAndResult() {
 
 }  // namespace
 
+// What a program registered for "printto" does: prints the file on the printer.
+int PrintChild(const char* file, const char* printer) {
+  HDC dc = CreateDCA(nullptr, printer, nullptr, nullptr);
+  if (!dc) return 1;
+  DOCINFOA doc{sizeof doc, file, nullptr, nullptr, 0};
+  bool ok = StartDocA(dc, &doc) > 0 && StartPage(dc) > 0;
+  ok = ok && TextOutA(dc, 100, 100, "printed by the registered program", 33) && EndPage(dc) > 0 && EndDoc(dc) > 0;
+  DeleteDC(dc);
+  return ok ? 0 : 2;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "print-child") == 0) return PrintChild(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "fail-child") == 0) return 5;
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldChild(TevOpenEx(argv[2]));
   if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldChild(TevOpen(nullptr, nullptr));
   if (GetFileAttributesA((ProgramDirectory() + "tevfax.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -280,6 +349,7 @@ int main(int argc, char** argv) {
   HelpVersionAndUsage();
   PrintersAndCheck();
   SendReachesThePort();
+  SendThroughTheShell();
   StuckPrinterRecovered();
   LegacyResetAndResult();
   DeleteStore(kFaxF1);
