@@ -202,6 +202,19 @@ void SendReachesThePort() {
                     password + "\" --dry-run");
   WT_CHECK(!Contains(auth.out, "s3cret-Pw"));
   WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  const struct {
+    std::string file;
+    const char* says;
+  } unreadable[] = {
+      {WriteFile("wt-empty.txt", ""), "failed at read file: the file is empty"},
+      {ProgramDirectory() + "wt-no-such-file.txt", "failed at read file: error 2"},
+  };
+  for (const auto& u : unreadable) {
+    Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 \"" + u.file + "\"");
+    WT_CHECK_EQ(run.exit, 1);
+    if (!WT_CHECK(Contains(run.out, u.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
+    WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  }
   Run missing = Tevfax(std::string("send ") + Quoted(kMissingPrinter) + " --to 1 \"" + file + "\"");
   WT_CHECK_EQ(missing.exit, 1);
   WT_CHECK(Contains(missing.out, "no printer named"));
