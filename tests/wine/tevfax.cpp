@@ -86,11 +86,21 @@ int HoldChild(TevHandle h) {
   return 3;
 }
 
-// A child holding the lock; null when it did not get that far.
-HANDLE StartHolder(const std::string& args) {
+// A child holding the lock; null when it did not get that far. Its command
+// line starts with task, the token the library takes for the task name.
+HANDLE StartHolder(const std::string& args, const std::string& task = "wt_tevfax.exe") {
   HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
   ResetEvent(held);
-  Child child = StartChild(args);
+  const std::string exe = ProgramDirectory() + "wt_tevfax.exe";
+  std::string line = task + " " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  Child child;
+  if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    child.process = pi.hProcess;
+  }
   const bool holds = child.process && WaitForSingleObject(held, kWaitMs) == WAIT_OBJECT_0;
   CloseHandle(held);
   if (!holds && child.process) {
@@ -309,6 +319,24 @@ void StuckPrinterRecovered() {
   WT_CHECK(Contains(again.out, "not locked; nothing changed"));
 }
 
+void KilledTevfaxRecoveredByTheLibrary() {
+  Group("unlock: a killed tevfax's printer goes back through TevForcedUnlock");
+  DeleteStore(kFaxF1);
+  // The holder carries tevfax's own task name, as a killed `tevfax send` would.
+  HANDLE holder = StartHolder("hold " + Quoted(kFaxF1), "\"" + ProgramDirectory() + "tevfax.exe\"");
+  if (!WT_CHECK(holder != nullptr)) return;
+  Kill(holder);
+  Run unlocked = Tevfax("unlock " + Quoted(kFaxF1));
+  WT_CHECK_EQ(unlocked.exit, 0);
+  if (!WT_CHECK(Contains(unlocked.out, "(TevForcedUnlock, then the ticket's values)")))
+    std::printf("# tevfax said: %s\n", unlocked.out.c_str());
+  WT_CHECK(Contains(unlocked.out, "OpenCount: 1 -> 0"));
+  WT_CHECK(Contains(unlocked.out, "FileTitle: \""));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 0u);
+}
+
 void LegacyResetAndResult() {
   Group("reset-legacy and result");
   const std::string previous = DefaultPrinter();
@@ -364,6 +392,7 @@ int main(int argc, char** argv) {
   SendReachesThePort();
   SendThroughTheShell();
   StuckPrinterRecovered();
+  KilledTevfaxRecoveredByTheLibrary();
   LegacyResetAndResult();
   DeleteStore(kFaxF1);
   return Finish();

@@ -244,12 +244,6 @@ bool Confirmed(const Args& args, const std::string& question) {
   return answer[0] == 'y' || answer[0] == 'Y';
 }
 
-std::string Hex(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", v);
-  return buf;
-}
-
 // What may go ahead: 0 to proceed, else the exit code (the complaint made).
 int MayRecover(const StoreSnapshot& s, const Args& args, const std::string& what) {
   if (DecideUnlock(s) != UnlockDecision::NeedsForce) return kExitOk;
@@ -295,7 +289,10 @@ int RunPrinters(const Args& args) {
     }
     int32_t pin = 0;
     const int32_t pin_rc = TevGetPincodeOption(ctx.get(), &pin);
-    std::printf("  PIN             %s\n", pin_rc == TEV_OK ? ("option " + std::to_string(pin)).c_str() : "no");
+    const std::string pin_text = pin_rc != TEV_OK ? "no"
+                                 : pin ? "PinCodeOption " + std::to_string(pin)
+                                       : "no (PinCodeOption 0)";
+    std::printf("  PIN             %s\n", pin_text.c_str());
     std::optional<int> max = MaxDestinations(ctx.get());
     std::printf("  destinations    %s\n", max ? ("up to " + std::to_string(*max)).c_str() : "(unknown)");
   }
@@ -397,44 +394,33 @@ int RunUnlock(const Args& args) {
     Context ctx(printer);
     forced = ctx && TevForcedUnlock(ctx.get()) == TEV_OK;
   }
-  std::vector<std::string> changes;
-  if (forced) changes.push_back("TevForcedUnlock: Lock and OpenCount reset by the library");
 
+  bool written = true;
   {
     NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
     if (!mutex.held()) return Complain(kExitRefused, "the printer's mutex is held by a stopped process; nothing changed");
     Key key(StorePath(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return Complain(kExitRefused, "the printer's store cannot be written");
     const StoreSnapshot now = ReadStore(printer);
-    auto reset_dword = [&](const char* name, std::optional<uint32_t> value, uint32_t to, bool hex) {
-      if (!value || *value == to) return true;
-      if (!key.SetDword(name, to)) return false;
-      changes.push_back(std::string(name) + ": " + (hex ? Hex(*value) : std::to_string(*value)) + " -> " +
-                        std::to_string(to));
-      return true;
+    auto dword = [&](const char* name, const std::optional<uint32_t>& value, uint32_t to) {
+      if (value && *value != to) written = key.SetDword(name, to) && written;
     };
-    auto reset_text = [&](const char* name, const std::optional<std::string>& value) {
-      if (!value || value->empty()) return true;
-      if (!key.SetText(name, "")) return false;
-      changes.push_back(std::string(name) + ": \"" + *value + "\" -> \"\"");
-      return true;
+    auto text = [&](const char* name, const std::optional<std::string>& value) {
+      if (value && !value->empty()) written = key.SetText(name, "") && written;
     };
+    dword(contract::kValueLock, now.lock, 0);
     // The gone holder's context is the one open context that no close will lower.
-    const bool was_locked = now.locked();
-    bool ok = reset_dword(contract::kValueLock, now.lock, 0, true);
-    if (!forced && was_locked && now.open_count.value_or(0) > 0)
-      ok = reset_dword(contract::kValueOpenCount, now.open_count, *now.open_count - 1, false) && ok;
-    ok = reset_dword(contract::kValueFaxSettings, now.fax_settings, 0, false) && ok;
-    ok = reset_text(contract::kValueFileTitle, now.file_title) && ok;
-    ok = reset_text(contract::kValueTempFileName, now.temp_file_name) && ok;
-    if (!ok) {
-      for (const std::string& c : changes) std::printf("  %s\n", c.c_str());
-      return Complain(kExitRefused, "the printer's store could not be written completely");
-    }
+    if (!forced && now.locked() && now.open_count.value_or(0) > 0)
+      dword(contract::kValueOpenCount, now.open_count, *now.open_count - 1);
+    dword(contract::kValueFaxSettings, now.fax_settings, 0);
+    text(contract::kValueFileTitle, now.file_title);
+    text(contract::kValueTempFileName, now.temp_file_name);
   }
-  std::printf("\"%s\" unlocked:\n", printer.c_str());
+  const std::vector<std::string> changes = Changes(before, ReadStore(printer));
+  std::printf("\"%s\" %s%s:\n", printer.c_str(), written ? "unlocked" : "only partly unlocked",
+              forced ? " (TevForcedUnlock, then the ticket's values)" : "");
   for (const std::string& c : changes) std::printf("  %s\n", c.c_str());
-  return kExitOk;
+  return written ? kExitOk : Complain(kExitRefused, "the printer's store could not be written completely");
 }
 
 int RunResetLegacy(const Args& args) {

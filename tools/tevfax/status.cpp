@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "contract/store_contract.h"
+
 namespace tevfax {
 namespace {
 
@@ -100,6 +102,35 @@ std::string FormatStatusJson(const StoreSnapshot& s) {
 UnlockDecision DecideUnlock(const StoreSnapshot& s) {
   if (!s.locked()) return s.published() ? UnlockDecision::Recover : UnlockDecision::NothingToDo;
   return s.holder == HolderState::Gone ? UnlockDecision::Recover : UnlockDecision::NeedsForce;
+}
+
+std::vector<std::string> Changes(const StoreSnapshot& before, const StoreSnapshot& after) {
+  using namespace tev::contract;
+  std::vector<std::string> out;
+  auto number = [&](const char* name, const std::optional<uint32_t>& a, const std::optional<uint32_t>& b, bool hex) {
+    if (a == b) return;
+    auto show = [&](const std::optional<uint32_t>& v) {
+      if (!v) return std::string("(none)");
+      char buf[16];
+      std::snprintf(buf, sizeof buf, hex && *v ? "0x%08X" : "%u", *v);
+      return std::string(buf);
+    };
+    out.push_back(std::string(name) + ": " + show(a) + " -> " + show(b));
+  };
+  auto text = [&](const char* name, const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (a != b) out.push_back(std::string(name) + ": " + Text(a) + " -> " + Text(b));
+  };
+  number(kValueLock, before.lock, after.lock, true);
+  number(kValueOpenCount, before.open_count, after.open_count, false);
+  number(kValueFaxSettings, before.fax_settings, after.fax_settings, false);
+  text(kValueFileTitle, before.file_title, after.file_title);
+  text(kValueTaskName, before.task_name, after.task_name);
+  number(kValueMultiJob, before.multi_job, after.multi_job, false);
+  number(kValueMultiJobCount, before.multi_job_count, after.multi_job_count, false);
+  text(kValueTempFileName, before.temp_file_name, after.temp_file_name);
+  text(kValueVersion, before.version, after.version);
+  number("Operation", before.operation, after.operation, false);
+  return out;
 }
 
 }  // namespace tevfax

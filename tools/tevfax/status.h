@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "contract/holder.h"
 
@@ -39,6 +40,10 @@ enum class UnlockDecision {
   NeedsForce,   // a holder that may still run: only with --force
 };
 UnlockDecision DecideUnlock(const StoreSnapshot& s);
+
+// Every value that differs between two readings of one store, one line each:
+// "Lock: 0x00190028 -> 0", "FileTitle: \"tev4A2.tmp\" -> \"\"".
+std::vector<std::string> Changes(const StoreSnapshot& before, const StoreSnapshot& after);
 
 // "\"text\"" with JSON escapes.
 std::string JsonString(const std::string& text);

@@ -64,6 +64,27 @@ TEST(TevfaxUnlock, OnlyAGoneHolderIsRecoveredWithoutForce) {
   }
 }
 
+TEST(TevfaxUnlock, ChangesListEveryValueThatDiffers) {
+  StoreSnapshot before, after;
+  before.lock = 0x190028;
+  before.open_count = 2;
+  before.fax_settings = 1245;
+  before.file_title = "tev4A2.tmp";
+  before.task_name = "C:\\Apps\\report.exe";
+  after = before;
+  after.lock = 0;
+  after.open_count = 1;
+  after.fax_settings = 0;
+  after.file_title = "";
+  EXPECT_EQ(tevfax::Changes(before, after),
+            (std::vector<std::string>{"Lock: 0x00190028 -> 0", "OpenCount: 2 -> 1", "FaxSettings: 1245 -> 0",
+                                      "FileTitle: \"tev4A2.tmp\" -> \"\""}));
+  EXPECT_TRUE(tevfax::Changes(before, before).empty());
+  after = before;
+  after.task_name.reset();
+  EXPECT_EQ(tevfax::Changes(before, after), std::vector<std::string>{"TaskName: \"C:\\Apps\\report.exe\" -> (none)"});
+}
+
 TEST(TevfaxStatus, JsonIsValidForAnyText) {
   EXPECT_EQ(tevfax::JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
   StoreSnapshot s;
