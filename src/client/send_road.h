@@ -30,7 +30,9 @@ enum class PrintMethod { Auto, Text, Shell };
 struct SendOptions {
   PrintMethod method = PrintMethod::Auto;
   // How long the road waits for a job printed through the shell to reach the
-  // spooler. The printer is unlocked at the end whatever happened.
+  // spooler: a new job in the printer's queue that is no longer spooling, or,
+  // where the queue cannot be read, the printing program's end. The printer
+  // is unlocked at the end whatever happened.
   uint32_t spool_timeout_ms = 120000;
   // The job's name in the spooler; the file's name when null.
   const wchar_t* document_name = nullptr;
@@ -56,7 +58,8 @@ bool IsTextFileName(const wchar_t* path) noexcept;
 const char* StepName(SendStep step) noexcept;
 
 // One line for a person: the step and what went wrong, e.g.
-// "lock: TEV_ERR_LOCKED (another context holds the printer)".
+// "lock: TEV_ERR_LOCKED (another context holds the printer)". It allocates,
+// so a caller that must not throw catches std::bad_alloc around it.
 std::string Describe(const SendOutcome& outcome);
 
 }  // namespace tev::client
