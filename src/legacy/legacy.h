@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "contract/store_contract.h"
+
 namespace tev::legacy {
 
 inline constexpr const char kIniFileName[] = "tevapi32.ini";
@@ -21,7 +23,7 @@ inline constexpr size_t kMaxSystemDir = 259;
 
 // The one system-wide mutex that serialises the "Lock" test-and-set and the
 // "OpenCount" update of the profile between processes.
-inline constexpr const char kProfileMutexName[] = "Local\\tevapi64.legacy.profile";
+inline constexpr const char* kProfileMutexName = contract::kLegacyMutexName;
 
 // CheckDefaultFaxPrinter's answers.
 inline constexpr int32_t kPrinterQualifies = 0;

@@ -119,6 +119,10 @@ bool MutexAcquire(Handle mutex, uint32_t timeout_ms) {
 
 bool MutexRelease(Handle mutex) { return ::ReleaseMutex(As<HANDLE>(mutex)) != FALSE; }
 
+Handle EventCreate(const char* name) { return Of(::CreateEventA(nullptr, TRUE, FALSE, name)); }
+
+Handle EventOpen(const char* name) { return Of(::OpenEventA(SYNCHRONIZE, FALSE, name)); }
+
 // ---- Modules ---------------------------------------------------------------------
 
 Handle ModuleLoad(const char* path) { return Of(::LoadLibraryA(path)); }
