@@ -1,11 +1,23 @@
 /* tevapi.h - public interface of tevapi64.dll, the fax job API of the PC-fax
- * printer driver. C and C++; every text is zero-terminated ANSI text in the
- * system code page. Link with tevapi64.lib (the import library). */
+ * printer driver. C (C89 and later) and C++ (C++98 and later), 64-bit Windows.
+ *
+ * The road of a job: open -> options -> lock -> print -> unlock -> close.
+ * Every text is zero-terminated ANSI text in the system code page. Link with
+ * tevapi64.lib (the import library); ship tevapi64.dll and tevdrivers.txt.
+ * The reference is docs/api/ (README.md there lists every function). */
 #ifndef TEVAPI_H
 #define TEVAPI_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* Interface version; TevAPIStatus answers the same numbers at run time. */
+#define TEVAPI_VERSION_MAJOR 2
+#define TEVAPI_VERSION_MINOR 5
+
+#if defined(_WIN32) && !defined(_WIN64)
+#error "tevapi64.dll is a 64-bit DLL: build this program for x64 (tevapi.h cannot be used in a 32-bit build)"
+#endif
 
 #if defined(_WIN32)
 #if defined(TEVAPI_BUILDING)
@@ -26,7 +38,11 @@ extern "C" {
 /* The handle of an open context; null means none. */
 typedef void* TevHandle;
 
-/* Result codes. */
+/* Result codes (docs/api/conventions.md). Four queries answer a truth value
+ * instead: TevCheckPrinterDriver, TevCheckAuthentication,
+ * TevCheckMailNotification (1 or 0) and TevCheckDirectAddress (4 or 0);
+ * TevInitialize and TevCheckLockProc answer nonzero or 0. There 0 means "no",
+ * not TEV_OK. */
 #define TEV_OK 0
 #define TEV_ERR_HANDLE 1         /* bad handle; not the lock holder; count not lowered */
 #define TEV_ERR_PARAM 2          /* bad, missing or too long argument, or not offered */
@@ -38,9 +54,88 @@ typedef void* TevHandle;
 #define TEV_ERR_UNAVAILABLE (-1) /* not available here, or an outside step failed */
 #define TEV_ERR_MEMORY (-2)      /* out of memory */
 
-/* Context kinds. */
+/* Context kinds: TevOpen gives a legacy context for a "(FAX)" default printer. */
 #define TEV_KIND_LEGACY 1
 #define TEV_KIND_PRINTER 2
+
+/* TevResolution (the plain numbers 1 to 3 stay valid). */
+#define TEV_RESOLUTION_STANDARD 1
+#define TEV_RESOLUTION_FINE 2 /* default of a printer context */
+#define TEV_RESOLUTION_SUPERFINE 3
+
+/* TevTTI: transmit-terminal identification on the pages. */
+#define TEV_TTI_OFF 1 /* default */
+#define TEV_TTI_ON 2
+
+/* TevDuplicate: duplex (both sides of each sheet). */
+#define TEV_DUPLEX_OFF 1 /* default */
+#define TEV_DUPLEX_ON 2
+
+/* TevStartTime modes; the time is HHMM from 0000 to 2359. */
+#define TEV_START_NOW 0 /* send at once; the time is not looked at */
+#define TEV_START_AT 1  /* send at the time given */
+#define TEV_START_TIME(hours, minutes) ((uint32_t)((hours) * 100 + (minutes)))
+
+/* Line types of destinations (TevLineType, TevDestination.LineType). What a
+ * printer offers: TevGetLineType. 3 is never accepted. */
+#define TEV_LINE_G3 1               /* G3 fax over the telephone line; default */
+#define TEV_LINE_G4 2               /* G4 fax (ISDN) */
+#define TEV_LINE_G3_2 4             /* G3 fax, second line */
+#define TEV_LINE_G3_3 5             /* G3 fax, third line */
+#define TEV_LINE_EXT_AUTO 6         /* extension line, chosen by the device */
+#define TEV_LINE_G3_AUTO 7          /* G3 line, chosen by the device */
+#define TEV_LINE_IG3 8              /* IG3 fax */
+#define TEV_LINE_EXT 9              /* extension line */
+#define TEV_LINE_MAIL 10            /* e-mail address */
+#define TEV_LINE_IPFAX_SIP 11       /* IP fax, SIP address */
+#define TEV_LINE_IPFAX_H323 12      /* IP fax, H.323 address */
+#define TEV_LINE_MACHINE 13         /* machine address: a number 1 to 50000 */
+#define TEV_LINE_MACHINE_MAIL 14    /* machine address that counts as a mail destination */
+#define TEV_LINE_MACHINE_3 15       /* machine address, third kind */
+#define TEV_LINE_MAIL_2 16          /* e-mail address, second kind */
+/* The bit of a line type in the set that TevGetLineType answers: 0x0001 for
+ * type 1, 0x0002 for 2, then 0x0004 for 4 up to 0x4000 for 16; 0 for 3. */
+#define TEV_LINE_TYPE_BIT(line_type) \
+  ((line_type) >= 1 && (line_type) <= 2 ? (int32_t)1 << ((line_type) - 1) \
+   : (line_type) >= 4 && (line_type) <= 16 ? (int32_t)1 << ((line_type) - 2) : (int32_t)0)
+
+/* TevCoverPage types; what each looks like is the driver's. */
+#define TEV_COVER_TYPE_0 0
+#define TEV_COVER_TYPE_1 1
+#define TEV_COVER_TYPE_2 2
+#define TEV_COVER_TYPE_3 3 /* also what a job carries when no type was set */
+#define TEV_COVER_SWITCH_OFF 0
+#define TEV_COVER_SWITCH_ON 1
+
+/* TevSaveAsFile modes, and its switch (any other switch changes nothing). */
+#define TEV_SAVE_NONE 0      /* do not save; the path is not looked at */
+#define TEV_SAVE_TO_FILE 1   /* the path names a file */
+#define TEV_SAVE_TO_FOLDER 2 /* the path names a folder */
+#define TEV_SAVE_APPLY 1
+
+/* TevMailNotification flags (other bits are ignored). */
+#define TEV_MAIL_OPTION 0x1          /* handed to the driver as the result-mail option */
+#define TEV_MAIL_MACHINE_ADDRESS 0x2 /* the address is a machine address 1 to 50000, not e-mail */
+
+/* TevEndMultiJob. */
+#define TEV_MULTIJOB_FINISH 0
+#define TEV_MULTIJOB_CANCEL 1
+
+/* TevCheckDirectAddress: only machine addresses are allowed on the printer. */
+#define TEV_DIRECT_ADDRESS_RESTRICTED 4
+
+/* TevGetPincodeOption: with both bits set, a job without a PIN takes the
+ * PIN stored in the user's fax settings. */
+#define TEV_PIN_OPTION_STORED_DEFAULT 0x3
+
+/* TevGetTrackID writes exactly this many bytes (no terminator when full). */
+#define TEV_TRACK_ID_SIZE 21
+
+/* SendResult.Status after TevGetSendResult. */
+#define TEV_SEND_STATUS_OK 0
+#define TEV_SEND_STATUS_UNREACHABLE 100 /* no connection or no greeting from the device */
+#define TEV_SEND_STATUS_LOGIN 101       /* the device refused the login */
+#define TEV_SEND_STATUS_RETRIEVAL 102   /* the result file could not be fetched */
 
 /* One destination for TevSenderIndiv. The library may rewrite Address in place. */
 typedef struct TevDestination {
@@ -84,70 +179,124 @@ typedef struct SendResult {
   uint32_t Word22;
   char Char28[4];
   char Char29[4];
-  int32_t Status; /* 0, or the code of the step that failed */
+  int32_t Status; /* TEV_SEND_STATUS_OK, or the step that failed */
   char Text32[12];
 } SendResult;
 
-/* Context life cycle. */
+/* Context life cycle (docs/api/context.md, docs/api/services.md). */
+/* Opens a context on the default printer; legacy for a "(FAX)" driver. Null on failure. */
 TEVAPI TevHandle TEVCALL TevOpen(void* reserved1, void* reserved2);
+/* Opens a printer context on the named printer. Null on failure. */
 TEVAPI TevHandle TEVCALL TevOpenEx(const char* printer_name);
+/* Closes a context that does not hold the lock; the handle is dead after TEV_OK. */
 TEVAPI int32_t TEVCALL TevClose(TevHandle h);
+/* Publishes the job's options to the driver and takes the printer's lock. */
 TEVAPI int32_t TEVCALL TevLock(TevHandle h);
+/* Withdraws the published options and frees the printer, after printing. */
 TEVAPI int32_t TEVCALL TevUnlock(TevHandle h);
+/* Frees a printer left locked by an ended instance of the same program. */
 TEVAPI int32_t TEVCALL TevForcedUnlock(TevHandle h);
+/* Before TevLock: the next lock frames several print jobs as one fax. */
 TEVAPI int32_t TEVCALL TevStartMultiJob(TevHandle h);
+/* While locked: tells the driver the multi-job is finished (0) or cancelled. */
 TEVAPI int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel);
+/* Shows the driver's own job dialog; a confirmed dialog replaces the options. */
 TEVAPI int32_t TEVCALL TevShowFAXUI(TevHandle h);
 
-/* Job options. */
+/* Job options (docs/api/options.md, destinations.md, cover-and-identity.md,
+ * device-options.md). */
+/* How to send: 1 (default) or 2; kept for the driver, not in the ticket. */
 TEVAPI int32_t TEVCALL TevHowToSend(TevHandle h, int32_t value);
+/* Compression: 1 to 4 (default 3); kept for the driver, not in the ticket. */
 TEVAPI int32_t TEVCALL TevCompress(TevHandle h, int32_t value);
+/* Resolution: TEV_RESOLUTION_STANDARD, _FINE (default) or _SUPERFINE. */
 TEVAPI int32_t TEVCALL TevResolution(TevHandle h, int32_t value);
+/* Identification line on the pages: TEV_TTI_OFF or TEV_TTI_ON. */
 TEVAPI int32_t TEVCALL TevTTI(TevHandle h, int32_t value);
+/* Line type of the destinations that TevSender takes next (TEV_LINE_*). */
 TEVAPI int32_t TEVCALL TevLineType(TevHandle h, int32_t line_type);
+/* Duplex: TEV_DUPLEX_OFF or TEV_DUPLEX_ON. */
 TEVAPI int32_t TEVCALL TevDuplicate(TevHandle h, int32_t value);
+/* Delayed start: TEV_START_NOW, or TEV_START_AT with a time HHMM. */
 TEVAPI int32_t TEVCALL TevStartTime(TevHandle h, int32_t mode, uint32_t hhmm);
+/* Destinations as one space-separated list of count addresses. */
 TEVAPI int32_t TEVCALL TevSender(TevHandle h, uint32_t count, const char* list);
+/* Adds one destination with its own line type and name fields. */
 TEVAPI int32_t TEVCALL TevSenderIndiv(TevHandle h, TevDestination* destination, const TevRecipientNames* names);
+/* Asks for a cover page of a type (TEV_COVER_TYPE_*), with a switch 0 or 1. */
 TEVAPI int32_t TEVCALL TevCoverPage(TevHandle h, int32_t type, int32_t on);
+/* The four recipient fields of the cover page. */
 TEVAPI int32_t TEVCALL TevCoverPageTo(TevHandle h, const TevCoverRecipient* recipient);
+/* The five sender fields of the cover page. */
 TEVAPI int32_t TEVCALL TevCoverPageFrom(TevHandle h, const TevCoverSender* sender);
+/* The message of the cover page, at most 256 characters. */
 TEVAPI int32_t TEVCALL TevCoverPageMessage(TevHandle h, const char* message);
+/* The user code of the job (digits; longer with # and * on some printers). */
 TEVAPI int32_t TEVCALL TevUserCode(TevHandle h, const char* user_code);
+/* The user ID of the job: up to 8 letters and digits. */
 TEVAPI int32_t TEVCALL TevUserID(TevHandle h, const char* user_id);
+/* Sends the job to a document box: user name, document name, password. */
 TEVAPI int32_t TEVCALL TevDocumentBox(TevHandle h, const TevDocumentBoxInfo* box);
+/* The cover-page file (.fcp) to use, on printers that take one. */
 TEVAPI int32_t TEVCALL TevSpecifyCoverPage(TevHandle h, const char* path);
+/* Saves the job to a file or folder as well (TEV_SAVE_*), on printers that can. */
 TEVAPI int32_t TEVCALL TevSaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on);
+/* User name and password for device authentication. */
 TEVAPI int32_t TEVCALL TevSetAuthInfo(TevHandle h, const char* user, const char* password);
+/* Mails the transmission's result to an address (TEV_MAIL_* flags). */
 TEVAPI int32_t TEVCALL TevMailNotification(TevHandle h, uint32_t flags, const char* address);
+/* The sender's machine address (1 to 50000) and sender code (up to 8 digits). */
 TEVAPI int32_t TEVCALL TevSetSenderInfo(TevHandle h, const char* address, const char* code);
+/* The PIN of the job: up to 20 of 0-9 # * -. */
 TEVAPI int32_t TEVCALL TevSetPincode(TevHandle h, const char* pin);
+/* Answers the printer's PIN-code option bits (TEV_PIN_OPTION_STORED_DEFAULT). */
 TEVAPI int32_t TEVCALL TevGetPincodeOption(TevHandle h, int32_t* option);
+/* A new tracking ID for the job: TEV_TRACK_ID_SIZE bytes into buffer. */
 TEVAPI int32_t TEVCALL TevGetTrackID(TevHandle h, char* buffer, int32_t size);
+/* The network address of the printer's device, at most size bytes. */
 TEVAPI int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* buffer, uint32_t size);
 
-/* Functions without a handle. */
+/* Functions without a handle (docs/api/context.md, options.md,
+ * device-options.md, services.md, legacy.md). */
+/* 1 if the printer runs a fax driver listed in tevdrivers.txt, else 0. */
 TEVAPI int32_t TEVCALL TevCheckPrinterDriver(const char* printer_name);
+/* The set of line types the printer offers (TEV_LINE_TYPE_BIT). */
 TEVAPI int32_t TEVCALL TevGetLineType(const char* printer_name, int32_t* line_types);
+/* 1 if the printer's device asks for authentication, else 0. */
 TEVAPI int32_t TEVCALL TevCheckAuthentication(const char* printer_name);
+/* 1 if the printer can mail the result of a transmission, else 0. */
 TEVAPI int32_t TEVCALL TevCheckMailNotification(const char* printer_name);
+/* TEV_DIRECT_ADDRESS_RESTRICTED (4) if only machine addresses are allowed, else 0. */
 TEVAPI int32_t TEVCALL TevCheckDirectAddress(const char* printer_name);
+/* Fetches the result file of a past transmission from the device over FTP. */
 TEVAPI int32_t TEVCALL TevGetSendResult(const char* host, const char* file_name, SendResult* result);
+/* Legacy: resets the legacy profile; nonzero on success, 0 on failure. */
 TEVAPI int32_t TEVCALL TevInitialize(void);
+/* Legacy, for the driver: 1 if this process holds the legacy lock for it. */
 TEVAPI int32_t TEVCALL TevCheckLockProc(const char* driver_name);
+/* Stores the interface version, TEVAPI_VERSION_MAJOR and _MINOR. */
 TEVAPI void TEVCALL TevAPIStatus(int16_t* major, int16_t* minor);
-/* LibMain and WEP (ordinals 44 and 45) are one function that returns 1. */
+/* LibMain and WEP (ordinals 44 and 45) are the DLL's entry callback, which
+ * returns 1; applications do not call it, and the name would clash with their
+ * own LibMain, so it is declared only on request. */
+#if defined(TEVAPI_BUILDING) || defined(TEVAPI_DECLARE_ENTRY)
 TEVAPI int32_t TEVCALL LibMain(void* a, uint32_t b, void* c);
+#endif
 
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
 
-/* The records' layout is part of the interface. */
-#if defined(__cplusplus)
-#define TEVAPI_STATIC_ASSERT static_assert
+/* The records' layout is part of the interface. Compilers before C11 and
+ * C++11 get the same checks as arrays of negative size. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
+#define TEVAPI_STATIC_ASSERT(cond, what) static_assert(cond, what)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define TEVAPI_STATIC_ASSERT(cond, what) _Static_assert(cond, what)
 #else
-#define TEVAPI_STATIC_ASSERT _Static_assert
+#define TEVAPI_CHECK_NAME2(line) tevapi_layout_check_##line
+#define TEVAPI_CHECK_NAME(line) TEVAPI_CHECK_NAME2(line)
+#define TEVAPI_STATIC_ASSERT(cond, what) typedef char TEVAPI_CHECK_NAME(__LINE__)[(cond) ? 1 : -1]
 #endif
 TEVAPI_STATIC_ASSERT(offsetof(TevDestination, Address) == 4, "TevDestination.Address");
 TEVAPI_STATIC_ASSERT(sizeof(TevRecipientNames) == 260, "TevRecipientNames size");

@@ -1,13 +1,24 @@
 /* tevapi_text.h - names and plain-words texts of tevapi64's result codes, for
  * messages such as "TEV_ERR_LOCKED: another context holds the printer".
- * Header-only: it needs no export and no link. C and C++. */
+ * Header-only: it needs no export and no link. C (C89 and later) and C++. */
 #ifndef TEVAPI_TEXT_H
 #define TEVAPI_TEXT_H
 
 #include "tevapi.h"
 
+/* C89 has no inline; an unused plain static function would warn. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define TEVAPI_INLINE static inline
+#elif defined(__GNUC__)
+#define TEVAPI_INLINE static __inline__
+#elif defined(_MSC_VER)
+#define TEVAPI_INLINE static __inline
+#else
+#define TEVAPI_INLINE static
+#endif
+
 /* The code's name as the header spells it; "TEV_UNKNOWN" for any other value. */
-static inline const char* TevResultName(int32_t code) {
+TEVAPI_INLINE const char* TevResultName(int32_t code) {
   switch (code) {
     case TEV_OK: return "TEV_OK";
     case TEV_ERR_HANDLE: return "TEV_ERR_HANDLE";
@@ -24,7 +35,7 @@ static inline const char* TevResultName(int32_t code) {
 }
 
 /* What the code means, in plain words, lower case, no final stop. */
-static inline const char* TevResultText(int32_t code) {
+TEVAPI_INLINE const char* TevResultText(int32_t code) {
   switch (code) {
     case TEV_OK: return "success";
     case TEV_ERR_HANDLE: return "not an open context, or not the context that holds the lock";
@@ -37,6 +48,17 @@ static inline const char* TevResultText(int32_t code) {
     case TEV_ERR_UNAVAILABLE: return "not available for this printer, or an outside step failed";
     case TEV_ERR_MEMORY: return "out of memory";
     default: return "not a result code of this library";
+  }
+}
+
+/* What SendResult.Status says after TevGetSendResult, in plain words. */
+TEVAPI_INLINE const char* TevSendStatusText(int32_t status) {
+  switch (status) {
+    case TEV_SEND_STATUS_OK: return "the result file was fetched";
+    case TEV_SEND_STATUS_UNREACHABLE: return "the device could not be reached";
+    case TEV_SEND_STATUS_LOGIN: return "the device refused the login";
+    case TEV_SEND_STATUS_RETRIEVAL: return "the result file could not be fetched";
+    default: return "not a status of this library";
   }
 }
 

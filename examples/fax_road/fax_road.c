@@ -18,28 +18,14 @@
 #include <string.h>
 
 #include "tevapi.h"
+#include "tevapi_text.h"
 
 #define STORE_PREFIX "Software\\KOVRA\\TELDOC\\"
 #define DRIVER_READ_EVENT "TevDriverSim.TicketRead"
 
-static const char* Outcome(int32_t rc) {
-  switch (rc) {
-    case TEV_OK: return "TEV_OK";
-    case TEV_ERR_HANDLE: return "TEV_ERR_HANDLE";
-    case TEV_ERR_PARAM: return "TEV_ERR_PARAM";
-    case TEV_ERR_DESTINATION: return "TEV_ERR_DESTINATION";
-    case TEV_ERR_LOCKED: return "TEV_ERR_LOCKED";
-    case TEV_ERR_NOT_LOCKED: return "TEV_ERR_NOT_LOCKED";
-    case TEV_ERR_LOCK_FAILED: return "TEV_ERR_LOCK_FAILED";
-    case TEV_ERR_UNAVAILABLE: return "TEV_ERR_UNAVAILABLE";
-    case TEV_ERR_MEMORY: return "TEV_ERR_MEMORY";
-    default: return "another code";
-  }
-}
-
 /* Prints what a call gave; returns nonzero when it succeeded. */
 static int Step(const char* call, int32_t rc) {
-  printf("   %-40s -> %d (%s)\n", call, (int)rc, Outcome(rc));
+  printf("   %-40s -> %d (%s)\n", call, (int)rc, TevResultName(rc));
   return rc == TEV_OK;
 }
 

@@ -98,10 +98,16 @@ void CloseTicketHandles(TevContext& ctx) {
   ctx.owned.TicketFileHandle = nullptr;
 }
 
+void CloseHolderObject(TevContext& ctx) {
+  if (ctx.owned.HolderObject) os::HandleClose(ctx.owned.HolderObject);
+  ctx.owned.HolderObject = nullptr;
+}
+
 void ReleaseOwned(TevContext& ctx) {
   if (ctx.owned.PrinterHandle) os::PrinterClose(ctx.owned.PrinterHandle);
   ctx.owned.PrinterHandle = nullptr;
   CloseTicketHandles(ctx);
+  CloseHolderObject(ctx);
   DiscardAssembledTicket(ctx);
   FreeTicketBuffers(ctx);
   FreeRecordsBuffer(ctx);

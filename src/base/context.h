@@ -32,6 +32,7 @@ struct ContextOwned {
   uint32_t RecordsCapacity;  // entries the RecordsBuffer block has room for
   os::Handle MappingHandle;     // published ticket, while locked
   os::Handle TicketFileHandle;  // its delete-on-close file
+  os::Handle HolderObject;      // open while this context holds the lock (HolderObjectName)
 };
 
 // Lives in one movable, zero-initialised block whose handle is the TevHandle.
@@ -112,6 +113,8 @@ void FreeRecordsBuffer(TevContext& ctx);
 void DiscardAssembledTicket(TevContext& ctx);
 // Closes the published ticket's mapping and file and clears both fields.
 void CloseTicketHandles(TevContext& ctx);
+// Closes the object by which this context showed that it holds the lock.
+void CloseHolderObject(TevContext& ctx);
 // Frees and closes all the record owns; every field ends up null.
 void ReleaseOwned(TevContext& ctx);
 

@@ -3,22 +3,67 @@
 #include "base/driver_table.h"
 
 #include <fstream>
+#include <mutex>
 
+#include "base/store.h"
 #include "platform/owners.h"
 
 namespace tev {
 
-std::vector<std::string> LoadSupportedDriverTable() {
-  char dir[os::kPathRoom];
-  if (!os::LibraryDirectory(dir, sizeof dir)) return {};
-  std::ifstream file(std::string(dir) + kDriverTableFile, std::ios::binary);
+std::vector<std::string> ParseDriverTable(std::string_view bytes) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
   std::vector<std::string> rows;
-  std::string line;
-  while (rows.size() < kSupportedDriverRows && std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    rows.push_back(line);
+  size_t at = 0;
+  while (at < bytes.size() && rows.size() < kSupportedDriverRows) {
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view row = bytes.substr(at, end - at);
+    while (!row.empty() && (row.back() == ' ' || row.back() == '\t')) row.remove_suffix(1);
+    rows.emplace_back(row);
+    // CR CR LF is one line end (an editor that saved CR LF in text mode), a
+    // lone CR another; the row after either keeps its number.
+    for (std::string_view line_end : {"\r\r\n", "\r\n", "\r", "\n"}) {
+      if (bytes.substr(end).starts_with(line_end)) {
+        end += line_end.size();
+        break;
+      }
+    }
+    at = end;
   }
   return rows;
+}
+
+std::vector<std::string> LoadSupportedDriverTable() {
+  // One copy per process; the file is small and seldom changes, but every
+  // open and printer query asks for it.
+  struct Cached {
+    std::string path;
+    uint64_t time = 0;
+    uint64_t size = 0;
+    std::vector<std::string> rows;
+  };
+  static std::mutex lock;
+  static Cached cached;
+
+  char dir[os::kPathRoom];
+  if (!os::LibraryDirectory(dir, sizeof dir)) return {};
+  const std::string path = std::string(dir) + kDriverTableFile;
+  uint64_t time = 0, size = 0;
+  if (!os::FileTimeAndSize(path.c_str(), &time, &size)) return {};
+
+  std::lock_guard<std::mutex> guard(lock);
+  if (path == cached.path && time == cached.time && size == cached.size) return cached.rows;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  // 37 names of a few hundred characters at most: whatever lies beyond is no row.
+  constexpr size_t kMaxTableBytes = 64 * 1024;
+  std::string bytes(kMaxTableBytes, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (file.bad()) return {};
+  bytes.resize(static_cast<size_t>(file.gcount()));
+  cached = {path, time, size, ParseDriverTable(bytes)};
+  return cached.rows;
 }
 
 PrinterDriverName ReadPrinterDriverName(os::Handle printer) {
@@ -43,7 +88,8 @@ uint16_t FamilyOfRow(int row) {
 }
 
 DriverMatch MatchFaxDriver(const char* printer_name) {
-  if (!printer_name) return {};
+  // Measured before the spooler sees it; no longer name could be opened as a context.
+  if (!PrinterNameFits(printer_name)) return {};
   os::UniquePrinter printer(os::PrinterOpen(printer_name, os::kPrinterAccessUse));
   if (!printer) return {};
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "contract/store_contract.h"
 #include "platform/owners.h"
 
 namespace tev {
@@ -15,12 +16,27 @@ os::UniqueKey OpenStoreKey(const char* printer, os::KeyAccess access) {
   return os::UniqueKey(os::RegCreateUserKey(path->c_str(), access));
 }
 
+// The registry's answer for a number: 0 with *number read, kErrorFileNotFound
+// when it is missing, another error when it cannot be read or is no number.
+uint32_t QueryNumber(const char* printer, const char* value, uint32_t* number) {
+  constexpr uint32_t kNoNumber = ~0u;
+  os::UniqueKey key = OpenStoreKey(printer, os::KeyAccess::QueryValue);
+  if (!key) return kNoNumber;
+  uint32_t size = sizeof *number;
+  uint32_t type = 0;
+  uint32_t rc = os::RegQueryValue(key.get(), value, os::kRegDword, number, &size, &type);
+  if (rc == 0 && (type != os::kRegDword || size != sizeof *number)) return kNoNumber;
+  return rc == os::kErrorMoreData ? kNoNumber : rc;
+}
+
 }  // namespace
 
+bool PrinterNameFits(const char* printer_name) {
+  return printer_name && ::strnlen(printer_name, kMaxStorePrinterName + 1) <= kMaxStorePrinterName;
+}
+
 std::optional<std::string> StoreKeyPath(const char* printer_name) {
-  if (!printer_name) return std::nullopt;
-  size_t n = std::strlen(printer_name);
-  if (n > kMaxStorePrinterName) return std::nullopt;
+  if (!PrinterNameFits(printer_name)) return std::nullopt;
   return std::string(kStorePrefix) + printer_name;
 }
 
@@ -48,19 +64,18 @@ int StoreWriteDword(const char* printer, const char* value, uint32_t number) {
   return StoreWrite(printer, value, os::kRegDword, &number, sizeof number);
 }
 
-uint32_t StoreReadDword(const char* printer, const char* value) {
+std::optional<uint32_t> StoreReadNumber(const char* printer, const char* value) {
   uint32_t number = 0;
-  if (!StoreRead(printer, value, os::kRegDword, &number, sizeof number)) return 0;
+  if (QueryNumber(printer, value, &number) != 0) return std::nullopt;
   return number;
 }
 
+uint32_t StoreReadDword(const char* printer, const char* value) { return StoreReadNumber(printer, value).value_or(0); }
+
 std::optional<uint32_t> StoreReadDwordForUpdate(const char* printer, const char* value) {
-  os::UniqueKey key = OpenStoreKey(printer, os::KeyAccess::QueryValue);
-  if (!key) return std::nullopt;
   uint32_t number = 0;
-  uint32_t size = sizeof number;
-  uint32_t rc = os::RegQueryValue(key.get(), value, os::kRegDword, &number, &size);
-  if (rc == os::kErrorFileNotFound || rc == os::kErrorMoreData) return 0;
+  uint32_t rc = QueryNumber(printer, value, &number);
+  if (rc == os::kErrorFileNotFound) return 0;
   if (rc != 0) return std::nullopt;
   return number;
 }
@@ -100,10 +115,7 @@ int ClearFaxSettings(const char* printer) { return StoreWriteDword(printer, "Fax
 int WriteFileTitle(const char* printer, const char* title) { return StoreWriteString(printer, "FileTitle", title); }
 
 std::string PrinterMutexName(const char* printer) {
-  // Mutex names may not contain backslashes; the printer name may (\\server\share).
-  std::string name = "Local\\tevapi64.printer.";
-  for (const char* p = printer; *p; ++p) name += (*p == '\\') ? '/' : *p;
-  return name;
+  return contract::PrinterMutexName(printer);
 }
 
 }  // namespace tev

@@ -15,6 +15,11 @@ inline constexpr const char kStorePrefix[] = "Software\\KOVRA\\TELDOC\\";
 inline constexpr size_t kStorePathSize = os::kPathRoom;  // prefix, printer name, terminator
 inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(kStorePrefix) - 1);  // 237
 
+// Whether a printer name is one the library can work with: present and short
+// enough for the key path. A caller's name is measured no further than one
+// past that, so it need not end before its memory does.
+bool PrinterNameFits(const char* printer_name);
+
 // The key path for a printer, or nullopt when the name does not fit; no value
 // is ever written under a cut path.
 std::optional<std::string> StoreKeyPath(const char* printer_name);
@@ -26,10 +31,15 @@ int StoreReadSized(const char* printer, const char* value, uint32_t type, void* 
 // Named accessors.
 int StoreWriteString(const char* printer, const char* value, const char* text);  // with terminator
 int StoreWriteDword(const char* printer, const char* value, uint32_t number);
+// A number is a REG_DWORD of 4 bytes; any other type or size under its name
+// is no number, not even a cut one: its bytes taken as one would restart a
+// count or free a held printer.
+// The number, or nullopt when it is missing or unreadable.
+std::optional<uint32_t> StoreReadNumber(const char* printer, const char* value);
 // A missing or unreadable number reads as 0.
 uint32_t StoreReadDword(const char* printer, const char* value);
-// For a read that a following write depends on: a missing value (or one too
-// long to be a number) reads as 0, but a store that cannot be read gives
+// For a read that a following write depends on: a missing value reads as 0,
+// but a store that cannot be read, or a value that is no number, gives
 // nullopt, so that it is never taken for a free printer or a count of 0.
 std::optional<uint32_t> StoreReadDwordForUpdate(const char* printer, const char* value);
 

@@ -1,7 +1,9 @@
 // The result-file retrieval: one FTP dialogue in active mode per call.
 #include "ftp/ftp_client.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,12 +44,21 @@ using Clock = std::chrono::steady_clock;
 
 uint32_t MillisecondsLeft(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<uint32_t>(left) : 0;
+  if (left <= 0) return 0;
+  return left < UINT32_MAX ? static_cast<uint32_t>(left) : UINT32_MAX;
 }
 
-bool EndsWithCrLf(const char* text, size_t size) {
-  return size >= 2 && text[size - 2] == '\r' && text[size - 1] == '\n';
+// The end of a wait of ms from now, or the later deadline if it comes first.
+Clock::time_point Until(uint32_t ms, Clock::time_point deadline) {
+  return std::min(Clock::now() + std::chrono::milliseconds(ms), deadline);
 }
+
+// A step's own time-out, cut short by the deadline it runs under.
+uint32_t WaitFor(uint32_t step_ms, Clock::time_point deadline) {
+  return std::min(step_ms, MillisecondsLeft(deadline));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -124,17 +135,20 @@ os::UniqueSocket OfferDataPort(Control& control) {
   return listener;
 }
 
-// Receives the file on the data connection. The first receive must bring
-// data; further receives follow only until the mapped bytes are in, so a
-// file that arrives in pieces is not read with zeros in its fields.
-bool ReceiveFile(os::Socket data_socket, uint32_t timeout_ms, uint8_t (&data)[kDataBufferSize]) {
-  int n = os::SocketReceive(data_socket, data, static_cast<int>(kDataBufferSize), timeout_ms);
+// Receives the file on the data connection, all of it before the deadline.
+// The first receive must bring data; further receives follow only until the
+// mapped bytes are in, so a file that arrives in pieces is not read with
+// zeros in its fields.
+bool ReceiveFile(os::Socket data_socket, uint32_t wait_ms, Clock::time_point deadline,
+                 uint8_t (&data)[kDataBufferSize]) {
+  int n = os::SocketReceive(data_socket, data, static_cast<int>(kDataBufferSize), WaitFor(wait_ms, deadline));
   if (n <= 0) return false;
   size_t got = static_cast<size_t>(n);
   while (got < kMappedBytes) {
-    n = os::SocketReceive(data_socket, data + got, static_cast<int>(kDataBufferSize - got), timeout_ms);
-    if (n == 0) break;    // the whole file was shorter
-    if (n < 0) return false;  // cut off in the middle
+    n = os::SocketReceive(data_socket, data + got, static_cast<int>(kDataBufferSize - got),
+                          WaitFor(wait_ms, deadline));
+    if (n == 0) break;        // the whole file was shorter
+    if (n < 0) return false;  // cut off in the middle, or too slow
     got += static_cast<size_t>(n);
   }
   return true;
@@ -142,27 +156,78 @@ bool ReceiveFile(os::Socket data_socket, uint32_t timeout_ms, uint8_t (&data)[kD
 
 }  // namespace
 
-int ReadReply(Control& control) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(control.timeout_ms);
-  size_t got = 0;
-  int n = 0;
-  while (got < kReplyBufferSize) {
-    n = os::SocketReceive(control.socket.get(), control.reply + got, static_cast<int>(kReplyBufferSize - got),
-                          MillisecondsLeft(deadline));
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-    if (EndsWithCrLf(control.reply, got)) break;
+void ReplyReader::Begin() { *this = ReplyReader(); }
+
+size_t ReplyReader::Take(const char* data, size_t size) {
+  size_t i = 0;
+  while (i < size && !ended()) {
+    char c = data[i++];
+    if (skipping_) {
+      if (c == '\n' && skipped_cr_) skipping_ = false;
+      skipped_cr_ = c == '\r';
+      continue;
+    }
+    line_[size_++] = c;
+    if (c == '\n' && size_ >= 2 && line_[size_ - 2] == '\r') {
+      EndLine();
+    } else if (size_ == kReplyBufferSize) {
+      // Judged by what fits; a device that sends a whole buffer without a
+      // line end has its code read from it, as from any first line.
+      skipping_ = true;
+      skipped_cr_ = c == '\r';
+      EndLine();
+    }
   }
-  if (n < 0) return kReplyFailed;
-  control.reply[got] = '\0';
-  // The code is the first three characters only, read as a decimal number.
-  char code[4] = {};
-  std::memcpy(code, control.reply, got < 3 ? got : 3);
-  return static_cast<int>(std::strtol(code, nullptr, 10));
+  return i;
+}
+
+void ReplyReader::EndLine() {
+  line_[size_] = '\0';
+  if (lines_++ == 0) {
+    const bool opens = size_ >= 4 && IsDigit(line_[0]) && IsDigit(line_[1]) && IsDigit(line_[2]) && line_[3] == '-';
+    std::memcpy(opening_, line_, 3);
+    // The first three characters only, read as a decimal number.
+    char code[4] = {};
+    std::memcpy(code, line_, size_ < 3 ? size_ : 3);
+    code_ = static_cast<int>(std::strtol(code, nullptr, 10));
+    complete_ = !opens;
+  } else {
+    complete_ = size_ >= 4 && std::memcmp(line_, opening_, 3) == 0 && line_[3] == ' ';
+  }
+  if (!complete_) size_ = 0;
+}
+
+int ReplyReader::Closed() {
+  if (lines_ == 0 && size_ == 0 && !skipping_) return 0;
+  // An unfinished last line counts as ended.
+  if (!complete_ && size_ > 0 && !skipping_) EndLine();
+  return complete_ ? code_ : kReplyFailed;
+}
+
+int ReadReply(Control& control) {
+  const Clock::time_point end = Until(control.timeout_ms, control.deadline);
+  ReplyReader& reader = control.reader;
+  reader.Begin();
+  for (;;) {
+    control.next += reader.Take(control.received + control.next, control.end - control.next);
+    if (reader.ended()) return reader.code();
+    // Everything received is taken. The rest of an over-long last line is
+    // dropped as far as it has come, without waiting for more of it.
+    const bool only_rest = reader.code_known();
+    const uint32_t left = MillisecondsLeft(end);
+    if (left == 0) return only_rest ? reader.code() : kReplyFailed;
+    int n = os::SocketReceive(control.socket.get(), control.received, static_cast<int>(sizeof control.received),
+                              only_rest ? 0 : left);
+    if (n < 0) return only_rest ? reader.code() : kReplyFailed;
+    if (n == 0) return reader.Closed();
+    control.next = 0;
+    control.end = static_cast<size_t>(n);
+  }
 }
 
 int SendCommand(Control& control, const char* line) {
-  if (!os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)), control.timeout_ms))
+  if (!os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
+                      WaitFor(control.timeout_ms, control.deadline)))
     return kReplyFailed;
   return ReadReply(control);
 }
@@ -210,17 +275,20 @@ bool FormatPortCommand(char (&line)[kCommandBufferSize], const os::Ipv4& address
 
 int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataBufferSize]) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
+  const Clock::time_point deadline = Until(timeouts.fetch_ms, Clock::time_point::max());
 
   // The device: reachable, and greeting with a code below 400.
   os::Ipv4 device;
   if (!ResolveDevice(host, &device)) return kStatusUnreachable;
   Control control;
   control.timeout_ms = timeouts.reply_ms;
+  control.deadline = deadline;
   control.socket.reset(os::SocketOpen());
   if (!control.socket) return kStatusUnreachable;
   uint16_t port = os::ServicePort("ftp", "tcp");
   if (port == 0) port = kDefaultPort;
-  if (!os::SocketConnect(control.socket.get(), device, port, timeouts.connect_ms)) return kStatusUnreachable;
+  if (!os::SocketConnect(control.socket.get(), device, port, WaitFor(timeouts.connect_ms, deadline)))
+    return kStatusUnreachable;
   if (ReadReply(control) >= 400) return kStatusUnreachable;
 
   if (!LogIn(control)) return kStatusLogin;
@@ -234,13 +302,14 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
     return kStatusRetrieval;  // refused by the caller already; never send a cut command
   if (SendCommand(control, line) >= 400) return kStatusRetrieval;
 
-  // Only the device may deliver the file.
+  // Only the device may deliver the file, and only within the transfer's deadline.
+  const Clock::time_point transfer_end = Until(timeouts.transfer_ms, deadline);
   os::Ipv4 peer;
-  os::UniqueSocket data_socket(os::SocketAccept(listener.get(), timeouts.data_ms, &peer));
+  os::UniqueSocket data_socket(os::SocketAccept(listener.get(), WaitFor(timeouts.data_ms, transfer_end), &peer));
   listener.reset();
   if (!data_socket || !SameAddress(peer, device)) return kStatusRetrieval;
   std::memset(data, 0, sizeof data);
-  if (!ReceiveFile(data_socket.get(), timeouts.data_ms, data)) return kStatusRetrieval;
+  if (!ReceiveFile(data_socket.get(), timeouts.data_ms, transfer_end, data)) return kStatusRetrieval;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // one. The pieces are exposed for the tests.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,13 +12,17 @@
 
 namespace tev {
 
-// How long a retrieval waits for the device, in milliseconds.
+// How long a retrieval waits for the device, in milliseconds. The step
+// time-outs bound each wait; the two deadlines bound the sum of them, so a
+// device that answers just in time, again and again, cannot hold the call.
 struct FtpTimeouts {
-  uint32_t connect_ms;  // the control connection to be set up
-  uint32_t reply_ms;    // each whole reply (and each command to be sent)
-  uint32_t data_ms;     // the data connection to arrive, and each receive on it
+  uint32_t connect_ms = 5000;    // the control connection to be set up
+  uint32_t reply_ms = 5000;      // each whole reply (and each command to be sent)
+  uint32_t data_ms = 5000;       // the data connection to arrive, and each receive on it
+  uint32_t transfer_ms = 30000;  // the whole data transfer: its connection and every receive
+  uint32_t fetch_ms = 60000;     // the whole retrieval, from the connect to the last byte
 };
-inline constexpr FtpTimeouts kDefaultFtpTimeouts = {5000, 5000, 5000};
+inline constexpr FtpTimeouts kDefaultFtpTimeouts = {};
 
 // Process-wide; meant for tests, which shorten them.
 void SetFtpTimeouts(const FtpTimeouts& timeouts);
@@ -49,16 +54,60 @@ inline constexpr char kSettingsKey[] = "Software\\KOVRA\\TELDOC";
 inline constexpr char kPasswordValue[] = "ResultFtpPassword";
 inline constexpr uint16_t kDefaultPort = 21;
 
-// The control connection with its reply buffer.
-struct Control {
-  os::UniqueSocket socket;
-  uint32_t timeout_ms = 0;
-  char reply[kReplyBufferSize + 1] = {};
+// Takes replies apart as RFC 959 (4.2) writes them: lines end in CR LF; a
+// first line that begins with three digits and a hyphen opens a multi-line
+// reply, which ends with the line that begins with the same digits and a
+// blank; any other first line is the whole reply. The code is the decimal
+// number in the first three characters of the first line. Only the current
+// line is kept, so a reply of any length can be read. A line longer than the
+// buffer is judged by the part that fits; its rest is skipped, never taken
+// for a line of its own.
+class ReplyReader {
+ public:
+  // Forgets the reply before; the next bytes begin a new one.
+  void Begin();
+  // Takes the bytes that belong to the reply and returns how many it took:
+  // all of them, or those up to the end of the reply.
+  size_t Take(const char* data, size_t size);
+  // The reply has ended, its last line whole.
+  bool ended() const { return complete_ && !skipping_; }
+  // The reply's code is known; only the rest of an over-long last line may
+  // still be coming.
+  bool code_known() const { return complete_; }
+  int code() const { return code_; }
+  // The device closed the connection: the code of the reply; 0 when it said
+  // nothing, kReplyFailed when it stopped inside a multi-line reply.
+  int Closed();
+  // The current line, or the last line of an ended reply (with its CR LF).
+  const char* line() const { return line_; }
+
+ private:
+  void EndLine();
+
+  char line_[kReplyBufferSize + 1] = {};
+  size_t size_ = 0;       // bytes of the current line in line_
+  size_t lines_ = 0;      // lines ended so far
+  char opening_[3] = {};  // the digits of a multi-line reply
+  bool skipping_ = false;    // dropping the rest of an over-long line
+  bool skipped_cr_ = false;  // the last byte dropped was a CR
+  bool complete_ = false;
+  int code_ = 0;
 };
 
-// Reads one reply and returns its code: the decimal number in its first
-// three characters, 0 when the device closed the connection without a word,
-// kReplyFailed when a receive fails or the reply does not end in time.
+// The control connection: its reader, and the bytes received after the end
+// of the last reply, which belong to the next.
+struct Control {
+  os::UniqueSocket socket;
+  uint32_t timeout_ms = 0;  // for each reply, and for each command to be sent
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();  // of the fetch
+  ReplyReader reader;
+  char received[kReplyBufferSize] = {};
+  size_t next = 0;  // received[next, end) is still to be read
+  size_t end = 0;
+};
+
+// Reads one reply and returns its code (see ReplyReader); kReplyFailed when
+// a receive fails or the reply does not end in time.
 int ReadReply(Control& control);
 // Sends the command line and returns the code of the reply to it.
 int SendCommand(Control& control, const char* line);

@@ -12,6 +12,7 @@
 #include "base/handles.h"
 #include "base/store.h"
 #include "base/temp_file.h"
+#include "contract/store_contract.h"
 #include "job/job.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
@@ -29,10 +30,18 @@ bool PublishMultiJobFile(const char* printer, char (&path)[os::kPathRoom]) {
   return false;
 }
 
+// Shows other processes that the holder still runs; the OS closes it when
+// the process dies.
+bool OpenHolderObject(TevContext& ctx) {
+  ctx.owned.HolderObject = os::EventCreate(contract::HolderObjectName(ctx.PrinterName).c_str());
+  return ctx.owned.HolderObject != nullptr;
+}
+
 // A context whose mark was cleared by a forced unlock still has its ticket's
 // handles open; nothing else would ever close them.
 void CloseOrphanedTicket(TevContext& ctx) {
   if (ctx.owned.MappingHandle || ctx.owned.TicketFileHandle) CloseTicketHandles(ctx);
+  CloseHolderObject(ctx);
 }
 
 // The first steps of the lock, the unlock and the forced unlock: the
@@ -90,7 +99,8 @@ int32_t Lock(TevHandle h) {
       WithdrawTicket(ctx, commit);
       return TEV_ERR_LOCK_FAILED;
     }
-    if (!WriteLock(name, LowHalf(h))) {
+    if (!OpenHolderObject(ctx) || !WriteLock(name, LowHalf(h))) {
+      CloseHolderObject(ctx);
       if (multi_job) {
         ClearTempFileName(name);
         os::FileDelete(multi_job_path);
@@ -124,6 +134,7 @@ int32_t Unlock(TevHandle h) {
     if (!WriteLock(name, 0)) return TEV_ERR_LOCK_FAILED;
     if (ctx.MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
     CloseTicketHandles(ctx);
+    CloseHolderObject(ctx);
     ClearFaxSettings(name);
     return TEV_OK;
   });
@@ -139,6 +150,7 @@ int32_t ForcedUnlock(TevHandle h) {
     // the printer: this context is taken to be the only one still open.
     WriteOpenCount(name, 1);
     WriteLock(name, 0);
+    CloseHolderObject(ctx);  // a holder in another process keeps its own until it unlocks or ends
     return TEV_OK;
   });
 }

@@ -58,7 +58,7 @@ std::string DefaultPrinterName(uint32_t room) {
 
 TevHandle OpenPrinterContext(const char* printer_name) {
   // The name must fit its field and the store's key path.
-  if (!printer_name || std::strlen(printer_name) > kMaxStorePrinterName) return nullptr;
+  if (!PrinterNameFits(printer_name)) return nullptr;
   char task_name[kNameSize];
   if (!TaskNameFromCommandLine(task_name)) return nullptr;
 

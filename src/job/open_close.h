@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-
 namespace tev {
 
 // Fills task_name (260 bytes) from the first command-line token; false when it does not fit.

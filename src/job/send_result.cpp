@@ -1,5 +1,7 @@
 // TevGetSendResult: fetches a device's result file over FTP and maps it onto
 // the caller's SendResult.
+#include <cstring>
+
 #include "ftp/ftp_client.h"
 #include "job/job.h"
 #include "platform/net.h"
@@ -8,6 +10,7 @@ namespace tev {
 namespace {
 
 constexpr uint16_t kSocketsVersion = 0x0101;  // 1.1, major in the low byte
+constexpr size_t kMaxHostName = 255;          // the longest a DNS name can be
 
 // Stops the socket layer when the call ends.
 class NetLayer {
@@ -29,6 +32,8 @@ class NetLayer {
 
 int32_t GetSendResult(const char* host, const char* file_name, SendResult* result) {
   if (!host || !file_name || !result) return TEV_ERR_PARAM;
+  // Measured before it goes to the resolver.
+  if (::strnlen(host, kMaxHostName + 1) > kMaxHostName) return TEV_ERR_PARAM;
   // A name that could smuggle a second command, or that would not fit in
   // the command, never reaches the device.
   if (!ftp::FileNameAcceptable(file_name)) return TEV_ERR_PARAM;

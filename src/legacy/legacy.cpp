@@ -33,7 +33,8 @@ void SetLegacyDefaults(TevContext& ctx) {
 // file that is being rewritten.
 using ProfileGuard = os::MutexGuard;
 
-uint32_t ReadProfileLockMark() { return ProfileReadNumber(kStatusSection, kLock); }
+// nullopt when "Lock" is no number: it may name anyone.
+std::optional<uint32_t> ReadProfileLockMark() { return ProfileReadNumber(kStatusSection, kLock); }
 
 // h holds the lock when the profile names its value and this process took
 // the lock with h: a context of another process may carry the same value.
@@ -46,7 +47,7 @@ bool HoldsLock(TevHandle h, uint32_t holder) {
 bool HoldsLock(TevHandle h) {
   if (ProcessLockHolder() != h) return false;
   ProfileGuard guard(kProfileMutexName);  // read even without it, as a lone reader would
-  return HoldsLock(h, ReadProfileLockMark());
+  return HoldsLock(h, ReadProfileLockMark().value_or(0));  // no number names h
 }
 
 // Every key is written even after a failed one, so one bad write leaves as
@@ -136,24 +137,25 @@ TevHandle Open() {
   ProfileGuard guard(kProfileMutexName);
   if (!guard.held()) return nullptr;
   ProfileWrite(kStatusSection, kVersion, "2.5");
-  if (ProfileReadNumber(kStatusSection, kOpenCount) > kMaxOpenCount) return nullptr;
+  if (std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount); !count || *count > kMaxOpenCount)
+    return nullptr;
 
   TevHandle h = nullptr;
   TevContext* ctx = AllocContext(&h, TEV_KIND_LEGACY);
   if (!ctx) return nullptr;
   SetLegacyDefaults(*ctx);
 
-  const uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-  const bool counted = count <= kMaxOpenCount && ProfileWriteUnsigned(kStatusSection, kOpenCount, count + 1);
+  const std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
+  const bool counted = count && *count <= kMaxOpenCount && ProfileWriteUnsigned(kStatusSection, kOpenCount, *count + 1);
   return FinishOpen(h, counted, TEV_KIND_LEGACY, kProfileMutexName);
 }
 
 int32_t Close(TevHandle h) {
   return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
     if (!mutex_held) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
-    if (HoldsLock(h, ReadProfileLockMark())) return TEV_ERR_LOCKED;
-    uint32_t count = ProfileReadNumber(kStatusSection, kOpenCount);
-    if (count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, count - 1)) return TEV_ERR_HANDLE;
+    if (HoldsLock(h, ReadProfileLockMark().value_or(0))) return TEV_ERR_LOCKED;
+    std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
+    if (!count || *count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, *count - 1)) return TEV_ERR_HANDLE;
 
     // A later context of this process may get the same handle value.
     if (ProcessLockHolder() == h) SetProcessLockHolder(nullptr);
@@ -167,13 +169,18 @@ int32_t Lock(TevHandle h) {
   // with another process doing the same.
   return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
     if (!mutex_held) return TEV_ERR_LOCK_FAILED;
-    if (ReadProfileLockMark() != 0) return TEV_ERR_LOCKED;
+    std::optional<uint32_t> holder = ReadProfileLockMark();
+    if (!holder) return TEV_ERR_LOCK_FAILED;  // never taken over a mark that may be anyone's
+    if (*holder != 0) return TEV_ERR_LOCKED;
     // A holder of 0 would read back as "unlocked".
     const uint32_t self = LowHalf(h);
     if (self == 0) return TEV_ERR_LOCK_FAILED;
     if (!WriteInfoSection(call.ctx())) return TEV_ERR_LOCK_FAILED;
 
-    if (!ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) return TEV_ERR_LOCK_FAILED;
+    if (!OpenHolderObject() || !ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) {
+      SetProcessLockHolder(nullptr);
+      return TEV_ERR_LOCK_FAILED;
+    }
     SetProcessLockHolder(h);
     if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;  // held all the same
     return TEV_OK;
@@ -185,11 +192,13 @@ int32_t Unlock(TevHandle h) {
   // and the release.
   return WithContextUnderMutex(h, [&](ContextCall&, bool mutex_held) {
     if (!mutex_held) return TEV_ERR_LOCK_FAILED;
-    uint32_t holder = ReadProfileLockMark();
-    if (holder == 0) return TEV_ERR_NOT_LOCKED;
-    if (!HoldsLock(h, holder)) return TEV_ERR_HANDLE;
-    // The driver has not taken the options yet; the application tries again later.
-    if (ProfileReadNumber(kStatusSection, kOperation) != 0) return TEV_ERR_LOCKED;
+    std::optional<uint32_t> holder = ReadProfileLockMark();
+    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (*holder == 0) return TEV_ERR_NOT_LOCKED;
+    if (!HoldsLock(h, *holder)) return TEV_ERR_HANDLE;
+    // The driver has not taken the options yet (a marker that is no number is
+    // not 0 either); the application tries again later.
+    if (ProfileReadNumber(kStatusSection, kOperation) != 0u) return TEV_ERR_LOCKED;
     ProfileDeleteSection(kInfoSection);
     if (!ProfileWriteSigned(kStatusSection, kLock, 0)) return TEV_ERR_LOCK_FAILED;
     SetProcessLockHolder(nullptr);
@@ -249,7 +258,8 @@ int32_t Initialize() {
 }
 
 int32_t CheckLockProc(const char* driver_name) {
-  if (!driver_name || IniPath().empty()) return 0;
+  // No longer name can match what the profile holds.
+  if (!driver_name || ::strnlen(driver_name, kNameSize) >= kNameSize || IniPath().empty()) return 0;
   char token[kNameSize];
   ReadLegacyTaskName(token, sizeof token);
   // The profile functions hand back a value without the quotes around it,

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "contract/store_contract.h"
 #include "tevapi.h"
 
 namespace tev::legacy {
@@ -23,7 +25,7 @@ inline constexpr size_t kMaxSystemDir = 259;
 
 // The one system-wide mutex that serialises the "Lock" test-and-set and the
 // "OpenCount" update of the profile between processes.
-inline constexpr const char kProfileMutexName[] = "Local\\tevapi64.legacy.profile";
+inline constexpr const char* kProfileMutexName = contract::kLegacyMutexName;
 
 // CheckDefaultFaxPrinter's answers.
 inline constexpr int32_t kPrinterQualifies = 0;
@@ -54,8 +56,10 @@ bool CheckSendList(const char* list, uint32_t* found);
 
 // The number a profile value stands for, read the way GetPrivateProfileInt
 // reads it: leading blanks, an optional sign, decimal digits up to the first
-// other character, wrapped to 32 bits; `fallback` when the text is empty.
-uint32_t ParseProfileNumber(const char* text, uint32_t fallback);
+// other character, a negative one wrapped to 32 bits; `fallback` when the
+// text is empty. A number outside -2^31 to 2^32-1 is none (nullopt): cut to
+// 32 bits, "4294967296" would read as 0, a free lock.
+std::optional<uint32_t> ParseProfileNumber(const char* text, uint32_t fallback);
 
 // What the exports call: a legacy context on the default printer (or null),
 // and the calls that legacy contexts serve.

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/context.h"
+#include "contract/store_contract.h"
 #include "legacy/legacy.h"
 #include "platform/os.h"
 
@@ -21,6 +22,13 @@ std::mutex g_state;
 PathText g_ini_path;
 char g_driver_name[kNameSize];
 const void* g_lock_holder;
+os::Handle g_holder_object;  // open while g_lock_holder is set
+
+// Called with g_state held.
+void CloseHolderObject() {
+  if (g_holder_object) os::HandleClose(g_holder_object);
+  g_holder_object = nullptr;
+}
 
 // The profile path, empty before the first successful compute.
 PathText PathCopy() {
@@ -51,6 +59,7 @@ void ForgetProcessState() {
   g_ini_path[0] = '\0';
   g_driver_name[0] = '\0';
   g_lock_holder = nullptr;
+  CloseHolderObject();  // as when the process that held it ends
 }
 
 const void* ProcessLockHolder() {
@@ -61,6 +70,13 @@ const void* ProcessLockHolder() {
 void SetProcessLockHolder(const void* handle) {
   std::lock_guard lock(g_state);
   g_lock_holder = handle;
+  if (!handle) CloseHolderObject();
+}
+
+bool OpenHolderObject() {
+  std::lock_guard lock(g_state);
+  if (!g_holder_object) g_holder_object = os::EventCreate(contract::kLegacyHolderObjectName);
+  return g_holder_object != nullptr;
 }
 
 void SetDriverName(const char* name) {
@@ -68,15 +84,20 @@ void SetDriverName(const char* name) {
   std::snprintf(g_driver_name, sizeof g_driver_name, "%s", name ? name : "");
 }
 
-uint32_t ParseProfileNumber(const char* text, uint32_t fallback) {
+std::optional<uint32_t> ParseProfileNumber(const char* text, uint32_t fallback) {
   if (!text || !*text) return fallback;
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint32_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
-  return negative ? 0u - value : value;
+  const uint64_t limit = negative ? uint64_t{1} << 31 : UINT32_MAX;
+  uint64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > limit) return std::nullopt;
+  }
+  const auto number = static_cast<uint32_t>(value);
+  return negative ? 0u - number : number;
 }
 
 bool ProfileWrite(const char* section, const char* key, const char* value) {
@@ -101,9 +122,10 @@ bool ProfileDeleteSection(const char* section) {
   return path[0] != '\0' && os::PrivateProfileDeleteSection(section, path.data());
 }
 
-uint32_t ProfileReadNumber(const char* section, const char* key) {
+std::optional<uint32_t> ProfileReadNumber(const char* section, const char* key) {
   char text[32] = "";
-  ProfileReadText(section, key, text, sizeof text);
+  // A value that fills the buffer may have been cut, and a cut number is none.
+  if (ProfileReadText(section, key, text, sizeof text) >= sizeof text - 1) return std::nullopt;
   return ParseProfileNumber(text, 0);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace tev::legacy {
 
@@ -15,14 +16,19 @@ void SetDriverName(const char* name);
 // across processes, so the profile alone cannot tell our holder from another
 // process's context with the same value.
 const void* ProcessLockHolder();
+// Null also closes the holder object.
 void SetProcessLockHolder(const void* handle);
+// Opens the object that shows other processes that this one holds the
+// profile's lock (kLegacyHolderObjectName), ahead of the "Lock" write.
+bool OpenHolderObject();
 
 bool ProfileWrite(const char* section, const char* key, const char* value);
 bool ProfileWriteSigned(const char* section, const char* key, int32_t value);    // "%d"
 bool ProfileWriteUnsigned(const char* section, const char* key, uint32_t value);  // "%u"
 bool ProfileDeleteSection(const char* section);
-// A number; 0 when the key is absent or empty.
-uint32_t ProfileReadNumber(const char* section, const char* key);
+// A number; 0 when the key is absent or empty, nullopt when its value is
+// too long to be a 32-bit number.
+std::optional<uint32_t> ProfileReadNumber(const char* section, const char* key);
 // Text into buf (default empty); the characters read, or 0 with no profile.
 uint32_t ProfileReadText(const char* section, const char* key, char* buf, uint32_t size);
 

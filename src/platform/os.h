@@ -24,6 +24,7 @@ inline constexpr uint32_t kErrorModNotFound = 126;
 inline constexpr uint32_t kErrorProcNotFound = 127;
 inline constexpr uint32_t kErrorAlreadyExists = 183;
 inline constexpr uint32_t kErrorMoreData = 234;
+inline constexpr uint32_t kErrorWaitTimeout = 258;
 
 uint32_t LastError();
 void SetLastError(uint32_t error);
@@ -47,7 +48,10 @@ Handle RegCreateUserKey(const char* path, KeyAccess access);  // creates when mi
 uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* data, uint32_t size);
 // Reads a value into buf; *size goes in as the room and comes out as the bytes
 // read. Returns the registry error number (kErrorMoreData when it does not fit).
-uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size);
+// The type asked for is not compared with the stored one; stored_type, when
+// given, receives the latter.
+uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size,
+                       uint32_t* stored_type = nullptr);
 void RegCloseKey(Handle key);
 
 // ---- Print spooler ---------------------------------------------------------
@@ -103,17 +107,27 @@ uint32_t WindowsVersion();
 // ---- Files, mappings, mutexes ----------------------------------------------
 // Removes a file; false when it cannot be removed. Not a failure point in tests.
 bool FileDelete(const char* path);
+// The file's last-write time (in the system's own units) and size in bytes;
+// false when the file cannot be had. Tells whether a file changed since.
+bool FileTimeAndSize(const char* path, uint64_t* time, uint64_t* size);
 // Read-write, no sharing, always created, deleted when its last handle closes.
 Handle FileCreateDeleteOnClose(const char* path);
 // A named read-write mapping over file; *existed tells whether the name was in use.
 Handle MappingCreate(Handle file, uint32_t size, const char* name, bool* existed);
 void* MappingView(Handle mapping);   // the whole mapping, read-write
 bool MappingUnview(void* view);
-bool HandleClose(Handle h);          // files, mappings, mutexes
+bool HandleClose(Handle h);          // files, mappings, mutexes, events
 
 Handle MutexCreate(const char* name);  // named, system-wide
-bool MutexAcquire(Handle mutex);       // waits; an abandoned mutex counts as acquired
+// Waits at most timeout_ms; false on time-out (kErrorWaitTimeout) or failure.
+// An abandoned mutex counts as acquired.
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms);
 bool MutexRelease(Handle mutex);
+
+// Named events whose existence is the message: a process keeps one open to
+// show that it still runs. Closed with HandleClose.
+Handle EventCreate(const char* name);  // named, system-wide; opens the event when it exists
+Handle EventOpen(const char* name);    // only an existing one; null with kErrorFileNotFound when none
 
 // ---- Modules ---------------------------------------------------------------
 Handle ModuleLoad(const char* path);   // full path or bare name

@@ -1,6 +1,8 @@
 // What an address of each line type may look like, and lists of them.
 #include "ticket/address_rules.h"
 
+#include <cstring>
+
 #include "base/context.h"
 
 namespace tev::address {
@@ -119,6 +121,13 @@ std::string_view WithoutLeadingZeros(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == '0') ++i;
   return text.substr(i);
+}
+
+std::optional<std::string_view> AddressText(const char* text) {
+  if (!text) return std::nullopt;
+  const size_t length = ::strnlen(text, kMaxNetAddress + 1);
+  if (length > kMaxNetAddress) return std::nullopt;
+  return std::string_view(text, length);
 }
 
 ListCheck DialListValid(std::string_view list, uint32_t maximum) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tev::address {
@@ -39,6 +40,11 @@ bool MachineAddressValid(std::string_view text);
 
 // The text without its leading '0' characters.
 std::string_view WithoutLeadingZeros(std::string_view text);
+
+// A caller's address text (mail or machine address) as a view, measured up to
+// one past kMaxNetAddress: nullopt when it is null or longer, so neither the
+// check nor the removal of leading zeros reads further.
+std::optional<std::string_view> AddressText(const char* text);
 
 // Calls f(address) for every address of a list, split at runs of spaces
 // (leading and trailing spaces ignored), until f returns false.

@@ -2,6 +2,7 @@
 // mail, sender information and PIN; and the queries by printer name that tell
 // an application beforehand whether authentication, result mail and direct
 // addresses are available.
+#include <optional>
 #include <string_view>
 
 #include "base/context.h"
@@ -84,9 +85,10 @@ int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) {
 // caller's text (without the leading zeros of a machine address), so
 // preparing it cannot run out of memory.
 int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
-  if (!addr) return TEV_ERR_PARAM;
+  const std::optional<std::string_view> text = address::AddressText(addr);
+  if (!text) return TEV_ERR_PARAM;
   const bool machine = (flags & kMachineAddressBit) != 0;
-  const std::string_view work = machine ? address::WithoutLeadingZeros(addr) : std::string_view(addr);
+  const std::string_view work = machine ? address::WithoutLeadingZeros(*text) : *text;
   if (machine ? !address::MachineAddressValid(work) : !address::MailAddressValid(work)) return TEV_ERR_PARAM;
   auto check = [&](const TevContext& c) {
     if (!machine && DirectAddressRestricted(c.owned.PrinterHandle)) return TEV_ERR_PARAM;
@@ -111,8 +113,9 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
 // Both texts are tested before the handle. The code is stored in plain
 // digits; only the driver's copy in the printer store is scrambled.
 int32_t SetSenderInfo(TevHandle h, const char* addr, const char* code) {
-  if (!addr || !code) return TEV_ERR_PARAM;
-  const std::string_view work = address::WithoutLeadingZeros(addr);
+  const std::optional<std::string_view> text = address::AddressText(addr);
+  if (!text || !code) return TEV_ERR_PARAM;
+  const std::string_view work = address::WithoutLeadingZeros(*text);
   if (!address::MachineAddressValid(work) || !text::Fits(code, kSenderCode)) return TEV_ERR_PARAM;
   auto check = [](const TevContext& c) { return IsSenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
   return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {

@@ -126,17 +126,15 @@ void ReadStoreDefaults(TevContext& ctx) {
   const char* printer = ctx.PrinterName;
   uint8_t* o = ctx.owned.OptionsBuffer;
 
-  uint32_t option = 0;
-  bool have_option = StoreRead(printer, "Option", os::kRegDword, &option, sizeof option);
-  if (have_option) ticket::WriteNumber(o, options::Flags, option);
+  const std::optional<uint32_t> option = StoreReadNumber(printer, "Option");
+  if (option) ticket::WriteNumber(o, options::Flags, *option);
 
-  uint32_t tti_type = 0;
-  if (StoreRead(printer, "TTIType", os::kRegDword, &tti_type, sizeof tti_type) && tti_type >= 1 && tti_type <= 10)
-    ticket::WriteNumber(o, options::TTIType, tti_type & 0xFF);
+  const uint32_t tti_type = StoreReadDword(printer, "TTIType");
+  if (tti_type >= 1 && tti_type <= 10) ticket::WriteNumber(o, options::TTIType, tti_type & 0xFF);
 
   for (const TextDefault& d : kTextDefaults) ReadStoreText(ctx, d.value, d.field);
 
-  ReadStoreText(ctx, have_option && (option & kOptionNamesFile) ? "OutputFileName" : "FolderName",
+  ReadStoreText(ctx, option && (*option & kOptionNamesFile) ? "OutputFileName" : "FolderName",
                 options::OutputPath);
 
   if (IsSenderInfoFamily(ctx.Family)) {

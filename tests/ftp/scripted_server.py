@@ -18,15 +18,18 @@ Control protocol: one request per connection, lines ending in LF.
                       port <the six numbers of the last PORT>
                       data-connected <0 or 1>
 
-Script lines (text values use backslash escapes such as \\r\\n and \\x00):
+Script lines (text values use backslash escapes such as \\r\\n and \\x00;
+"{pause}" in a text splits it into pieces sent apart, with a pause between):
 
   greeting <text>         what the device says first (default a 220 line)
   greeting-silent         say nothing first
+  urgent-first            send one byte of TCP urgent data before the greeting
   reply <VERB> <text>     the answer to VERB instead of the default
   silent <VERB>           never answer VERB
   hangup <VERB>           close the control connection instead of answering
   file <hex>              the bytes of the result file (default empty)
   chunks <n>,<n>,...      send the file in pieces of these sizes, with pauses
+  pause <ms>              the length of every pause (default 100)
   data-from <address>     open the data connection from this local address
   no-data                 never open the data connection
   data-empty              open the data connection and close it at once
@@ -51,6 +54,7 @@ DEFAULT_REPLIES = {
     "RETR": "150 opening data connection\r\n",
 }
 DEFAULT_GREETING = "220 scripted device ready\r\n"
+PAUSE_MARK = b"{pause}"
 
 
 def unescape(text):
@@ -84,6 +88,8 @@ class Script:
         self.chunks = None
         self.data_from = None
         self.data = "file"  # file, none, empty
+        self.urgent = False
+        self.pause = 0.1
         for line in lines:
             self.apply(line)
 
@@ -93,6 +99,10 @@ class Script:
             self.greeting = unescape(rest)
         elif key == "greeting-silent":
             self.greeting = None
+        elif key == "urgent-first":
+            self.urgent = True
+        elif key == "pause":
+            self.pause = int(rest) / 1000.0
         elif key == "reply":
             verb, _, text = rest.partition(" ")
             self.replies[verb.upper()] = unescape(text)
@@ -149,9 +159,21 @@ class Device:
                 self.open_sessions -= 1
                 self.lock.notify_all()
 
+    def say(self, conn, script, text):
+        pieces = text.split(PAUSE_MARK)
+        for i, piece in enumerate(pieces):
+            if i:
+                time.sleep(script.pause)
+            conn.sendall(piece)
+
     def converse(self, conn, script, record):
+        # Pieces leave as they are written, in segments of their own.
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        if script.urgent:
+            conn.send(b"!", socket.MSG_OOB)
+            time.sleep(script.pause)
         if script.greeting is not None:
-            conn.sendall(script.greeting)
+            self.say(conn, script, script.greeting)
         pending = b""
         while True:
             while b"\n" not in pending:
@@ -170,7 +192,7 @@ class Device:
                 return
             if verb in script.silent:
                 continue
-            conn.sendall(script.replies.get(verb, b"502 not implemented\r\n"))
+            self.say(conn, script, script.replies.get(verb, b"502 not implemented\r\n"))
             if verb == "RETR":
                 self.send_file(script, record)
                 conn.sendall(b"226 transfer complete\r\n")
@@ -207,7 +229,7 @@ class Device:
             for size in script.chunks:
                 data.sendall(rest[:size])
                 rest = rest[size:]
-                time.sleep(0.1)
+                time.sleep(script.pause)
             if rest:
                 data.sendall(rest)
         except OSError:

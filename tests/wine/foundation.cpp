@@ -1,6 +1,8 @@
 // The real DLL in a real (Wine) Windows: its exports, and opening and closing
 // contexts on the installed test printers, seen through the registry store,
 // the legacy profile file and other processes.
+// The entry callback is declared for the library's own tests only.
+#define TEVAPI_DECLARE_ENTRY
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -186,31 +188,44 @@ void TestCheckPrinterDriver() {
 // The table is read from the folder of the DLL itself, not of the program:
 // copies of the DLL in other folders, one beside a different table and one
 // with none, answer by their own table.
+// Writes the test table: optionally a UTF-8 byte-order mark, each row with
+// `trailing` after it and ended by `line_end`; row 0 replaced by a made-up name.
+void WriteTable(const std::string& path, bool mark, const char* trailing, const char* line_end, bool with_row_0) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (mark) std::fputs("\xEF\xBB\xBF", f);
+    for (int row = 0; row < kTableRows; ++row)
+      std::fprintf(f, "%s%s%s", row == 0 && !with_row_0 ? "TEV Other Driver" : DriverOfRow(row).c_str(), trailing,
+                   line_end);
+    std::fclose(f);
+  }
+}
+
 void TestTableBesideTheDll() {
   Group("driver table beside the DLL");
   const std::string dll = ProgramDirectory() + "tevapi64.dll";
   struct Copy {
     const char* folder;
     bool with_table;
+    bool mark;
+    const char* trailing;
+    const char* line_end;
+    bool with_row_0;
     int32_t f1, f3;  // TevCheckPrinterDriver answers
   };
   const Copy copies[] = {
-      {"table-without-row-0", true, 0, 1},
-      {"table-missing", false, 0, 0},
+      {"table-without-row-0", true, false, "", "\r\n", false, 0, 1},
+      {"table-missing", false, false, "", "", false, 0, 0},
+      // As editors save it.
+      {"table-utf8-mark-cr", true, true, "", "\r", true, 1, 1},
+      {"table-cr-cr-lf-blanks", true, false, " \t ", "\r\r\n", true, 1, 1},
+      {"table-lf", true, true, "\t", "\n", true, 1, 1},
   };
   for (const Copy& c : copies) {
     std::string dir = ProgramDirectory() + c.folder + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
     std::string table = dir + "tevdrivers.txt";
     DeleteFileA(table.c_str());
-    if (c.with_table) {
-      // Every row of the test table but driver 00, which becomes a made-up name.
-      if (FILE* f = std::fopen(table.c_str(), "wb")) {
-        for (int row = 0; row < kTableRows; ++row)
-          std::fprintf(f, "%s\r\n", row == 0 ? "TEV Other Driver" : DriverOfRow(row).c_str());
-        std::fclose(f);
-      }
-    }
+    if (c.with_table) WriteTable(table, c.mark, c.trailing, c.line_end, c.with_row_0);
     std::string copy = dir + "tevapi64.dll";
     if (!WT_CHECK(CopyFileA(dll.c_str(), copy.c_str(), FALSE))) continue;
     HMODULE m = LoadLibraryA(copy.c_str());
@@ -223,6 +238,11 @@ void TestTableBesideTheDll() {
     if (WT_CHECK(check != nullptr)) {
       Report(check(kFaxF1) == c.f1, __FILE__, __LINE__, std::string(c.folder) + ": family-1 printer answers " + std::to_string(c.f1));
       Report(check(kFaxF3) == c.f3, __FILE__, __LINE__, std::string(c.folder) + ": family-3 printer answers " + std::to_string(c.f3));
+      if (c.with_table && c.with_row_0) {
+        // A table that changes is read again.
+        WriteTable(table, c.mark, c.trailing, c.line_end, false);
+        Report(check(kFaxF1) == 0, __FILE__, __LINE__, std::string(c.folder) + ": a changed table is read again");
+      }
     }
     FreeLibrary(m);
     DeleteFileA(copy.c_str());
@@ -283,6 +303,53 @@ void TestOpenCloseStore() {
     WT_CHECK_EQ(TevClose(h), TEV_OK);
     WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(0));
   }
+  DeleteStore(kFaxF1);
+}
+
+bool SetStoreRaw(const char* printer, const char* value, DWORD type, const void* data, DWORD size) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, StoreKey(printer).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG rc = RegSetValueExA(key, value, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+// "OpenCount" or "Lock" stored as something else than a 4-byte REG_DWORD is
+// no number: the open, the close and the lock refuse rather than restart the
+// count or take the printer over it.
+void TestValuesThatAreNoNumber() {
+  Group("store values that are no number");
+  const uint64_t eight_bytes = 0x100000001ull;
+  struct Misfit {
+    const char* what;
+    DWORD type;
+    const void* data;
+    DWORD size;
+  };
+  const Misfit misfits[] = {
+      {"the text \"7\"", REG_SZ, "7", 2},
+      {"a text of 9 bytes", REG_SZ, "12345678", 9},
+      {"a number of 8 bytes", REG_QWORD, &eight_bytes, 8},
+  };
+  DeleteStore(kFaxF1);
+  TevHandle h = TevOpenEx(kFaxF1);
+  if (!WT_CHECK(h != nullptr)) return;
+  for (const Misfit& m : misfits) {
+    const std::string what = std::string(" with ") + m.what;
+    WT_CHECK(SetStoreRaw(kFaxF1, "OpenCount", m.type, m.data, m.size));
+    TevHandle other = TevOpenEx(kFaxF1);
+    Report(other == nullptr, __FILE__, __LINE__, "open refused" + what);
+    if (other) TevClose(other);
+    Report(TevClose(h) == TEV_ERR_HANDLE, __FILE__, __LINE__, "close refused" + what);
+    WT_CHECK(SetStoreDword(kFaxF1, "OpenCount", 1));
+    WT_CHECK(SetStoreRaw(kFaxF1, "Lock", m.type, m.data, m.size));
+    Report(TevLock(h) == TEV_ERR_LOCK_FAILED, __FILE__, __LINE__, "lock refused" + what);
+    Report(StoreDword(kFaxF1, "FaxSettings").value_or(0) == 0, __FILE__, __LINE__, "no ticket published" + what);
+  }
+  WT_CHECK(SetStoreDword(kFaxF1, "Lock", 0));
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
   DeleteStore(kFaxF1);
 }
 
@@ -395,6 +462,7 @@ int main(int argc, char** argv) {
   TestCheckPrinterDriver();
   TestTableBesideTheDll();
   TestOpenCloseStore();
+  TestValuesThatAreNoNumber();
   TestOpenExRefusals();
   TestOpenDefault();
   TestOpenCountAcrossProcesses();

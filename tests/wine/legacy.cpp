@@ -135,6 +135,13 @@ int ChildTryLock(int expected) {
   return Finish();
 }
 
+// Names the call that failed, so that a rare failure under load can be told apart.
+void Failed(int& errors, int round, const char* call, int32_t rc) {
+  ++errors;
+  std::fprintf(stderr, "race child %lu, round %d: %s gave %d (error %lu)\n", GetCurrentProcessId(), round, call,
+               static_cast<int>(rc), GetLastError());
+}
+
 int ChildRace(int rounds) {
   HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kSharedName);
   if (!mapping) return 100;
@@ -144,7 +151,7 @@ int ChildRace(int rounds) {
   for (int i = 0; i < rounds; ++i) {
     TevHandle h = TevOpen(nullptr, nullptr);
     if (!h) {
-      ++errors;
+      Failed(errors, i, "TevOpen", 0);
       continue;
     }
     // A second context of the same process keeps the count busy too.
@@ -159,10 +166,10 @@ int ChildRace(int rounds) {
         Write("STATUS", "Operation", "0");
       }
       InterlockedDecrement(&shared->holders);
-      if (TevUnlock(h) != TEV_OK) ++errors;
+      if (int32_t rc = TevUnlock(h); rc != TEV_OK) Failed(errors, i, "TevUnlock", rc);
     }
-    if (extra && TevClose(extra) != TEV_OK) ++errors;
-    if (TevClose(h) != TEV_OK) ++errors;
+    if (int32_t rc = extra ? TevClose(extra) : TEV_OK; rc != TEV_OK) Failed(errors, i, "TevClose of the second", rc);
+    if (int32_t rc = TevClose(h); rc != TEV_OK) Failed(errors, i, "TevClose", rc);
   }
   UnmapViewOfFile(shared);
   CloseHandle(mapping);
@@ -234,6 +241,24 @@ void LegacyContextOnTheDefaultPrinter() {
   WT_CHECK_EQ(TevClose(h), TEV_ERR_HANDLE);
 }
 
+// Cut to 32 bits, these would read as a count of 1 and a free lock.
+void NumbersBeyond32BitsAreRefused() {
+  Group("profile numbers beyond 32 bits are no numbers");
+  WT_CHECK(TevInitialize() != 0);
+  TevHandle h = TevOpen(nullptr, nullptr);
+  if (!WT_CHECK(h != nullptr)) return;
+  WT_CHECK(Write("STATUS", "OpenCount", "4294967297"));
+  WT_CHECK(TevOpen(nullptr, nullptr) == nullptr);
+  WT_CHECK_EQ(Read("STATUS", "OpenCount"), std::string("4294967297"));
+  WT_CHECK_EQ(TevClose(h), TEV_ERR_HANDLE);
+  WT_CHECK(Write("STATUS", "OpenCount", "1"));
+  WT_CHECK(Write("STATUS", "Lock", "4294967296"));
+  WT_CHECK_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+  WT_CHECK_EQ(Read("STATUS", "Lock"), std::string("4294967296"));
+  WT_CHECK(Write("STATUS", "Lock", "0"));
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+}
+
 void ProcessesRaceForTheLock() {
   Group("racing processes: one holder at a time, no count lost");
   constexpr int kChildren = 4;
@@ -287,6 +312,7 @@ int main(int argc, char** argv) {
   const std::string previous(device, std::strcspn(device, ","));
   if (!WT_CHECK(tevwine::SetDefaultPrinter(kLegacyPrinter))) return Finish();
   LegacyContextOnTheDefaultPrinter();
+  NumbersBeyond32BitsAreRefused();
   ProcessesRaceForTheLock();
   NoLegacyContextOnOtherPrinters();
   TevInitialize();

@@ -30,6 +30,7 @@ constexpr int kWrongContent = 22;
 constexpr int kChildFailed = 23;
 
 constexpr char kRaceArea[] = "Local\\tevapi64-wine-lock-race";
+constexpr char kHolderReady[] = "Local\\tevapi64-wine-holder-ready";
 constexpr int kRacers = 4;
 constexpr int kRaceRounds = 25;
 
@@ -138,6 +139,18 @@ int RaceChild(int printer_index) {
   return kChildOk;
 }
 
+// Takes the printer's mutex, as a process inside an open, a close or a lock
+// does, says so, and stays there until it is stopped and ended.
+int HoldMutexChild(int printer_index) {
+  const std::string name = std::string("Local\\tevapi64.printer.") + PrinterAt(printer_index).name;
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHolderReady);
+  if (!mutex || !ready || WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) return kChildFailed;
+  SetEvent(ready);
+  Sleep(INFINITE);
+  return kChildOk;
+}
+
 // ---- the driver's libraries --------------------------------------------------------------
 
 std::string DriverDirectory() {
@@ -223,6 +236,65 @@ void RacingProcesses() {
   CloseHandle(area_mapping);
 }
 
+// A holder of the printer's mutex that is stopped (here: its thread
+// suspended) makes every other process's call give up after a bounded wait
+// with the answer it gives when the mutex cannot be had, and nothing of the
+// printer's state changes; once the holder is gone, the abandoned mutex serves.
+void StoppedHolderStopsNobody() {
+  Group("a stopped holder of the printer's mutex does not stop the others");
+  const int f1 = IndexOf(kFaxF1);
+  const uint32_t open_count = StoreDword(kFaxF1, "OpenCount").value_or(0);
+  TevHandle holder = TevOpenEx(kFaxF1);
+  TevHandle other = TevOpenEx(kFaxF1);
+  if (!WT_CHECK(holder && other)) return;
+  WT_CHECK_EQ(TevSender(holder, 1, "0123456"), TEV_OK);
+  WT_CHECK_EQ(TevLock(holder), TEV_OK);
+
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, kHolderReady);
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string line = "\"" + std::string(exe) + "\" hold-mutex " + std::to_string(f1);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!WT_CHECK(ready && CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)))
+    return;
+  if (WT_CHECK_EQ(WaitForSingleObject(ready, 30000), static_cast<DWORD>(WAIT_OBJECT_0)) &&
+      WT_CHECK(SuspendThread(pi.hThread) != static_cast<DWORD>(-1))) {
+    struct Call {
+      const char* what;
+      int32_t (*run)(TevHandle holder, TevHandle other);
+      int32_t result;
+    };
+    const Call calls[] = {
+        {"open", [](TevHandle, TevHandle) { return TevOpenEx(kFaxF1) ? TEV_ERR_PARAM : TEV_OK; }, TEV_OK},
+        {"lock", [](TevHandle, TevHandle o) { return TevLock(o); }, TEV_ERR_LOCK_FAILED},
+        {"unlock by the holder", [](TevHandle h, TevHandle) { return TevUnlock(h); }, TEV_ERR_LOCK_FAILED},
+        {"forced unlock", [](TevHandle, TevHandle o) { return TevForcedUnlock(o); }, TEV_ERR_UNAVAILABLE},
+        {"close", [](TevHandle, TevHandle o) { return TevClose(o); }, TEV_ERR_HANDLE},
+    };
+    for (const Call& c : calls) {
+      ULONGLONG start = GetTickCount64();
+      WT_CHECK_EQ(c.run(holder, other), c.result);
+      std::printf("   %s gave up after %.1f s\n", c.what, (GetTickCount64() - start) / 1000.0);
+    }
+    WT_CHECK_EQ(StoreDword(kFaxF1, "Lock"), std::optional<uint32_t>(Mark(holder)));
+    WT_CHECK(StoreDword(kFaxF1, "FaxSettings").value_or(0) != 0);
+    WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(open_count + 2));
+  }
+  TerminateProcess(pi.hProcess, 1);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(ready);
+
+  // The holder ended owning the mutex: the next one to wait gets it.
+  WT_CHECK_EQ(TevUnlock(holder), TEV_OK);
+  WT_CHECK_EQ(TevClose(other), TEV_OK);
+  WT_CHECK_EQ(TevClose(holder), TEV_OK);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(open_count));
+}
+
 void DriverLibrariesFillTheTicket() {
   Group("the driver's libraries fill the ticket");
   const std::string dir = DriverDirectory();
@@ -288,9 +360,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "mapping-gone") == 0) return MappingGoneChild(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "try-lock") == 0) return TryLockChild(std::atoi(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "race") == 0) return RaceChild(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "hold-mutex") == 0) return HoldMutexChild(std::atoi(argv[2]));
 
   SecondProcessReadsTheTicket();
   RacingProcesses();
+  StoppedHolderStopsNobody();
   DriverLibrariesFillTheTicket();
   return Finish();
 }

@@ -78,9 +78,11 @@ void TestRegistry() {
   WT_CHECK_EQ(number, 7u);
   char text[8] = {};
   size = sizeof text;
-  // The type asked for is not compared with the stored one.
-  WT_CHECK_EQ(os::RegQueryValue(query.get(), "Text", os::kRegSz, text, &size), 0u);
+  // The type asked for is not compared with the stored one, which is told.
+  uint32_t type = 0;
+  WT_CHECK_EQ(os::RegQueryValue(query.get(), "Text", os::kRegSz, text, &size, &type), 0u);
   WT_CHECK_EQ(size, 4u);
+  WT_CHECK_EQ(type, os::kRegBinary);
   WT_CHECK_TEXT(text, "abc");
   size = 2;
   WT_CHECK_EQ(os::RegQueryValue(query.get(), "Text", os::kRegSz, text, &size), os::kErrorMoreData);
@@ -202,6 +204,27 @@ void TestProfilesAndDirectories() {
 
 void TestFilesMappingsMutexes() {
   Group("files, mappings, mutexes");
+  {
+    const std::string stamped = TempDir() + "tevwine-stamp.txt";
+    uint64_t time = 0, size = 0, later = 0;
+    if (FILE* f = std::fopen(stamped.c_str(), "wb")) {
+      std::fputs("four", f);
+      std::fclose(f);
+    }
+    WT_CHECK(os::FileTimeAndSize(stamped.c_str(), &time, &size));
+    WT_CHECK_EQ(size, uint64_t{4});
+    WT_CHECK(time != 0);
+    Sleep(50);
+    if (FILE* f = std::fopen(stamped.c_str(), "ab")) {
+      std::fputs("!", f);
+      std::fclose(f);
+    }
+    WT_CHECK(os::FileTimeAndSize(stamped.c_str(), &later, &size));
+    WT_CHECK_EQ(size, uint64_t{5});
+    WT_CHECK(later > time);
+    DeleteFileA(stamped.c_str());
+    WT_CHECK(!os::FileTimeAndSize(stamped.c_str(), &time, &size));
+  }
   std::string path = TempDir() + "tevwine-platform.tmp";
   os::UniqueHandle file(os::FileCreateDeleteOnClose(path.c_str()));
   if (!WT_CHECK(file)) return;
@@ -234,14 +257,30 @@ void TestFilesMappingsMutexes() {
 
   os::UniqueHandle mutex(os::MutexCreate(kMutexName));
   if (WT_CHECK(mutex)) {
-    WT_CHECK(os::MutexAcquire(mutex.get()));
+    WT_CHECK(os::MutexAcquire(mutex.get(), 0));
     WT_CHECK_EQ(RunChild(std::string("--try-mutex ") + kMutexName), 1);  // held here
+    // A wait for a mutex that another thread holds ends at its time-out.
+    HANDLE waiter = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+          os::UniqueHandle m(os::MutexCreate(kMutexName));
+          bool got = os::MutexAcquire(m.get(), 50);
+          return got ? 1 : os::LastError();
+        },
+        nullptr, 0, nullptr);
+    DWORD waited = 0;
+    if (WT_CHECK(waiter != nullptr)) {
+      WaitForSingleObject(waiter, INFINITE);
+      GetExitCodeThread(waiter, &waited);
+      CloseHandle(waiter);
+    }
+    WT_CHECK_EQ(waited, static_cast<DWORD>(os::kErrorWaitTimeout));
     WT_CHECK(os::MutexRelease(mutex.get()));
     WT_CHECK(!os::MutexRelease(mutex.get()));  // not the owner any more
     WT_CHECK_EQ(RunChild(std::string("--try-mutex ") + kMutexName), 0);
     // An owner that dies holding it leaves it abandoned: acquiring still works.
     WT_CHECK_EQ(RunChild(std::string("--abandon-mutex ") + kMutexName), 0);
-    WT_CHECK(os::MutexAcquire(mutex.get()));
+    WT_CHECK(os::MutexAcquire(mutex.get(), 0));
     WT_CHECK(os::MutexRelease(mutex.get()));
   }
 }

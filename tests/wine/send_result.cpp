@@ -15,14 +15,20 @@
 #include <vector>
 
 #include "../ftp/result_file.h"
+#include "../ftp/script_text.h"
 #include "tevapi.h"
 #include "wine_test.h"
 
 using namespace tevwine;
 using ftptest::Describe;
+using ftptest::Dribble;
+using ftptest::EveryReplyMultiLine;
 using ftptest::Hex;
 using ftptest::KnownResultFile;
 using ftptest::KnownSendResult;
+using ftptest::LongInnerLine;
+using ftptest::LongReply;
+using ftptest::MultiLine;
 using ftptest::Record;
 
 namespace {
@@ -401,6 +407,41 @@ void ScriptedDevice() {
   }
 }
 
+void MultiLineReplies() {
+  Group("multi-line replies in pieces, urgent data");
+  if (!WT_CHECK(PointFtpServiceAt(g_devices.scripted.port(0)))) return;
+  struct Case {
+    const char* what;
+    std::vector<std::string> script;
+  };
+  const Case cases[] = {
+      {"greeting cut inside its lines", {"greeting 22{pause}0-Wel{pause}come\\r{pause}\\n220 Rea{pause}dy\\r\\n"}},
+      {"every reply multi-line", EveryReplyMultiLine()},
+      {"a greeting of 10 000 bytes", {"greeting " + LongReply("220", 100)}},
+      {"an inner line longer than the buffer", {"reply CWD " + LongInnerLine("250")}},
+      {"an urgent byte before the greeting", {"urgent-first"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> script = c.script;
+    script.push_back("pause 50");
+    if (!WT_CHECK(Script(script))) continue;
+    ExpectFetch(c.what, kHost, "r0001.dat", 0);
+    Transcript t = DeviceLog();
+    WT_CHECK_EQ(t.commands.size(), 6u);
+  }
+}
+
+void Deadlines() {
+  Group("deadlines (the defaults)");
+  if (!WT_CHECK(PointFtpServiceAt(g_devices.scripted.port(0)))) return;
+  // A byte every second never meets the data time-out; the transfer's
+  // deadline ends it long before the device would be done.
+  if (WT_CHECK(Script({Dribble(48), "pause 1000"}))) {
+    ExpectFetch("data dribbled", kHost, "r0001.dat", 102);
+    DeviceLog();
+  }
+}
+
 void Unreachable() {
   Group("an unreachable device");
   // Nothing listens on port 1 of the loopback: the connect is refused at once.
@@ -466,8 +507,10 @@ int main() {
     RealServer();
     Arguments();
     ScriptedDevice();
+    MultiLineReplies();
     Unreachable();
     TimeOuts();
+    Deadlines();
   }
   RestoreServices();
   g_devices.real.Stop();

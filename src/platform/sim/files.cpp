@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -216,6 +217,11 @@ uint64_t MappingHandleValue(const std::string& name) {
 
 void PretendMappingExists(bool on) { St().pretend_mapping_exists = on; }
 
+void StopMutexHolder(const std::string& name) { St().foreign_holders[name] = true; }
+void EndMutexHolder(const std::string& name) {
+  if (auto f = St().foreign_holders.find(name); f != St().foreign_holders.end()) f->second = false;
+}
+
 int OpenDeleteOnCloseFiles() {
   int n = 0;
   for (const auto& [h, f] : St().files) n += f.handle_open;
@@ -371,6 +377,16 @@ int FileTitle(const char* path, char* buf, uint16_t size) {
 }
 
 // ---- files and mappings -------------------------------------------------------------------
+bool FileTimeAndSize(const char* path, uint64_t* time, uint64_t* size) {
+  if (Inject(Op::FileTimeAndSize)) return false;
+  if (!path || !*path) return Fail(kErrorInvalidParameter, false);
+  struct stat st;
+  if (::stat(HostPath(path).c_str(), &st) != 0) return Fail(ErrnoToWin32(errno), false);
+  *time = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 bool FileDelete(const char* path) {
   if (!path || !*path) return Fail(kErrorInvalidParameter, false);
   std::string host = HostPath(path);
@@ -497,6 +513,13 @@ bool HandleClose(Handle h) {
     }
     return true;
   }
+  if (auto e = s.event_handles.find(v); e != s.event_handles.end()) {
+    std::shared_ptr<EventObj> obj = e->second;
+    s.event_handles.erase(e);
+    --LiveOf(Resource::Event);
+    if (--obj->handles == 0 && !obj->name.empty()) s.events_by_name.erase(obj->name);
+    return true;
+  }
   return Fail(kErrInvalidHandle, false);
 }
 
@@ -528,10 +551,21 @@ Handle MutexCreate(const char* name) {
   return h;
 }
 
-bool MutexAcquire(Handle mutex) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms) {
   if (Inject(Op::MutexAcquire)) return false;
-  auto it = St().mutex_handles.find(Value(mutex));
-  if (it == St().mutex_handles.end()) return Fail(kErrInvalidHandle, false);
+  State& s = St();
+  auto it = s.mutex_handles.find(Value(mutex));
+  if (it == s.mutex_handles.end()) return Fail(kErrInvalidHandle, false);
+  // The sim never really waits: a stopped holder times the wait out at
+  // once, and a wait without a time-out would be a hang.
+  if (auto f = s.foreign_holders.find(it->second->name); f != s.foreign_holders.end()) {
+    if (f->second && timeout_ms == kInfiniteWait) {
+      std::fprintf(stderr, "sim: endless wait for mutex %s, whose holder is stopped\n", it->second->name.c_str());
+      std::abort();
+    }
+    if (f->second) return Fail(kErrorWaitTimeout, false);
+    s.foreign_holders.erase(f);  // abandoned, and now ours
+  }
   ++it->second->owned;
   return true;
 }
@@ -542,6 +576,46 @@ bool MutexRelease(Handle mutex) {
   if (it->second->owned == 0) return Fail(kErrNotOwner, false);
   --it->second->owned;
   return true;
+}
+
+// ---- events ------------------------------------------------------------------------------
+namespace {
+
+Handle NewEventHandle(const std::shared_ptr<EventObj>& e) {
+  Handle h = NewHandle(Kind::Event);
+  ++e->handles;
+  St().event_handles[Value(h)] = e;
+  ++LiveOf(Resource::Event);
+  return h;
+}
+
+}  // namespace
+
+Handle EventCreate(const char* name) {
+  if (Inject(Op::EventCreate)) return nullptr;
+  std::string n = name ? name : "";
+  if (!n.empty() && !ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  State& s = St();
+  auto it = n.empty() ? s.events_by_name.end() : s.events_by_name.find(n);
+  const bool found = it != s.events_by_name.end();
+  std::shared_ptr<EventObj> e = found ? it->second : std::make_shared<EventObj>();
+  if (!found) {
+    e->name = n;
+    if (!n.empty()) s.events_by_name[n] = e;
+  }
+  Handle h = NewEventHandle(e);
+  SetLastError(found ? kErrorAlreadyExists : 0);
+  return h;
+}
+
+Handle EventOpen(const char* name) {
+  if (Inject(Op::EventOpen)) return nullptr;
+  std::string n = name ? name : "";
+  if (n.empty()) return Fail(kErrorInvalidParameter, Handle{nullptr});
+  if (!ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  auto it = St().events_by_name.find(n);
+  if (it == St().events_by_name.end()) return Fail(kErrorFileNotFound, Handle{nullptr});
+  return NewEventHandle(it->second);
 }
 
 }  // namespace tev::os

@@ -133,7 +133,8 @@ uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* da
 
 // Like RegQueryValueEx: the type argument is not checked against the stored
 // type; a null buffer asks for the size.
-uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size) {
+uint32_t RegQueryValue(Handle key, const char* name, uint32_t /*type*/, void* buf, uint32_t* size,
+                       uint32_t* stored_type) {
   if (Inject(Op::RegQueryValue)) return LastError();
   auto it = St().key_handles.find(Value(key));
   if (it == St().key_handles.end()) return kErrInvalidHandle;
@@ -146,6 +147,7 @@ uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, u
   if (v == k->second.values.end()) return kErrorFileNotFound;
   const std::vector<uint8_t>& data = v->second.second.data;
   uint32_t have = static_cast<uint32_t>(data.size());
+  if (stored_type) *stored_type = v->second.second.type;
   if (!size) return 0;
   if (!buf) {
     *size = have;

@@ -25,7 +25,7 @@
 // Windows rules the sim keeps, so that code which breaks them fails here too:
 // a key opened for SetValue refuses queries and one opened for QueryValue
 // refuses writes (5); a key path may not begin with a backslash (161); names
-// of mappings and mutexes may hold a backslash only after "Global" or "Local"
+// of mappings, mutexes and events may hold a backslash only after "Global" or "Local"
 // (3); a delete-on-close file is not shared (32) and lives on while a mapping
 // made over it is open; a view keeps its mapping alive after the mapping's
 // handle closes; a DC takes one document at a time; a bare module name finds
@@ -50,8 +50,9 @@ enum class Op {
   DcCreate, DcEscape, DcStartDoc, DcEndDoc,
   ProfileReadString, PrivateProfileReadString, PrivateProfileWriteString, PrivateProfileDeleteSection,
   SystemDirectory, WindowsDirectory, TempPath, TempFileName, FileTitle, LibraryDirectory, WindowsVersion,
-  FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
+  FileTimeAndSize, FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
   MutexCreate, MutexAcquire,
+  EventCreate, EventOpen,
   ModuleLoad, ModuleSymbol,
   AnsiToUtf16, Utf16ToAnsi,
   Count
@@ -59,7 +60,7 @@ enum class Op {
 const char* OpName(Op op);
 
 // Kinds of live resources, for leak checks.
-enum class Resource { Block, Key, Printer, Dc, File, Mapping, View, Mutex, Module, Count };
+enum class Resource { Block, Key, Printer, Dc, File, Mapping, View, Mutex, Module, Event, Count };
 
 void Reset();
 
@@ -149,6 +150,15 @@ uint64_t MappingHandleValue(const std::string& name);
 void PretendMappingExists(bool on);
 // Files created with FileCreateDeleteOnClose that are still open.
 int OpenDeleteOnCloseFiles();
+
+// ---- Mutexes held by another process -------------------------------------------------
+// Another process holds the named mutex and is stopped: every MutexAcquire
+// of that name fails with 258 (the wait timed out) at once, whatever its
+// time-out; one without a time-out (INFINITE) aborts the test program.
+void StopMutexHolder(const std::string& name);
+// That holder ends without releasing: the next MutexAcquire gets the mutex
+// abandoned and succeeds, as on Windows.
+void EndMutexHolder(const std::string& name);
 
 // ---- Modules -----------------------------------------------------------------------
 // A loadable module: exported names to addresses (function pointers cast to void*).

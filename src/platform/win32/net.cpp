@@ -26,17 +26,24 @@ timeval ToTimeval(uint32_t ms) {
   return tv;
 }
 
-// Waits until s can be read (or written); false on time-out or error.
-bool Ready(SOCKET s, bool for_write, uint32_t timeout_ms) {
+enum class Wait { Read, Write, Connect };
+
+// Waits until s can be read or written, or its connect has completed; false
+// on time-out or error. Winsock also flags urgent (out-of-band) data in the
+// exception set, so that set means failure only for a connect, where it is
+// how Windows reports a refused one.
+bool Ready(SOCKET s, Wait wait, uint32_t timeout_ms) {
   fd_set set;
   FD_ZERO(&set);
   FD_SET(s, &set);
   fd_set failed;
   FD_ZERO(&failed);
   FD_SET(s, &failed);
+  const bool read = wait == Wait::Read;
+  const bool connect = wait == Wait::Connect;
   timeval tv = ToTimeval(timeout_ms);
-  int n = ::select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, &failed, &tv);
-  return n > 0 && FD_ISSET(s, &set) && !FD_ISSET(s, &failed);
+  int n = ::select(0, read ? &set : nullptr, read ? nullptr : &set, connect ? &failed : nullptr, &tv);
+  return n > 0 && FD_ISSET(s, &set) && !(connect && FD_ISSET(s, &failed));
 }
 
 bool SetBlocking(SOCKET s, bool blocking) {
@@ -77,7 +84,7 @@ bool SocketConnect(Socket s, const Ipv4& address, uint16_t port, uint32_t timeou
   if (!SetBlocking(Sock(s), false)) return false;
   if (::connect(Sock(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     // A refused connection shows in the failed set (Windows) or as SO_ERROR.
-    if (::WSAGetLastError() != WSAEWOULDBLOCK || !Ready(Sock(s), true, timeout_ms)) return false;
+    if (::WSAGetLastError() != WSAEWOULDBLOCK || !Ready(Sock(s), Wait::Connect, timeout_ms)) return false;
     int err = 0;
     int len = sizeof err;
     if (::getsockopt(Sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err != 0)
@@ -103,7 +110,7 @@ bool SocketLocalAddress(Socket s, Ipv4* address, uint16_t* port) {
 }
 
 Socket SocketAccept(Socket listener, uint32_t timeout_ms, Ipv4* peer) {
-  if (!Ready(Sock(listener), false, timeout_ms)) return kNoSocket;
+  if (!Ready(Sock(listener), Wait::Read, timeout_ms)) return kNoSocket;
   sockaddr_in sa{};
   int len = sizeof sa;
   SOCKET s = ::accept(Sock(listener), reinterpret_cast<sockaddr*>(&sa), &len);
@@ -115,7 +122,7 @@ Socket SocketAccept(Socket listener, uint32_t timeout_ms, Ipv4* peer) {
 bool SocketSend(Socket s, const void* data, int size, uint32_t timeout_ms) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    if (!Ready(Sock(s), true, timeout_ms)) return false;
+    if (!Ready(Sock(s), Wait::Write, timeout_ms)) return false;
     int n = ::send(Sock(s), p, size, 0);
     if (n <= 0) return false;
     p += n;
@@ -125,7 +132,7 @@ bool SocketSend(Socket s, const void* data, int size, uint32_t timeout_ms) {
 }
 
 int SocketReceive(Socket s, void* buf, int size, uint32_t timeout_ms) {
-  if (!Ready(Sock(s), false, timeout_ms)) return -1;
+  if (!Ready(Sock(s), Wait::Read, timeout_ms)) return -1;
   int n = ::recv(Sock(s), static_cast<char*>(buf), size, 0);
   return n == SOCKET_ERROR ? -1 : n;
 }

@@ -24,12 +24,14 @@ uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* da
       ::RegSetValueExA(As<HKEY>(key), name, 0, type, static_cast<const BYTE*>(data), size));
 }
 
-uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size) {
+uint32_t RegQueryValue(Handle key, const char* name, uint32_t type, void* buf, uint32_t* size,
+                       uint32_t* stored_type) {
   DWORD found_type = type;  // an output only: the stored type is not compared
   DWORD room = size ? *size : 0;
   LSTATUS rc = ::RegQueryValueExA(As<HKEY>(key), name, nullptr, &found_type, static_cast<BYTE*>(buf),
                                   size ? &room : nullptr);
   if (size) *size = room;
+  if (stored_type) *stored_type = found_type;
   return static_cast<uint32_t>(rc);
 }
 

@@ -80,6 +80,14 @@ uint32_t WindowsVersion() { return ::GetVersion(); }
 
 bool FileDelete(const char* path) { return ::DeleteFileA(path) != 0; }
 
+bool FileTimeAndSize(const char* path, uint64_t* time, uint64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  *time = uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32 | data.ftLastWriteTime.dwLowDateTime;
+  *size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  return true;
+}
+
 Handle FileCreateDeleteOnClose(const char* path) {
   HANDLE file = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -102,13 +110,18 @@ bool HandleClose(Handle h) { return ::CloseHandle(As<HANDLE>(h)) != FALSE; }
 
 Handle MutexCreate(const char* name) { return Of(::CreateMutexA(nullptr, FALSE, name)); }
 
-bool MutexAcquire(Handle mutex) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms) {
   // An owner that died without releasing leaves the mutex to us, owned.
-  DWORD r = ::WaitForSingleObject(As<HANDLE>(mutex), INFINITE);
+  DWORD r = ::WaitForSingleObject(As<HANDLE>(mutex), timeout_ms);
+  if (r == WAIT_TIMEOUT) ::SetLastError(WAIT_TIMEOUT);  // the wait itself sets none
   return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
 bool MutexRelease(Handle mutex) { return ::ReleaseMutex(As<HANDLE>(mutex)) != FALSE; }
+
+Handle EventCreate(const char* name) { return Of(::CreateEventA(nullptr, TRUE, FALSE, name)); }
+
+Handle EventOpen(const char* name) { return Of(::OpenEventA(SYNCHRONIZE, FALSE, name)); }
 
 // ---- Modules ---------------------------------------------------------------------
 

@@ -196,6 +196,19 @@ TEST_F(CommitTest, NumberDefaultsAreTakenOnlyInRange) {
     EXPECT_EQ(o.TTIType, c.expected_tti_type);
     EXPECT_EQ(o.OutputPath, c.output);
   }
+  // Values that are no number count as missing, whatever their first bytes
+  // would read as ("save as file", identification type 7).
+  for (const tevtest::MisfitNumber& m : tevtest::MisfitNumbers()) {
+    SCOPED_TRACE(m.what);
+    std::vector<uint8_t> option = m.data, tti_type = m.data;
+    if (!option.empty()) option[0] = 0x30, tti_type[0] = 7;
+    tev::sim::SetRegValue(StorePath("Fax 1"), "Option", m.type, option);
+    tev::sim::SetRegValue(StorePath("Fax 1"), "TTIType", m.type, tti_type);
+    ticket::DecodedOptions o = PublishedOptions(h, "Fax 1");
+    EXPECT_EQ(o.Flags, 0u);
+    EXPECT_EQ(o.TTIType, 0);
+    EXPECT_EQ(o.OutputPath, "C:\\folder");
+  }
 }
 
 TEST_F(CommitTest, SenderCodeUnscrambling) {

@@ -1,8 +1,14 @@
 // Opening and closing printer contexts, the open count, handle validation.
+// The entry callback is declared for the library's own tests only.
+#define TEVAPI_DECLARE_ENTRY
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/driver_table.h"
@@ -98,6 +104,9 @@ TEST_F(OpenClose, RefusedOpensLeaveNothingOpen) {
   EXPECT_EQ(sim::OpenPrinterHandles("Plain Printer"), 0);
   EXPECT_EQ(TevCheckPrinterDriver("Plain Printer"), 0);
   EXPECT_EQ(TevCheckPrinterDriver(long_ok.c_str()), 1);
+  // The queries take the names the open takes, and measure no further.
+  EXPECT_EQ(TevCheckPrinterDriver(long_bad.c_str()), 0);
+  EXPECT_EQ(sim::OpenPrinterHandles(long_bad), 0);
   EXPECT_EQ(TevCheckPrinterDriver(nullptr), 0);
   EXPECT_EQ(sim::OpenPrinterHandles(long_ok), 0) << "the driver check closes its printer";
 }
@@ -119,6 +128,76 @@ TEST_F(OpenClose, MissingDriverTableSupportsNothing) {
   std::remove((sim::LibraryDir() + "/tevdrivers.txt").c_str());
   EXPECT_EQ(TevOpenEx(printer.c_str()), nullptr);
   EXPECT_EQ(TevCheckPrinterDriver(printer.c_str()), 0);
+}
+
+TEST(DriverTable, RowsAsEditorsWriteThem) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> rows;
+  };
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "row\n";
+  const Case cases[] = {
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"CR CR LF is one line end", "a\r\r\nb\r\r\n", {"a", "b"}},
+      {"line ends mixed", "a\nb\r\nc\rd\r\r\ne", {"a", "b", "c", "d", "e"}},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "a\r\nb\r\n", {"a", "b"}},
+      {"a mark later on is part of the row", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
+      {"trailing blanks and tabs", "a \t \r\nb\t\nc  ", {"a", "b", "c"}},
+      {"leading blanks are part of the name", " a\n", {" a"}},
+      {"empty rows keep their place", "a\n\nc\n", {"a", "", "c"}},
+      {"empty rows between lone CRs too", "a\r\rc\r", {"a", "", "c"}},
+      {"no line end after the last row", "a\nb", {"a", "b"}},
+      {"empty file", "", {}},
+      {"at most 37 rows", forty, std::vector<std::string>(37, "row")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tev::ParseDriverTable(c.bytes), c.rows) << c.what;
+}
+
+// The fixture's table as a Windows editor may save it: the row numbers, and
+// so the families, stay those of the plain table.
+TEST_F(OpenClose, TableSavedByAnEditorKeepsItsRows) {
+  std::ofstream table(sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary | std::ios::trunc);
+  table << "\xEF\xBB\xBF";
+  for (int row = 0; row < tev::kSupportedDriverRows; ++row) table << tevtest::DriverNameOfRow(row) << " \t\r";
+  table.close();
+  for (int row : {0, 21, 36}) {
+    sim::AddPrinter("Row " + std::to_string(row), tevtest::DriverNameOfRow(row));
+    tev::DriverMatch match = tev::MatchFaxDriver(("Row " + std::to_string(row)).c_str());
+    EXPECT_EQ(match.row, row);
+    if (match.printer) tev::os::PrinterClose(match.printer);
+  }
+}
+
+TEST_F(OpenClose, TableIsReadAgainOnlyWhenItsTimeOrSizeChanges) {
+  const std::string path = sim::LibraryDir() + "/tevdrivers.txt";
+  std::string printer = AddFaxPrinter(1);
+  ASSERT_EQ(TevCheckPrinterDriver(printer.c_str()), 1);
+  const auto written = std::filesystem::last_write_time(path);
+  auto rewrite = [&](const std::string& row0) {
+    std::ofstream table(path, std::ios::binary | std::ios::trunc);
+    table << row0 << "\r\n";
+    for (int row = 1; row < tev::kSupportedDriverRows; ++row) table << tevtest::DriverNameOfRow(row) << "\r\n";
+  };
+
+  // Another name of the same length, the time set back: the table read before still serves.
+  std::string other = tevtest::DriverNameOfRow(0);
+  other.back() = 'X';
+  rewrite(other);
+  std::filesystem::last_write_time(path, written);
+  EXPECT_EQ(TevCheckPrinterDriver(printer.c_str()), 1);
+  std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+  EXPECT_EQ(TevCheckPrinterDriver(printer.c_str()), 0) << "a new time";
+  rewrite(tevtest::DriverNameOfRow(0) + "  ");  // a new size, the old time
+  std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+  EXPECT_EQ(TevCheckPrinterDriver(printer.c_str()), 1) << "a new size";
+
+  sim::FailNth(sim::Op::FileTimeAndSize, 1, 5);
+  EXPECT_EQ(TevCheckPrinterDriver(printer.c_str()), 0) << "a table that cannot be looked at is no table";
+  EXPECT_EQ(TevCheckPrinterDriver(printer.c_str()), 1);
 }
 
 TEST_F(OpenClose, FamilyFollowsTheTableRow) {
@@ -242,16 +321,32 @@ TEST_F(OpenClose, UnreadableCountRefusesTheOpen) {
   EXPECT_EQ(StoreDword(printer, "OpenCount"), 5u);
   EXPECT_EQ(sim::OpenPrinterHandles(printer), 0);
 
-  // Missing, or too long to be a number: counts as 0.
+  // Missing: counts as 0.
   sim::DeleteRegValue(StorePath(printer), "OpenCount");
   TevHandle h = TevOpenEx(printer.c_str());
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(StoreDword(printer, "OpenCount"), 1u);
   EXPECT_EQ(TevClose(h), TEV_OK);
-  SetStoreString(printer, "OpenCount", "far too long for a number");
-  h = TevOpenEx(printer.c_str());
+}
+
+// A count that is no number is not a count at all: neither the open nor the
+// close may go on from it, and it stays as it was for whoever can read it.
+TEST_F(OpenClose, CountThatIsNoNumberRefusesOpenAndClose) {
+  std::string printer = AddFaxPrinter(1);
+  TevHandle h = TevOpenEx(printer.c_str());
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(StoreDword(printer, "OpenCount"), 1u);
+  for (const tevtest::MisfitNumber& m : tevtest::MisfitNumbers()) {
+    SCOPED_TRACE(m.what);
+    sim::SetRegValue(StorePath(printer), "OpenCount", m.type, m.data);
+    EXPECT_EQ(TevOpenEx(printer.c_str()), nullptr);
+    EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
+    std::optional<sim::RegValue> kept = sim::GetRegValue(StorePath(printer), "OpenCount");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->type, m.type);
+    EXPECT_EQ(kept->data, m.data);
+    EXPECT_EQ(sim::OpenPrinterHandles(printer), 1);
+  }
+  SetStoreDword(printer, "OpenCount", 1);
   EXPECT_EQ(TevClose(h), TEV_OK);
 }
 

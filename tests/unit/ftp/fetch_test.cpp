@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../ftp/result_file.h"
+#include "../../ftp/script_text.h"
 #include "ftp/ftp_client.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_net.h"
@@ -27,9 +28,14 @@ namespace {
 
 namespace net = tev::sim::net;
 using ftptest::Describe;
+using ftptest::Dribble;
+using ftptest::EveryReplyMultiLine;
 using ftptest::Hex;
 using ftptest::KnownResultFile;
 using ftptest::KnownSendResult;
+using ftptest::LongInnerLine;
+using ftptest::LongReply;
+using ftptest::MultiLine;
 using ftptest::Record;
 using ftptest::Transcript;
 
@@ -343,6 +349,103 @@ TEST_F(FetchTest, DeviceBehaviours) {
     for (const auto& v : c.not_seen) EXPECT_FALSE(SawVerb(t, v)) << c.shows << ": " << v << " seen" << Joined(t.commands);
     EXPECT_FALSE(SawVerb(t, "QUIT")) << c.shows;
     EXPECT_EQ(net::LiveSockets(), 0) << c.shows;
+  }
+}
+
+TEST_F(FetchTest, MultiLineRepliesInPiecesAreReadToTheirEnd) {
+  struct Case {
+    const char* shows;
+    std::vector<std::string> script;
+  };
+  const Case cases[] = {
+      {"greeting", {"greeting " + MultiLine("220", {"Welcome", "to the device", "Ready"})}},
+      {"greeting cut inside its lines", {"greeting 22{pause}0-Wel{pause}come\\r{pause}\\n220 Rea{pause}dy\\r\\n"}},
+      {"USER", {"reply USER " + MultiLine("331", {"Password", "required"})}},
+      {"PASS", {"reply PASS " + MultiLine("230", {"Welcome", "Logged in"})}},
+      {"CWD, lines that look like other codes inside",
+       {"reply CWD 250-Messages\\r\\n{pause}226 not ours\\r\\n{pause} 250 indented\\r\\n{pause}250 changed\\r\\n"}},
+      {"TYPE", {"reply TYPE " + MultiLine("200", {"Binary", "now"})}},
+      {"PORT", {"reply PORT " + MultiLine("200", {"Port", "accepted"})}},
+      {"RETR", {"reply RETR " + MultiLine("150", {"Opening", "data connection"})}},
+      {"every reply multi-line", EveryReplyMultiLine()},
+      {"a greeting of 10 000 bytes", {"greeting " + LongReply("220", 100)}},
+      {"a CWD reply of 10 000 bytes", {"reply CWD " + LongReply("250", 100)}},
+      {"an inner line longer than the buffer", {"reply CWD " + LongInnerLine("250")}},
+      {"a last line longer than the buffer", {"reply PASS 230 " + std::string(3000, 'p') + "\\r\\n"}},
+      {"an urgent byte before the greeting", {"urgent-first"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> script = c.script;
+    script.push_back("pause 50");
+    ASSERT_NO_FATAL_FAILURE(Script(script));
+    ExpectFetch(kHost, "r0001.dat", 0, KnownSendResult(), c.shows);
+    // Each command went out once, after the whole answer to the one before.
+    Transcript t = scripted_->Log();
+    ASSERT_EQ(t.commands.size(), 6u) << c.shows << Joined(t.commands);
+    EXPECT_EQ(t.commands[2], "CWD /printer/teldoc_rslt\\r\\n") << c.shows;
+    EXPECT_EQ(t.commands[5], "RETR r0001.dat\\r\\n") << c.shows;
+  }
+}
+
+TEST_F(FetchTest, MultiLineRepliesThatNeverEndFailTheirStep) {
+  struct Case {
+    const char* shows;
+    std::string script;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"greeting left open", "greeting 220-Welcome\\r\\n{pause}220-more\\r\\n", 100},
+      {"PASS closed with another code", "reply PASS 230-Welcome\\r\\n{pause}530 Logged in\\r\\n", 101},
+      {"CWD left open", "reply CWD 250-Messages\\r\\n{pause}250-more\\r\\n", 102},
+  };
+  tev::SetFtpTimeouts(kShortTimeouts);
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Script({c.script}));
+    ExpectFetch(kHost, "r0001.dat", c.status, {}, c.shows);
+    scripted_->Log();
+  }
+}
+
+TEST_F(FetchTest, DeadlinesBoundTheWholeCall) {
+  // Every piece comes well within the time-out of its step; only a deadline
+  // can end these fetches before the device is done.
+  const std::string dribble = Dribble(40);
+  const std::vector<std::string> slow_lines(20, "slowly");  // 3.8 s
+  tev::FtpTimeouts generous;
+  generous.reply_ms = 20000;
+  generous.data_ms = 20000;
+  tev::FtpTimeouts transfer = generous;
+  transfer.transfer_ms = 1000;
+  tev::FtpTimeouts fetch = generous;
+  fetch.fetch_ms = 1500;
+  tev::FtpTimeouts fetch_later = generous;
+  fetch_later.fetch_ms = 2500;
+  struct Case {
+    const char* shows;
+    std::vector<std::string> script;
+    tev::FtpTimeouts timeouts;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"data dribbled past the transfer deadline", {dribble, "pause 200"}, transfer, 102},
+      {"data dribbled past the fetch deadline", {dribble, "pause 200"}, fetch, 102},
+      {"greeting dribbled past the fetch deadline", {"greeting " + MultiLine("220", slow_lines), "pause 200"}, fetch,
+       100},
+      {"PASS reply dribbled past the fetch deadline", {"reply PASS " + MultiLine("230", slow_lines), "pause 200"},
+       fetch, 101},
+      {"CWD reply dribbled past the fetch deadline", {"reply CWD " + MultiLine("250", slow_lines), "pause 200"},
+       fetch, 102},
+      // Replies of a second each: the greeting and USER fit, PASS does not.
+      {"replies in time, together too slow",
+       {"greeting " + MultiLine("220", {"a", "b"}), "reply USER " + MultiLine("331", {"a", "b"}),
+        "reply PASS " + MultiLine("230", {"a", "b"}), "pause 1000"},
+       fetch_later, 101},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Script(c.script));
+    tev::SetFtpTimeouts(c.timeouts);
+    ExpectFetch(kHost, "r0001.dat", c.status, {}, c.shows);
+    scripted_->Log();
   }
 }
 

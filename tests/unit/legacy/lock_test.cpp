@@ -231,6 +231,47 @@ TEST_F(LegacyLock, WithoutTheProfileMutexNothingIsCountedOrLocked) {
   EXPECT_EQ(TevUnlock(h), TEV_OK);
 }
 
+// What the lock cannot trust refuses the lock and the unlock (12) and leaves
+// the profile alone, while the setters still answer: a process stopped while
+// it holds the profile mutex (its end abandons the mutex to us), and a "Lock"
+// beyond 32 bits (cut, "4294967296" would read as 0, a free lock).
+TEST_F(LegacyLock, WhatTheLockCannotTrustRefusesLockAndUnlock) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<void(TevHandle)> also_refused;
+    std::function<void()> recover;
+  };
+  const Case cases[] = {
+      {"a stopped holder of the profile mutex", [] { sim::StopMutexHolder(tev::legacy::kProfileMutexName); },
+       [](TevHandle h) {
+         EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
+         EXPECT_EQ(TevOpen(nullptr, nullptr), nullptr);
+         EXPECT_EQ(TevInitialize(), 0);
+       },
+       [] { sim::EndMutexHolder(tev::legacy::kProfileMutexName); }},
+      {"a mark beyond 32 bits", [] { SetValue("STATUS", "Lock", "4294967296"); }, [](TevHandle) {},
+       [] { SetValue("STATUS", "Lock", "0"); }},
+  };
+  TevHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const std::string before = Profile();
+    EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
+    c.also_refused(h);
+    EXPECT_EQ(TevResolution(h, 2), TEV_OK);
+    EXPECT_EQ(Profile(), before);
+
+    c.recover();
+    EXPECT_EQ(TevLock(h), TEV_OK);
+    SetValue("STATUS", "Operation", "0");
+    EXPECT_EQ(TevUnlock(h), TEV_OK);
+  }
+}
+
 TEST_F(LegacyLock, AFailedReleaseKeepsTheLock) {
   TevHandle h = Open();
   ASSERT_NE(h, nullptr);

@@ -118,6 +118,7 @@ TEST_F(LegacyOpenClose, OpenCountLimits) {
       {"first count that may not", "32768", false, "32768", nullptr},
       {"a wrapped count reads as huge", "-1", false, "-1", nullptr},
       {"unreadable text counts as 0", "many", true, "1", "0"},
+      {"a count beyond 32 bits is no count", "4294967297", false, "4294967297", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,6 +143,9 @@ TEST_F(LegacyOpenClose, CloseThatCannotLowerTheCountKeepsTheContext) {
   EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
   EXPECT_EQ(Value("STATUS", "OpenCount"), "0");
   EXPECT_EQ(TevResolution(h, 3), TEV_OK) << "the handle stays valid";
+  SetValue("STATUS", "OpenCount", "4294967297");  // 1 if cut to 32 bits
+  EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE);
+  EXPECT_EQ(Value("STATUS", "OpenCount"), "4294967297");
 
   SetValue("STATUS", "OpenCount", "1");
   sim::FailNth(sim::Op::PrivateProfileWriteString, 1, 5);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "legacy/legacy.h"
@@ -196,11 +197,14 @@ TEST(LegacyTaskName, FirstTokenOfTheCommandLineWithItsQuotes) {
 TEST(LegacyProfileNumber, ReadLikeTheProfileIntegerFunction) {
   struct Case {
     const char* text;
-    uint32_t value;
+    std::optional<uint32_t> value;
   } cases[] = {
       {"", 42},          {"0", 0},   {"32767", 32767}, {"  12", 12},         {"+5", 5},
       {"12abc", 12},     {"abc", 0}, {"-1", 0xFFFFFFFFu}, {"-2147483648", 0x80000000u},
       {"4294967295", 0xFFFFFFFFu},   {"-", 0},
+      // Outside 32 bits there is no number to read, not even a cut one.
+      {"4294967296", std::nullopt}, {"4294967297", std::nullopt}, {"-2147483649", std::nullopt},
+      {"000000000000000000004294967296", std::nullopt}, {"00000000000000000000000000000001", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(tev::legacy::ParseProfileNumber(c.text, 42), c.value) << '"' << c.text << '"';
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/store.h"
 #include "job/lock.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
@@ -186,6 +187,61 @@ TEST_F(LockTest, UnreadableMarkIsNotTakenForAFreePrinter) {
   EXPECT_EQ(TevUnlock(b_), TEV_ERR_LOCK_FAILED);
   EXPECT_TRUE(Published());
   EXPECT_EQ(TevUnlock(b_), TEV_OK);
+}
+
+// Another process that holds the printer's mutex and is stopped (suspended,
+// under a debugger) must not stop this one: each call gives the answer it
+// gives when the mutex cannot be had, and writes nothing. When that process
+// ends, the abandoned mutex serves again.
+TEST_F(LockTest, StoppedMutexHolderMakesTheCallsFailWithoutWriting) {
+  ASSERT_EQ(TevLock(b_), TEV_OK);
+  SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
+  const std::string mutex = tev::PrinterMutexName(kPrinter.c_str());
+  tev::sim::StopMutexHolder(mutex);
+  struct Row {
+    const char* what;
+    std::function<int32_t(LockTest&)> call;
+    int32_t result;
+  };
+  const Row rows[] = {
+      {"open", [](LockTest&) { return TevOpenEx(kPrinter.c_str()) == nullptr ? TEV_OK : TEV_ERR_PARAM; }, TEV_OK},
+      {"lock", [](LockTest& t) { return TevLock(t.a_); }, TEV_ERR_LOCK_FAILED},
+      {"unlock by the holder", [](LockTest& t) { return TevUnlock(t.b_); }, TEV_ERR_LOCK_FAILED},
+      {"forced unlock", [](LockTest& t) { return TevForcedUnlock(t.a_); }, TEV_ERR_UNAVAILABLE},
+      {"close", [](LockTest& t) { return TevClose(t.a_); }, TEV_ERR_HANDLE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(row.call(*this), row.result);
+    EXPECT_EQ(Holder(), tev::LowHalf(b_));
+    EXPECT_TRUE(Published());
+    EXPECT_EQ(StoreDword(kPrinter, "OpenCount"), 2u);
+    EXPECT_EQ(tev::sim::OpenPrinterHandles(kPrinter), 2);
+  }
+
+  tev::sim::EndMutexHolder(mutex);
+  EXPECT_EQ(TevUnlock(b_), TEV_OK);
+  EXPECT_FALSE(Published());
+  EXPECT_EQ(TevClose(a_), TEV_OK);
+  EXPECT_EQ(StoreDword(kPrinter, "OpenCount"), 1u);
+  opened_.erase(opened_.begin());
+}
+
+// A mark that is no number may be anyone's: the printer is not taken over
+// it and the mark stays. Unlock answers as for an unreadable mark.
+TEST_F(LockTest, MarkThatIsNoNumberIsNotTakenForAFreePrinter) {
+  for (const MisfitNumber& m : MisfitNumbers()) {
+    SCOPED_TRACE(m.what);
+    tev::sim::SetRegValue(StorePath(kPrinter), "Lock", m.type, m.data);
+    EXPECT_EQ(TevLock(a_), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(TevUnlock(a_), TEV_ERR_LOCK_FAILED);
+    EXPECT_FALSE(Published());
+    std::optional<tev::sim::RegValue> kept = tev::sim::GetRegValue(StorePath(kPrinter), "Lock");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->data, m.data);
+  }
+  SetStoreDword(kPrinter, "Lock", 0);
+  EXPECT_EQ(TevLock(a_), TEV_OK);
 }
 
 TEST_F(LockTest, UnlockWithdrawsTheTicket) {

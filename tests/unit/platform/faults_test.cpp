@@ -111,7 +111,7 @@ TEST_F(FaultInjection, CloseFunctionsNeverFail) {
   os::Handle printer = os::PrinterOpen("P", 0);
   os::Handle dc = os::DcCreate("P");
   os::Handle mutex = os::MutexCreate("Local\\m");
-  ASSERT_TRUE(os::MutexAcquire(mutex));
+  ASSERT_TRUE(os::MutexAcquire(mutex, 0));
   os::Handle module = os::ModuleLoad("m.dll");
   ASSERT_TRUE(block && key && printer && dc && mutex && module);
   sim::ResetCallCount();

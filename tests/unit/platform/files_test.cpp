@@ -261,8 +261,8 @@ TEST_F(Mutexes, NamedMutexesAreSharedAndOwnedRecursively) {
   EXPECT_EQ(os::LastError(), 183u);
   ASSERT_TRUE(a && b);
   EXPECT_NE(a, b);
-  EXPECT_TRUE(os::MutexAcquire(a));
-  EXPECT_TRUE(os::MutexAcquire(a));
+  EXPECT_TRUE(os::MutexAcquire(a, 0));
+  EXPECT_TRUE(os::MutexAcquire(a, 0));
   EXPECT_TRUE(os::MutexRelease(a));
   EXPECT_TRUE(os::MutexRelease(a));
   EXPECT_FALSE(os::MutexRelease(a));

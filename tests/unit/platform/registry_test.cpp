@@ -67,10 +67,11 @@ TEST_F(Registry, QueryReportsMissingValuesAndShortBuffers) {
 TEST_F(Registry, QueryGivesTheStoredBytesWhateverTypeIsAsked) {
   sim::SetRegString("S", "Lock", "ab");
   os::Handle k = os::RegCreateUserKey("S", os::KeyAccess::QueryValue);
-  uint32_t v = 0, size = 4;
-  EXPECT_EQ(os::RegQueryValue(k, "Lock", os::kRegDword, &v, &size), 0u);
+  uint32_t v = 0, size = 4, type = 0;
+  EXPECT_EQ(os::RegQueryValue(k, "Lock", os::kRegDword, &v, &size, &type), 0u);
   EXPECT_EQ(size, 3u);
   EXPECT_EQ(v, 0x00006261u);
+  EXPECT_EQ(type, os::kRegSz);
   os::RegCloseKey(k);
 }
 

@@ -126,7 +126,12 @@ constexpr uint32_t kDirect = tev::ticket::kResultMailDirect;
 TEST_F(AuthOptions, MailNotificationForms) {
   const std::string longest = Repeat('a', 64) + "@" + Repeat('b', 63);
   const std::string too_long = longest + "b";
+  // An address text is measured up to 128 characters, zeros included.
+  const std::string zeros_128 = Repeat('0', 127) + "7";
+  const std::string zeros_129 = Repeat('0', 128) + "7";
   const MailCase cases[] = {
+      {"machine number of 128 characters with its zeros", 2, zeros_128.c_str(), TEV_OK, kMail, "7"},
+      {"machine number of 129 characters with its zeros", 2, zeros_129.c_str(), TEV_ERR_PARAM},
       {"machine number with leading zeros", 2, "007", TEV_OK, kMail, "7"},
       {"machine number 50000 with the option", 3, "50000", TEV_OK, kMail | kOption, "50000"},
       {"many leading zeros", 2, "0000000001", TEV_OK, kMail, "1"},
@@ -201,6 +206,8 @@ TEST_F(AuthOptions, MailNotificationOnRestrictedAndMaillessPrinters) {
 }
 
 TEST_F(AuthOptions, SenderInfoStoresTheNumberWithoutZerosAndTheCodeInDigits) {
+  const std::string zeros_128 = Repeat('0', 127) + "7";
+  const std::string zeros_129 = Repeat('0', 128) + "7";
   struct Case {
     uint16_t family;
     const char* address;
@@ -209,6 +216,8 @@ TEST_F(AuthOptions, SenderInfoStoresTheNumberWithoutZerosAndTheCodeInDigits) {
     std::string stored_address;
   } cases[] = {
       {3, "00042", "12345678", TEV_OK, "42"},
+      {3, zeros_128.c_str(), "1", TEV_OK, "7"},
+      {3, zeros_129.c_str(), "1", TEV_ERR_PARAM, ""},
       {3, "50000", "", TEV_OK, "50000"},
       {8192, "1", "0", TEV_OK, "1"},
       {3, "42", "123456789", TEV_ERR_PARAM, ""},

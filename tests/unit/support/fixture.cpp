@@ -21,6 +21,19 @@ int RowOfFamily(uint16_t family) {
   return 0;
 }
 
+const std::vector<MisfitNumber>& MisfitNumbers() {
+  constexpr uint32_t kRegSz = 1, kRegBinary = 3, kRegDword = 4, kRegQword = 11;
+  static const std::vector<MisfitNumber> misfits = {
+      {"the text \"7\"", kRegSz, {'7', 0}},
+      {"a text of 9 bytes", kRegSz, {'1', '2', '3', '4', '5', '6', '7', '8', 0}},
+      {"a number of 8 bytes", kRegQword, {1, 0, 0, 0, 1, 0, 0, 0}},
+      {"4 bytes of binary", kRegBinary, {1, 0, 0, 0}},
+      {"a REG_DWORD of 2 bytes", kRegDword, {1, 0}},
+      {"an empty REG_DWORD", kRegDword, {}},
+  };
+  return misfits;
+}
+
 void SimTest::SetUp() {
   tev::sim::Reset();
   std::ofstream table(tev::sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/sim/sim.h"
 #include "tevapi.h"
@@ -21,6 +22,15 @@ int RowOfFamily(uint16_t family);
 // Every family code in use.
 inline constexpr uint16_t kAllFamilies[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 17,
                                             32, 64, 128, 256, 1024, 2048, 8192};
+
+// Store values under a number's name that are no number: another type, or
+// a REG_DWORD of another size.
+struct MisfitNumber {
+  const char* what;
+  uint32_t type;
+  std::vector<uint8_t> data;
+};
+const std::vector<MisfitNumber>& MisfitNumbers();
 
 class SimTest : public ::testing::Test {
  protected:
