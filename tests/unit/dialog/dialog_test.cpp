@@ -255,6 +255,20 @@ TEST_F(DialogTest, FailuresBeforeTheDialogLeaveTheContextAlone) {
   }
 }
 
+// The dialog runs with the context let go: a close meanwhile (another thread's,
+// here the dialog's own) ends the context, and the settings handed over go.
+TEST_F(DialogTest, ContextClosedWhileTheDialogIsUpTakesNoSettings) {
+  TevHandle h = PreparedContext();
+  FakeFaxUi& ui = InstallFaxUi();
+  int32_t closed = -1;
+  ui.while_shown = [&] { closed = TevClose(h); };
+  EXPECT_EQ(TevShowFAXUI(h), TEV_ERR_HANDLE);
+  EXPECT_EQ(closed, TEV_OK);
+  EXPECT_EQ(ui.calls.size(), 1u);
+  EXPECT_EQ(TevHowToSend(h, 1), TEV_ERR_HANDLE);
+  CheckNoLeaks();  // the handed-over block included
+}
+
 TEST_F(DialogTest, ContextThatCannotBeLockedGivesHandleError) {
   TevHandle h = PreparedContext();
   FakeFaxUi& ui = InstallFaxUi();

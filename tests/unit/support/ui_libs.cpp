@@ -21,6 +21,7 @@ FakeAddressLibrary g_address;
 // GlobalAlloc and GlobalLock.
 int32_t GetFaxUIParam(uint32_t family_word, void** ticket_out, const char* printer, uint32_t hw_options) {
   g_faxui.calls.push_back({family_word, reinterpret_cast<uintptr_t>(*ticket_out), printer ? printer : "", hw_options});
+  if (g_faxui.while_shown) g_faxui.while_shown();
   if (g_faxui.answer == 0 || g_faxui.hand_over_nothing) return g_faxui.answer;
   tev::os::Handle block = tev::os::MemAlloc(g_faxui.ticket.size());
   auto* data = block ? static_cast<uint8_t*>(tev::os::MemLock(block)) : nullptr;

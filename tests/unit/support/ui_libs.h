@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct FakeFaxUi {
   int32_t answer = 1;                 // nonzero: the user confirmed
   std::vector<uint8_t> ticket;        // the bytes of the block handed over on confirmation
   bool hand_over_nothing = false;     // confirm, yet leave the variable as it was
+  std::function<void()> while_shown;  // what the application's other threads do meanwhile
   // What it saw.
   struct Call {
     uint32_t family_word;
