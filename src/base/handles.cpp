@@ -68,7 +68,7 @@ int32_t ValidateHandle(TevHandle h) {
 
 int32_t KindOf(TevHandle h) {
   std::shared_ptr<LiveContext> live = FindLive(h);
-  return live ? live->kind : 0;
+  return live ? live->kind.load() : 0;
 }
 
 int32_t GetKind(TevHandle h, int32_t* kind) {

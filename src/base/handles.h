@@ -3,6 +3,7 @@
 // one at a time, the record locked once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@ inline uint32_t LowHalf(const void* handle) { return static_cast<uint32_t>(reint
 struct LiveContext {
   std::recursive_mutex call;  // held for the whole of one call on the context
   bool closed = false;        // set under `call` when the record is freed
-  int32_t kind = 0;
+  std::atomic<int32_t> kind = 0;  // read by the exports without the call lock
   std::string mutex_name;     // the named mutex of the state it shares with other processes
 };
 

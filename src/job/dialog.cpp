@@ -28,17 +28,18 @@ int32_t StartMultiJob(TevHandle h) {
 }
 
 int32_t EndMultiJob(TevHandle h, int32_t cancel) {
-  // The spooler's document calls run outside the context: they may wait.
-  os::UniqueDc dc;
+  // The spooler's calls run outside the context: they may wait.
+  char printer_name[kNameSize] = {};
   int32_t rc = WithContext(h, [&](TevContext& ctx) {
     const uint32_t holder = ReadLock(ctx.PrinterName);
     if (holder == 0) return TEV_ERR_NOT_LOCKED;
     // The mark alone may be another process's context with the same value.
     if (!HoldsPrinterLock(ctx, holder)) return TEV_ERR_HANDLE;
-    dc.reset(os::DcCreate(ctx.PrinterName));
+    std::memcpy(printer_name, ctx.PrinterName, kNameSize);
     return TEV_OK;
   });
   if (rc != TEV_OK) return rc;
+  os::UniqueDc dc(os::DcCreate(printer_name));
   if (!dc) return TEV_ERR_UNAVAILABLE;
 
   const char* text = cancel != 0 ? kMultiJobCancelText : kMultiJobFinishText;
