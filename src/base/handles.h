@@ -24,10 +24,12 @@ inline uint32_t LowHalf(const void* handle) { return static_cast<uint32_t>(reint
 // holds a share of it, so a close on one thread never frees what a call
 // waiting on another thread still looks at.
 struct LiveContext {
-  std::recursive_mutex call;  // held for the whole of one call on the context
-  bool closed = false;        // set under `call` when the record is freed
+  // Held for the whole of one call; recursive, so that a driver library that
+  // calls back on the same thread finds its context instead of a deadlock.
+  std::recursive_mutex call;
+  bool closed = false;            // set under `call` when the record is freed
   std::atomic<int32_t> kind = 0;  // read by the exports without the call lock
-  std::string mutex_name;     // the named mutex of the state it shares with other processes
+  std::string mutex_name;         // the named mutex of the state it shares with other processes
 };
 
 // The last step of both opens for a record from AllocContext, still locked:
