@@ -69,11 +69,13 @@ class Writer {
     at_ += n;
   }
   void Text(const char* text) { Text(text, std::strlen(text)); }
-  // A tab and a record's field up to its terminator or its width.
+  // A tab and a record's field up to its terminator or its width. Fields
+  // are short or empty: a plain loop beats a library call here.
   void Field(const char* field, size_t width) {
-    Char('\t');
-    const void* end = std::memchr(field, 0, width);
-    Text(field, end ? static_cast<size_t>(static_cast<const char*>(end) - field) : width);
+    char* at = at_;  // a local: stores through char* could be the member itself
+    *at++ = '\t';
+    for (size_t i = 0; i < width && field[i] != 0; ++i) *at++ = field[i];
+    at_ = at;
   }
   void Mode(char mode) {
     Char('\t');
@@ -81,8 +83,11 @@ class Writer {
   }
   void Hex(uint32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    Text("0x", 2);
-    for (int shift = 28; shift >= 0; shift -= 4) Char(kDigits[(value >> shift) & 0xF]);
+    char* at = at_;
+    *at++ = '0';
+    *at++ = 'x';
+    for (int shift = 28; shift >= 0; shift -= 4) *at++ = kDigits[(value >> shift) & 0xF];
+    at_ = at;
   }
   void Decimal(uint32_t value) {
     char digits[10];
@@ -113,12 +118,13 @@ size_t Refuse(char* out, bool* well_formed, const char* reason, const char* more
 size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
   std::string_view fields[kAllFields];
   size_t count = 0;
-  for (const char *at = line.data(), *end = at + line.size();;) {
+  const char* start = line.data();
+  for (const char *at = start, *end = start + line.size();; ++at) {
+    if (at != end && *at != '\t') continue;
     if (count == kAllFields) return Refuse(out, well_formed, "more than 18 fields");
-    const char* tab = static_cast<const char*>(std::memchr(at, '\t', static_cast<size_t>(end - at)));
-    fields[count++] = std::string_view(at, static_cast<size_t>((tab ? tab : end) - at));
-    if (!tab) break;
-    at = tab + 1;
+    fields[count++] = std::string_view(start, static_cast<size_t>(at - start));
+    if (at == end) break;
+    start = at + 1;
   }
   if (count < kNumberFields) return Refuse(out, well_formed, "fewer than 4 fields (MODE LINE MAX INITLEN)");
 
