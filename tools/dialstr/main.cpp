@@ -124,7 +124,7 @@ constexpr FaultWords kFaultWords[] = {
     {FAX_G4CODE_CODE2_OVER, "a U code longer than 110 characters"},
     {FAX_INVALID_DATA, "a character that does not belong where it stands"},
     {FAX_EXTCODE_NONE, "a code letter with no code after it"},
-    {FAX_ILLEGAL_PRIORITY, "a U code after a / code; a check takes them only the other way round"},
+    {FAX_ILLEGAL_PRIORITY, "a U code after a / code, which a check does not allow"},
     {FAX_ILLEGAL_USE, "nothing to check (an empty dial string), a part without its letter, or no such line type"},
     {FAX_ERR__PATTERN_1, "the number with its S and I codes is too long"},
     {FAX_ERR__PATTERN_2, "the number with its P and W codes is too long"},
