@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "../common/cli.h"
 #include "batch.h"
 #include "console.h"
 #include "dialstr/dialstr.h"
@@ -83,10 +84,7 @@ constexpr const char* kHelp =
     "exit status: 0 no fault, 1 a fault (list mode: on any line), 2 a usage error\n";
 
 // One line, not the whole usage: the person sees at once what was wrong.
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "dialstr: %s (dialstr --help tells the usage)\n", problem.c_str());
-  return kUsageError;
-}
+int UsageError(const std::string& problem) { return tevtools::UsageError("dialstr", problem, kUsageError); }
 
 struct LineName {
   const char* name;
@@ -361,26 +359,13 @@ void PrintPosition(const std::string& number, uint16_t position) {
   }
 }
 
-bool IsHelp(const char* arg) {
-  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "help") == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   dialstr_tool::PrepareConsole();
+  if (tevtools::AnsweredHelpOrVersion(argc, argv, "dialstr", kHelp)) return 0;
   if (argc < 2) return UsageError("no command given");
   const std::string command = argv[1];
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || (i == 1 && IsHelp(argv[i]))) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  }
-  if (command == "--version") {
-    std::printf("dialstr %s\n", TEV_VERSION_STRING);
-    return 0;
-  }
   if (command == "--batch") {
     if (argc != 2) return UsageError("--batch takes no further arguments");
     const int status = dialstr_tool::RunBatch();

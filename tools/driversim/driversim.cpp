@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/cli.h"
 #include "../tevticket/published.h"
 #include "ticket/decoder.h"
 
@@ -114,10 +115,7 @@ constexpr const char* kHelp =
     "exit status: 0 ticket read, 1 the mapping holds no ticket, 2 no ticket in\n"
     "time, 3 a usage error, 4 no such printer or its data cannot be published\n";
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "driversim: %s (driversim --help tells the usage)\n", problem.c_str());
-  return kUsageError;
-}
+int UsageError(const std::string& problem) { return tevtools::UsageError("driversim", problem, kUsageError); }
 
 int CannotPublish(const std::string& what) {
   std::fprintf(stderr, "driversim: cannot publish %s (error %lu)\n", what.c_str(),
@@ -135,22 +133,11 @@ bool ParseNumber(const std::string& text, DWORD* value) {
   return true;
 }
 
-bool IsHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i]) || (i == 1 && std::strcmp(argv[i], "help") == 0)) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  }
+  if (tevtools::AnsweredHelpOrVersion(argc, argv, "driversim", kHelp)) return 0;
   if (argc < 2) return UsageError("no printer given");
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("driversim %s\n", TEV_VERSION_STRING);
-    return 0;
-  }
   if (argv[1][0] == '-') return UsageError("the printer comes first, before " + std::string(argv[1]));
   const std::string printer = argv[1];
   DWORD timeout_ms = 60000;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/cli.h"
 #include "published.h"
 #include "ticket/decoder.h"
 
@@ -54,10 +55,7 @@ constexpr const char* kHelp =
     "3 nothing to read (no such printer, no ticket published, the mapping cannot\n"
     "be opened, the file cannot be read)\n";
 
-int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "tevticket: %s (tevticket --help tells the usage)\n", problem.c_str());
-  return kUsageError;
-}
+int UsageError(const std::string& problem) { return tevtools::UsageError("tevticket", problem, kUsageError); }
 
 int Decode(const std::vector<uint8_t>& bytes, const std::string& source) {
   std::string why;
@@ -135,30 +133,19 @@ bool ParseCount(const char* text, unsigned long* count) {
   return *end == 0 && *count <= 1000000;
 }
 
-bool IsOption(const char* arg, const char* name) { return std::strcmp(arg, name) == 0; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsOption(argv[i], "--help") || IsOption(argv[i], "-h") || (i == 1 && IsOption(argv[i], "help"))) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  }
+  if (tevtools::AnsweredHelpOrVersion(argc, argv, "tevticket", kHelp)) return 0;
   if (argc < 2) return UsageError("no ticket file or printer given");
   const std::string first = argv[1];
-  if (first == "--version") {
-    std::printf("tevticket %s\n", TEV_VERSION_STRING);
-    return 0;
-  }
   if (first == "--printer") {
     if (argc != 3) return UsageError("--printer takes one printer name");
     return ShowPublished(argv[2]);
   }
   if (first == "--watch") {
     unsigned long count = 0;
-    if (argc == 5 && IsOption(argv[3], "--count")) {
+    if (argc == 5 && std::strcmp(argv[3], "--count") == 0) {
       if (!ParseCount(argv[4], &count)) return UsageError("--count takes a number of tickets from 1");
     } else if (argc != 3) {
       return UsageError("--watch takes one printer name and optionally --count N");
