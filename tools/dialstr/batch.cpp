@@ -27,10 +27,11 @@ namespace {
 constexpr size_t kNumberFields = 4;
 constexpr size_t kAllFields = 18;
 
-// The longest answer: five numbers, the records' texts at their widths, one
-// letter per slot and the tabs between the 18 fields, and the line end.
-static_assert(10 + 5 + (kDialNumberSize - 1) + 10 + 10 + (kTelNumberSize - 1) + 4 * (1 + kFcodeSize - 1) +
-                  (1 + kSadrSize - 1) + (1 + kUuiSize - 1) + 17 + 1 <=
+// The longest answer: five numbers, every record field at its whole width
+// (a field may be full, without a terminator), one letter per slot, the 17
+// tabs between the 18 fields and the line end.
+static_assert(10 + 5 + kDialNumberSize + 10 + 10 + kTelNumberSize + 4 * (1 + kFcodeSize) + (1 + kSadrSize) +
+                  (1 + kUuiSize) + 17 + 1 <=
               kMaxAnswer);
 
 bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
