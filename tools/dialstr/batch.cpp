@@ -82,13 +82,25 @@ class Writer {
     Char('\t');
     if (mode != 0) Char(mode);
   }
+  // "0x" and eight upper-case digits, two at a time from a table of the
+  // 256 byte values.
   void Hex(uint32_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr auto kPairs = [] {
+      struct Table {
+        char text[512];
+      } t{};
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      for (int b = 0; b < 256; ++b) {
+        t.text[2 * b] = kDigits[b >> 4];
+        t.text[2 * b + 1] = kDigits[b & 0xF];
+      }
+      return t;
+    }();
     char* at = at_;
-    *at++ = '0';
-    *at++ = 'x';
-    for (int shift = 28; shift >= 0; shift -= 4) *at++ = kDigits[(value >> shift) & 0xF];
-    at_ = at;
+    at[0] = '0';
+    at[1] = 'x';
+    for (int i = 0; i < 4; ++i) std::memcpy(at + 2 + 2 * i, kPairs.text + 2 * ((value >> (24 - 8 * i)) & 0xFF), 2);
+    at_ = at + 10;
   }
   void Decimal(uint32_t value) {
     char digits[10];
@@ -117,27 +129,34 @@ size_t Refuse(char* out, bool* well_formed, const char* reason, const char* more
 }  // namespace
 
 size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
-  std::string_view fields[kAllFields];
+  // Filled as the line is split; what the line leaves out is empty. Not
+  // cleared first: that alone would cost a good part of a short line.
+  struct Span {
+    const char* data;
+    size_t size;
+  } spans[kAllFields];
   size_t count = 0;
   const char* start = line.data();
   for (const char *at = start, *end = start + line.size();; ++at) {
     if (at != end && *at != '\t') continue;
     if (count == kAllFields) return Refuse(out, well_formed, "more than 18 fields");
-    fields[count++] = std::string_view(start, static_cast<size_t>(at - start));
+    spans[count++] = {start, static_cast<size_t>(at - start)};
     if (at == end) break;
     start = at + 1;
   }
   if (count < kNumberFields) return Refuse(out, well_formed, "fewer than 4 fields (MODE LINE MAX INITLEN)");
+  for (size_t i = count; i < kAllFields; ++i) spans[i] = {start, 0};
+  auto field = [&spans](size_t i) { return std::string_view(spans[i].data, spans[i].size); };
 
   uint64_t mode, line_type, max, initial;
-  if (!ParseDecimal(fields[0], 0xFFFF, &mode)) {
+  if (!ParseDecimal(field(0), 0xFFFF, &mode)) {
     return Refuse(out, well_formed, "MODE is not a decimal number up to 65535");
   }
-  if (!ParseDecimal(fields[1], 0xFFFFFFFF, &line_type)) {
+  if (!ParseDecimal(field(1), 0xFFFFFFFF, &line_type)) {
     return Refuse(out, well_formed, "LINE is not a decimal number up to 4294967295");
   }
-  if (!ParseDecimal(fields[2], 0xFFFF, &max)) return Refuse(out, well_formed, "MAX is not a decimal number up to 65535");
-  if (!ParseDecimal(fields[3], 0xFFFF, &initial)) {
+  if (!ParseDecimal(field(2), 0xFFFF, &max)) return Refuse(out, well_formed, "MAX is not a decimal number up to 65535");
+  if (!ParseDecimal(field(3), 0xFFFF, &initial)) {
     return Refuse(out, well_formed, "INITLEN is not a decimal number up to 65535");
   }
 
@@ -147,8 +166,8 @@ size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
   std::memset(&dial, 0, sizeof dial);
   std::memset(&fax, 0, sizeof fax);
   dial.DialLength = static_cast<uint16_t>(initial);
-  Fill(dial.DialNumber, kDialNumberMaxChars, fields[4]);  // cut at 349, always terminated
-  Fill(fax.tel_number, sizeof fax.tel_number, fields[5]);
+  Fill(dial.DialNumber, kDialNumberMaxChars, field(4));  // cut at 349, always terminated
+  Fill(fax.tel_number, sizeof fax.tel_number, field(5));
   struct Slot {
     char* mode;
     char* code;
@@ -163,10 +182,10 @@ size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
       {&fax.G4code.Mode2, fax.G4code.Code2, sizeof fax.G4code.Code2, "GM2"},
   };
   for (size_t i = 0; i < 6; ++i) {
-    if (!FillMode(slots[i].mode, fields[6 + 2 * i])) {
+    if (!FillMode(slots[i].mode, field(6 + 2 * i))) {
       return Refuse(out, well_formed, slots[i].name, " holds more than one character");
     }
-    Fill(slots[i].code, slots[i].width, fields[7 + 2 * i]);
+    Fill(slots[i].code, slots[i].width, field(7 + 2 * i));
   }
 
   const LibfaxResult result = LibfaxSetDialStr(static_cast<LibfaxMode>(mode), static_cast<uint16_t>(max),
