@@ -59,9 +59,10 @@ constexpr const char* kHelp =
     "               7 g3_auto, 8 ig3, 9 ext, 11 sip, 12 h323, any other g3)\n"
     "  --max M      the longest dial string allowed, 0-65535 (default 254; sip and\n"
     "               h323 always allow 128)\n"
-    "  --list FILE  (check) one dial string per line of FILE; empty lines are skipped,\n"
-    "               a carriage return before the line end is ignored. Each line is\n"
-    "               answered \"LINE: TEXT: OK\" or \"LINE: TEXT: fault at POSITION: NAME (...)\"\n"
+    "  --list FILE  (check) one dial string per line of FILE (- standard input); empty\n"
+    "               lines are skipped, a carriage return before the line end is ignored.\n"
+    "               Each line is answered \"LINE: TEXT: OK\" or\n"
+    "               \"LINE: TEXT: fault at POSITION: NAME (what it means)\"\n"
     "\n"
     "parts (build, checkcode):\n"
     "  --tel NUMBER   the number or address\n"
@@ -431,8 +432,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (list || (dial_string && mode == FAX_CHK_DIAL_STR && std::strcmp(dial_string, "-") == 0)) {
-    if (!list) return CheckList(std::cin, max, line);
+  if (dial_string && mode == FAX_CHK_DIAL_STR && std::strcmp(dial_string, "-") == 0) list = "-";
+  if (list) {
+    if (std::strcmp(list, "-") == 0) return CheckList(std::cin, max, line);
     std::ifstream file(list, std::ios::binary);
     if (!file) {
       std::fprintf(stderr, "dialstr: cannot read %s\n", list);

@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
   std::optional<tevtools::Published> ticket;
   std::string why;
   for (DWORD waited = 0;; waited += kPollMs) {
-    ticket = tevtools::ReadPublishedTicket(printer, &why);
+    // The store's mark is cheap to poll; the mapping is read once it is set.
+    if (tevtools::ReadMark(printer) || waited >= timeout_ms) ticket = tevtools::ReadPublishedTicket(printer, &why);
     if (ticket) break;
     if (waited >= timeout_ms) {
       Say("no ticket came: " + why);

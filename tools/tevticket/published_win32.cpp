@@ -49,10 +49,12 @@ std::optional<Mark> ReadMark(const std::string& printer) {
 }
 
 std::optional<Published> ReadPublishedTicket(const std::string& printer, std::string* why, NoTicket* reason) {
-  if (!PrinterExists(printer)) {
+  // The mark first: a marked ticket shows the printer is there, and pollers
+  // while a job runs ask the spooler nothing.
+  const std::optional<Mark> mark = ReadMark(printer);
+  if (!mark && !PrinterExists(printer)) {
     return Fail(NoTicket::kNoSuchPrinter, "no printer named " + Quoted(printer) + " is installed", why, reason);
   }
-  const std::optional<Mark> mark = ReadMark(printer);
   if (!mark) {
     return Fail(NoTicket::kNotPublished,
                 "no ticket is published for " + Quoted(printer) + " (\"FaxSettings\" is 0 or missing)", why, reason);
