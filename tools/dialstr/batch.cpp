@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "dialstr/dialstr.h"
+#include "names.h"
 #include "platform/os.h"
 
 namespace dialstr_tool {
@@ -33,6 +34,8 @@ constexpr size_t kAllFields = 18;
 static_assert(10 + 5 + kDialNumberSize + 10 + 10 + kTelNumberSize + 4 * (1 + kFcodeSize) + (1 + kSadrSize) +
                   (1 + kUuiSize) + 17 + 1 <=
               kMaxAnswer);
+
+bool IsNumberField(std::string_view text) { return text.empty() || (text[0] >= '0' && text[0] <= '9'); }
 
 bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
   if (text.empty() || text.size() > 10) return false;
@@ -148,11 +151,25 @@ size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
   for (size_t i = count; i < kAllFields; ++i) spans[i] = {start, 0};
   auto field = [&spans](size_t i) { return std::string_view(spans[i].data, spans[i].size); };
 
+  // MODE and LINE also by name: a field that starts with a digit, or is
+  // empty, must be a number.
   uint64_t mode, line_type, max, initial;
-  if (!ParseDecimal(field(0), 0xFFFF, &mode)) {
+  if (!IsNumberField(field(0))) {
+    LibfaxMode named;
+    if (!ModeByName(field(0), &named)) {
+      return Refuse(out, well_formed, "MODE is neither a decimal number up to 65535 nor a mode name");
+    }
+    mode = named;
+  } else if (!ParseDecimal(field(0), 0xFFFF, &mode)) {
     return Refuse(out, well_formed, "MODE is not a decimal number up to 65535");
   }
-  if (!ParseDecimal(field(1), 0xFFFFFFFF, &line_type)) {
+  if (!IsNumberField(field(1))) {
+    LibfaxLineType named;
+    if (!LineTypeByName(field(1), &named)) {
+      return Refuse(out, well_formed, "LINE is neither a decimal number up to 4294967295 nor a line type name");
+    }
+    line_type = named;
+  } else if (!ParseDecimal(field(1), 0xFFFFFFFF, &line_type)) {
     return Refuse(out, well_formed, "LINE is not a decimal number up to 4294967295");
   }
   if (!ParseDecimal(field(2), 0xFFFF, &max)) return Refuse(out, well_formed, "MAX is not a decimal number up to 65535");

@@ -17,6 +17,7 @@
 #include "batch.h"
 #include "console.h"
 #include "dialstr/dialstr.h"
+#include "names.h"
 
 namespace {
 
@@ -87,23 +88,6 @@ constexpr const char* kHelp =
 // One line, not the whole usage: the person sees at once what was wrong.
 int UsageError(const std::string& problem) { return tevtools::UsageError("dialstr", problem, kUsageError); }
 
-struct LineName {
-  const char* name;
-  LibfaxLineType line;
-};
-// The tool's names first, the one each line type is shown with; then the
-// names of the enable-line output where they differ, so that what the tool
-// prints can be given back to it.
-constexpr LineName kLineNames[] = {
-    {"g3", LIBFAX_LINE_G3},           {"ext", LIBFAX_LINE_EXT},           {"g3_1", LIBFAX_LINE_G3_1},
-    {"g3_1_ext", LIBFAX_LINE_G3_1_EXT}, {"g3_2", LIBFAX_LINE_G3_2},       {"g3_2_ext", LIBFAX_LINE_G3_2_EXT},
-    {"g3_3", LIBFAX_LINE_G3_3},       {"g3_3_ext", LIBFAX_LINE_G3_3_EXT}, {"g3_auto", LIBFAX_LINE_G3_AUTO},
-    {"ext_auto", LIBFAX_LINE_EXT_AUTO}, {"ig3", LIBFAX_LINE_IG3},         {"ig3_ext", LIBFAX_LINE_IG3_EXT},
-    {"g4", LIBFAX_LINE_G4},           {"sip", LIBFAX_LINE_SIP},           {"h323", LIBFAX_LINE_H323},
-    {"g3_ext", LIBFAX_LINE_EXT},      {"g3_emp", LIBFAX_LINE_G3_AUTO},    {"g3_emp_ext", LIBFAX_LINE_EXT_AUTO},
-};
-static_assert(kLineNames[kLastLineType].line == kLastLineType);
-
 // What each fault means, in plain words, beside the library's name for it.
 struct FaultWords {
   LibfaxResult flag;
@@ -147,16 +131,6 @@ const char* WordsFor(LibfaxResult flag) {
   return "";
 }
 
-bool SameLetters(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 bool ParseNumber(const char* text, unsigned long long low, unsigned long long high, unsigned long long* value) {
   if (*text < '0' || *text > '9') return false;
   char* end = nullptr;
@@ -172,14 +146,7 @@ bool ParseLine(const char* text, LibfaxLineType* line) {
     *line = static_cast<LibfaxLineType>(v);
     return true;
   }
-  if (std::strncmp(text, "LIBFAX_LINE_", 12) == 0 || std::strncmp(text, "libfax_line_", 12) == 0) text += 12;
-  for (const LineName& n : kLineNames) {
-    if (SameLetters(text, n.name)) {
-      *line = n.line;
-      return true;
-    }
-  }
-  return false;
+  return dialstr_tool::LineTypeByName(text, line);
 }
 
 // A text longer than its field fills it without a terminator, as a caller's record may.
@@ -216,11 +183,8 @@ void PrintResult(LibfaxResult result) {
 }
 
 void PrintLineType(LibfaxLineType line) {
-  static constexpr const char* kUpper[] = {"G3",       "EXT",      "G3_1",    "G3_1_EXT", "G3_2",
-                                           "G3_2_EXT", "G3_3",     "G3_3_EXT", "G3_AUTO", "EXT_AUTO",
-                                           "IG3",      "IG3_EXT",  "G4",      "SIP",      "H323"};
-  std::printf("line type    %u %s (LIBFAX_LINE_%s)\n", static_cast<unsigned>(line), kLineNames[line].name,
-              kUpper[line]);
+  std::printf("line type    %u %s (%s)\n", static_cast<unsigned>(line), dialstr_tool::LineTypeName(line),
+              dialstr_tool::LibraryLineTypeName(line));
 }
 
 void PrintEnable(const EnableInfo& enable) {
@@ -375,15 +339,7 @@ int main(int argc, char** argv) {
   }
 
   LibfaxMode mode;
-  if (command == "check") {
-    mode = FAX_CHK_DIAL_STR;
-  } else if (command == "parse") {
-    mode = FAX_PARSE_STR;
-  } else if (command == "build") {
-    mode = FAX_BUILD_STR;
-  } else if (command == "checkcode") {
-    mode = FAX_CHK_FAX_CODE;
-  } else {
+  if (!dialstr_tool::ModeByName(command, &mode)) {
     return UsageError("unknown command \"" + command + "\"; the commands are check, parse, build, checkcode");
   }
   const bool builds = mode == FAX_BUILD_STR || mode == FAX_CHK_FAX_CODE;

@@ -239,6 +239,29 @@ TEST(DialstrBatch, EachAnswerFollowsItsOwnPrintOut) {
   EXPECT_LT(report2, answer2);
 }
 
+TEST(DialstrBatch, ModesAndLineTypesMayBeNamedAsTheyAreNumbered) {
+  struct Case {
+    const char* named;
+    const char* numbered;
+  } cases[] = {
+      {"check\tsip\t254\t0\tsip:fax@example.com^S12", "2\t13\t254\t0\tsip:fax@example.com^S12"},
+      {"FAX_PARSE_STR\tig3\t254\t0\t0301234/12U5", "0\t10\t254\t0\t0301234/12U5"},
+      {"Build\tLIBFAX_LINE_G3_AUTO\t254\t0\t\t555\tS\t12", "1\t8\t254\t0\t\t555\tS\t12"},
+      {"checkcode\tg3_emp_ext\t254\t0\t\t555\tP\t1", "3\t9\t254\t0\t\t555\tP\t1"},
+  };
+  for (const Case& c : cases) {
+    const Ran named = RunTool({"--batch"}, std::string(c.named) + "\n");
+    const Ran numbered = RunTool({"--batch"}, std::string(c.numbered) + "\n");
+    EXPECT_EQ(named.status, 0) << c.named << ": " << named.out;
+    EXPECT_EQ(named.out, numbered.out) << c.named;
+  }
+  const Ran unknown = RunTool({"--batch"}, "chek\t0\t254\t0\t555\n2\tg9\t254\t0\t555\n");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out,
+            "ERROR\tMODE is neither a decimal number up to 65535 nor a mode name\n"
+            "ERROR\tLINE is neither a decimal number up to 4294967295 nor a line type name\n");
+}
+
 // A co-process: the script writes a line and waits for its answer before it
 // writes the next, so every answer must come without more input or an end.
 class CoProcess {
