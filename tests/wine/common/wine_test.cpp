@@ -213,12 +213,12 @@ std::string PrinterDriver(const char* printer) {
 
 Child StartChild(const std::string& args) { return StartProgram("\"" + ExePath() + "\" " + args); }
 
-Child StartProgram(std::string command_line, void* out, void* err) {
+Child StartProgram(std::string command_line, void* out, void* err, void* in) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
-  if (out || err) {
+  if (out || err || in) {
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdInput = in ? in : GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = out ? out : GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = err ? err : GetStdHandle(STD_ERROR_HANDLE);
   }
