@@ -1,7 +1,9 @@
 // `dialstr --batch` over a corpus of 1,000,000 lines, beside a program that
 // only reads the same file (read_only.cpp) line by line with the C library.
 // All run as processes with the corpus as standard input and /dev/null as
-// standard output, so the figures include start-up, as a script sees them.
+// standard output, start-up included, as a script sees them. Each run is
+// timed by the processor time the process used (user and system), which a
+// machine shared with other work disturbs far less than the wall clock.
 // Prints the ratio of the batch to that reading (goal: at most 8) and the
 // batch's lines per second; the ratio to the bare block reads, the least
 // any reader must do, is shown beside it.
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,9 +76,10 @@ bool WriteCorpus() {
   return ok;
 }
 
-// Runs the program with the corpus on its standard input; false when it
-// could not be started or did not exit with one of `accepted`.
-bool RunOnCorpus(const std::vector<const char*>& argv, int accepted_a, int accepted_b) {
+// Runs the program with the corpus on its standard input; the processor
+// seconds it used, or a negative number when it could not be started or did
+// not exit with one of the accepted statuses.
+double RunOnCorpus(const std::vector<const char*>& argv, int accepted_a, int accepted_b) {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDIN_FILENO, CorpusPath().c_str(), O_RDONLY, 0);
@@ -89,32 +93,35 @@ bool RunOnCorpus(const std::vector<const char*>& argv, int accepted_a, int accep
   pid_t pid;
   const int rc = posix_spawn(&pid, argv[0], &files, nullptr, const_cast<char* const*>(argv.data()), env.data());
   posix_spawn_file_actions_destroy(&files);
-  if (rc != 0) return false;
+  if (rc != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return false;
-  return WEXITSTATUS(status) == accepted_a || WEXITSTATUS(status) == accepted_b;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  if (WEXITSTATUS(status) != accepted_a && WEXITSTATUS(status) != accepted_b) return -1;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void BM_Batch(benchmark::State& state) {
+void Measure(benchmark::State& state, const std::vector<const char*>& argv, int accepted_a, int accepted_b) {
   for (auto _ : state) {
-    // 1: the corpus holds malformed lines on purpose.
-    if (!RunOnCorpus({DIALSTR_TOOL, "--batch", nullptr}, 0, 1)) state.SkipWithError("dialstr --batch failed");
+    const double seconds = RunOnCorpus(argv, accepted_a, accepted_b);
+    if (seconds < 0) {
+      state.SkipWithError("the program failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
 }
 
-void ReadOnly(benchmark::State& state, const char* how) {
-  for (auto _ : state) {
-    if (!RunOnCorpus({READ_ONLY_TOOL, how, nullptr}, 0, 0)) state.SkipWithError("the reader failed");
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kLines));
-}
-void BM_ReadLines(benchmark::State& state) { ReadOnly(state, "lines"); }
-void BM_ReadBlocks(benchmark::State& state) { ReadOnly(state, "blocks"); }
+// 1 is fine too: the corpus holds malformed lines on purpose.
+void BM_Batch(benchmark::State& state) { Measure(state, {DIALSTR_TOOL, "--batch", nullptr}, 0, 1); }
+void BM_ReadLines(benchmark::State& state) { Measure(state, {READ_ONLY_TOOL, "lines", nullptr}, 0, 0); }
+void BM_ReadBlocks(benchmark::State& state) { Measure(state, {READ_ONLY_TOOL, "blocks", nullptr}, 0, 0); }
 
-BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_ReadBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_ReadBlocks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
 
 }  // namespace
 
@@ -136,7 +143,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const double ratio = batch->second / lines->second;
-  std::printf("\ndialstr --batch on %zu lines: %.0f ms, %.0f lines/s\n", kLines, batch->second,
+  std::printf("\ndialstr --batch on %zu lines: %.0f ms of processor time, %.0f lines/s\n", kLines, batch->second,
               kLines / (batch->second / 1000.0));
   std::printf("reading alone: %.0f ms line by line, %.0f ms in blocks\n", lines->second, blocks->second);
   std::printf("batch / reading line by line: %.2fx (goal: at most 8x) %s\n", ratio, ratio <= 8.0 ? "met" : "NOT met");

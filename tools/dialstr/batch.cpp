@@ -10,6 +10,7 @@
 
 #include "batch.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -73,13 +74,28 @@ class Writer {
     at_ += n;
   }
   void Text(const char* text) { Text(text, std::strlen(text)); }
-  // A tab and a record's field up to its terminator or its width. Fields
-  // are short or empty: a plain loop beats a library call here.
+  // A tab and a record's field up to its terminator or its width. Eight
+  // bytes at a time while they lie inside the field: a copy may run past the
+  // text, within the field's width of room, and the next write covers it.
   void Field(const char* field, size_t width) {
     char* at = at_;  // a local: stores through char* could be the member itself
     *at++ = '\t';
-    for (size_t i = 0; i < width && field[i] != 0; ++i) *at++ = field[i];
-    at_ = at;
+    size_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; n + 8 <= width; n += 8) {
+        uint64_t word;
+        std::memcpy(&word, field + n, 8);
+        std::memcpy(at + n, &word, 8);
+        // The lowest 0x80 marks the first zero byte, the terminator.
+        const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        if (zeros != 0) {
+          at_ = at + n + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+          return;
+        }
+      }
+    }
+    for (; n < width && field[n] != 0; ++n) at[n] = field[n];
+    at_ = at + n;
   }
   void Mode(char mode) {
     Char('\t');
@@ -131,25 +147,45 @@ size_t Refuse(char* out, bool* well_formed, const char* reason, const char* more
 
 }  // namespace
 
-size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
-  // Filled as the line is split; what the line leaves out is empty. Not
-  // cleared first: that alone would cost a good part of a short line.
-  struct Span {
-    const char* data;
-    size_t size;
-  } spans[kAllFields];
+namespace {
+
+struct Span {
+  const char* data;
+  size_t size;
+};
+
+// A line's fields as it is split. The spans are not cleared first: that
+// alone would cost a good part of a short line.
+struct Fields {
+  Span spans[kAllFields];
   size_t count = 0;
-  const char* start = line.data();
-  for (const char *at = start, *end = start + line.size();; ++at) {
-    if (at != end && *at != '\t') continue;
-    if (count == kAllFields) return Refuse(out, well_formed, "more than 18 fields");
-    spans[count++] = {start, static_cast<size_t>(at - start)};
-    if (at == end) break;
+  bool too_many = false;
+};
+
+// Splits the text from `at` into fields up to its first line feed and gives
+// the line feed's place, or `end` when the text ends first: one pass finds
+// the tabs and the line end alike.
+const char* SplitLine(const char* at, const char* end, Fields* fields) {
+  for (const char* start = at;; ++at) {
+    // Neither a tab (9) nor a line feed (10), in one comparison.
+    if (at != end && static_cast<unsigned char>(*at - '\t') > 1) continue;
+    if (fields->count < kAllFields) {
+      fields->spans[fields->count++] = {start, static_cast<size_t>(at - start)};
+    } else {
+      fields->too_many = true;
+    }
+    if (at == end || *at == '\n') return at;
     start = at + 1;
   }
+}
+
+size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
+  if (fields.too_many) return Refuse(out, well_formed, "more than 18 fields");
+  const size_t count = fields.count;
   if (count < kNumberFields) return Refuse(out, well_formed, "fewer than 4 fields (MODE LINE MAX INITLEN)");
-  for (size_t i = count; i < kAllFields; ++i) spans[i] = {start, 0};
-  auto field = [&spans](size_t i) { return std::string_view(spans[i].data, spans[i].size); };
+  Span* spans = fields.spans;
+  for (size_t i = count; i < kAllFields; ++i) spans[i] = {spans[count - 1].data, 0};
+  auto field = [spans](size_t i) { return std::string_view(spans[i].data, spans[i].size); };
 
   // MODE and LINE also by name: a field that starts with a digit, or is
   // empty, must be a number.
@@ -225,6 +261,14 @@ size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
   return w.length();
 }
 
+}  // namespace
+
+size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
+  Fields fields;
+  SplitLine(line.data(), line.data() + line.size(), &fields);
+  return AnswerFields(fields, out, well_formed);
+}
+
 namespace {
 
 // Answers wait here until the next read or until the room runs short.
@@ -263,11 +307,12 @@ int RunBatch() {
   std::vector<char> input(64 * 1024);
   size_t begin = 0, end = 0;
   for (;;) {
-    while (const void* found = std::memchr(input.data() + begin, '\n', end - begin)) {
-      const size_t line_end = static_cast<size_t>(static_cast<const char*>(found) - input.data());
-      const size_t n = AnswerLine(std::string_view(input.data() + begin, line_end - begin), answers.Room(), &well_formed);
-      if (!answers.Add(n)) return kBatchStreamFailed;
-      begin = line_end + 1;
+    for (;;) {
+      Fields fields;
+      const char* line_end = SplitLine(input.data() + begin, input.data() + end, &fields);
+      if (line_end == input.data() + end) break;  // the rest is no whole line yet
+      if (!answers.Add(AnswerFields(fields, answers.Room(), &well_formed))) return kBatchStreamFailed;
+      begin = static_cast<size_t>(line_end - input.data()) + 1;
     }
     std::memmove(input.data(), input.data() + begin, end - begin);
     end -= begin;
