@@ -162,20 +162,43 @@ struct Fields {
   bool too_many = false;
 };
 
+// The bytes of `word` that are zero, as their high bits; exact for every
+// byte (no borrow runs from one byte into the next).
+constexpr uint64_t ZeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
 // Splits the text from `at` into fields up to its first line feed and gives
 // the line feed's place, or `end` when the text ends first: one pass finds
-// the tabs and the line end alike.
+// the tabs and the line end alike, eight bytes at a time.
 const char* SplitLine(const char* at, const char* end, Fields* fields) {
-  for (const char* start = at;; ++at) {
-    // Neither a tab (9) nor a line feed (10), in one comparison.
-    if (at != end && static_cast<unsigned char>(*at - '\t') > 1) continue;
+  const char* start = at;
+  // One field ends at `sep`; true when that was the line's end.
+  auto cut = [&](const char* sep) {
     if (fields->count < kAllFields) {
-      fields->spans[fields->count++] = {start, static_cast<size_t>(at - start)};
+      fields->spans[fields->count++] = {start, static_cast<size_t>(sep - start)};
     } else {
       fields->too_many = true;
     }
-    if (at == end || *at == '\n') return at;
-    start = at + 1;
+    start = sep + 1;
+    return sep == end || *sep == '\n';
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - at >= 8; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      uint64_t hits = ZeroBytes(word ^ 0x0909090909090909ull) | ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0Aull);
+      for (; hits != 0; hits &= hits - 1) {
+        const char* sep = at + std::countr_zero(hits) / 8;
+        if (cut(sep)) return sep;
+      }
+    }
+  }
+  for (;; ++at) {
+    // Neither a tab (9) nor a line feed (10), in one comparison.
+    if (at != end && static_cast<unsigned char>(*at - '\t') > 1) continue;
+    if (cut(at)) return at;
   }
 }
 
