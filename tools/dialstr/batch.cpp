@@ -36,7 +36,6 @@ static_assert(10 + 5 + kDialNumberSize + 10 + 10 + kTelNumberSize + 4 * (1 + kFc
                   (1 + kUuiSize) + 17 + 1 <=
               kMaxAnswer);
 
-bool IsNumberField(std::string_view text) { return text.empty() || (text[0] >= '0' && text[0] <= '9'); }
 
 bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
   if (text.empty() || text.size() > 10) return false;
@@ -48,6 +47,21 @@ bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
   if (v > limit) return false;
   *value = v;
   return true;
+}
+
+// MODE and LINE may also be names: a field that is empty or starts with a
+// digit must be a number, any other a name. Null when `text` gives a value,
+// else the reason to refuse it.
+template <typename Named>
+const char* NumberOrName(std::string_view text, uint64_t limit, bool (*by_name)(std::string_view, Named*),
+                         uint64_t* value, const char* not_a_number, const char* not_a_name) {
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) {
+    return ParseDecimal(text, limit, value) ? nullptr : not_a_number;
+  }
+  Named named;
+  if (!by_name(text, &named)) return not_a_name;
+  *value = named;
+  return nullptr;
 }
 
 // Into a cleared field: a text longer than the field fills it whole, without
@@ -210,26 +224,15 @@ size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
   for (size_t i = count; i < kAllFields; ++i) spans[i] = {spans[count - 1].data, 0};
   auto field = [spans](size_t i) { return std::string_view(spans[i].data, spans[i].size); };
 
-  // MODE and LINE also by name: a field that starts with a digit, or is
-  // empty, must be a number.
   uint64_t mode, line_type, max, initial;
-  if (!IsNumberField(field(0))) {
-    LibfaxMode named;
-    if (!ModeByName(field(0), &named)) {
-      return Refuse(out, well_formed, "MODE is neither a decimal number up to 65535 nor a mode name");
-    }
-    mode = named;
-  } else if (!ParseDecimal(field(0), 0xFFFF, &mode)) {
-    return Refuse(out, well_formed, "MODE is not a decimal number up to 65535");
+  if (const char* why = NumberOrName(field(0), 0xFFFF, ModeByName, &mode, "MODE is not a decimal number up to 65535",
+                                     "MODE is neither a decimal number up to 65535 nor a mode name")) {
+    return Refuse(out, well_formed, why);
   }
-  if (!IsNumberField(field(1))) {
-    LibfaxLineType named;
-    if (!LineTypeByName(field(1), &named)) {
-      return Refuse(out, well_formed, "LINE is neither a decimal number up to 4294967295 nor a line type name");
-    }
-    line_type = named;
-  } else if (!ParseDecimal(field(1), 0xFFFFFFFF, &line_type)) {
-    return Refuse(out, well_formed, "LINE is not a decimal number up to 4294967295");
+  if (const char* why = NumberOrName(field(1), 0xFFFFFFFF, LineTypeByName, &line_type,
+                                     "LINE is not a decimal number up to 4294967295",
+                                     "LINE is neither a decimal number up to 4294967295 nor a line type name")) {
+    return Refuse(out, well_formed, why);
   }
   if (!ParseDecimal(field(2), 0xFFFF, &max)) return Refuse(out, well_formed, "MAX is not a decimal number up to 65535");
   if (!ParseDecimal(field(3), 0xFFFF, &initial)) {
