@@ -2,11 +2,11 @@
 // only reads the same file (read_only.cpp) line by line with the C library.
 // All run as processes with the corpus as standard input and /dev/null as
 // standard output, start-up included, as a script sees them. Each run is
-// timed by the processor time the process used (user and system), which a
-// machine shared with other work disturbs far less than the wall clock.
-// Prints the ratio of the batch to that reading (goal: at most 8) and the
-// batch's lines per second; the ratio to the bare block reads, the least
-// any reader must do, is shown beside it.
+// timed by the processor time the process used (user and system), and the
+// fastest of seven runs counts: a machine shared with other work disturbs
+// both far less than the wall clock. Prints the ratio of the batch to that
+// reading (goal: at most 8) and the batch's lines per second; the ratio to
+// the bare block reads, the least any reader must do, is shown beside it.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,9 +120,15 @@ void BM_Batch(benchmark::State& state) { Measure(state, {DIALSTR_TOOL, "--batch"
 void BM_ReadLines(benchmark::State& state) { Measure(state, {READ_ONLY_TOOL, "lines", nullptr}, 0, 0); }
 void BM_ReadBlocks(benchmark::State& state) { Measure(state, {READ_ONLY_TOOL, "blocks", nullptr}, 0, 0); }
 
-BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
-BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
-BENCHMARK(BM_ReadBlocks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
+// The fastest of seven runs: other work on the machine only ever adds time.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReadBlocks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
@@ -132,7 +139,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not write the corpus\n");
     return 1;
   }
-  tevbench::RatioReporter reporter;
+  tevbench::RatioReporter reporter("min");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   ::unlink(CorpusPath().c_str());

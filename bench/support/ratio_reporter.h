@@ -6,18 +6,22 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tevbench {
 
-// The median when the run is repeated (--benchmark_repetitions or
+// The chosen aggregate ("median", or one the benchmark adds with
+// ComputeStatistics) when the run is repeated (--benchmark_repetitions or
 // Repetitions()), else the one measurement; in the benchmark's time unit.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(std::string aggregate = "median") : aggregate_(std::move(aggregate)) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == aggregate_) {
         medians_[name] = run.GetAdjustedRealTime();
       } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         singles_[name] = run.GetAdjustedRealTime();
@@ -32,6 +36,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  std::string aggregate_;
   std::map<std::string, double> singles_, medians_;
 };
 
