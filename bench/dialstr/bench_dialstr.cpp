@@ -12,6 +12,7 @@
 
 #include "dialstr/dialstr.h"
 #include "platform/os.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -91,37 +92,12 @@ BENCHMARK(BM_CheckDestination);
 BENCHMARK(BM_PrepareRecordsOnly);
 BENCHMARK(BM_PrintOutSwitchLookup);
 
-// Keeps each benchmark's time per call for the ratio: the median when the
-// run is repeated (--benchmark_repetitions), else the one measurement.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[name] = run.GetAdjustedRealTime();
-      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        singles_[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times() const {
-    std::map<std::string, double> t = singles_;
-    for (const auto& [name, time] : medians_) t[name] = time;
-    return t;
-  }
-
- private:
-  std::map<std::string, double> singles_, medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  tevbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

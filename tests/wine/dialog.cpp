@@ -88,13 +88,7 @@ std::string DriverSimulator() {
 }
 
 Child StartDriverSimulator(const std::string& exe, const char* printer, const std::string& save_to) {
-  std::string line = "\"" + exe + "\" \"" + printer + "\" --timeout 60 --save \"" + save_to + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
-  CloseHandle(pi.hThread);
-  return Child{pi.hProcess};
+  return StartProgram("\"" + exe + "\" \"" + printer + "\" --timeout 60 --save \"" + save_to + "\"");
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -93,19 +93,10 @@ DriverView PublishToDriver(TevHandle h, const char* printer) {
   HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!WT_CHECK(out != INVALID_HANDLE_VALUE)) return view;
-  std::string line = "\"" + simulator + "\" \"" + printer + "\" --timeout 60 --save \"" + saved_path + "\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = out;
-  si.hStdError = out;
-  PROCESS_INFORMATION pi{};
-  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  Child driver = StartProgram("\"" + simulator + "\" \"" + printer + "\" --timeout 60 --save \"" + saved_path + "\"",
+                              out, out);
   CloseHandle(out);
-  if (WT_CHECK(started)) {
-    CloseHandle(pi.hThread);
-    Child driver{pi.hProcess};
+  if (WT_CHECK(driver.process != nullptr)) {
     if (WT_CHECK_EQ(TevLock(h), TEV_OK)) {
       view.exit_code = WaitChild(driver);
       WT_CHECK_EQ(TevUnlock(h), TEV_OK);

@@ -2,12 +2,23 @@
 // GM1 GC1 GM2 GC2; trailing fields may be left out and count as empty.
 // Output fields: RESULT DIALLENGTH DIALNUMBER ENABLELINE ENABLECODE TEL M1 C1
 // M2 C2 M3 C3 M4 C4 GM1 GC1 GM2 GC2, the records after the call.
+//
+// Speed: a script may send millions of lines, so input is read in large
+// blocks, answers are formatted by hand into one output buffer, and nothing
+// is allocated per line. The buffer goes out before every read, so a
+// co-process that waits for each answer gets it at once.
 
 #include "batch.h"
 
+#include <bit>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "console.h"
 #include "dialstr/dialstr.h"
+#include "names.h"
+#include "platform/os.h"
 
 namespace dialstr_tool {
 
@@ -17,6 +28,14 @@ namespace {
 
 constexpr size_t kNumberFields = 4;
 constexpr size_t kAllFields = 18;
+
+// The longest answer: five numbers, every record field at its whole width
+// (a field may be full, without a terminator), one letter per slot, the 17
+// tabs between the 18 fields and the line end.
+static_assert(10 + 5 + kDialNumberSize + 10 + 10 + kTelNumberSize + 4 * (1 + kFcodeSize) + (1 + kSadrSize) +
+                  (1 + kUuiSize) + 17 + 1 <=
+              kMaxAnswer);
+
 
 bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
   if (text.empty() || text.size() > 10) return false;
@@ -30,9 +49,24 @@ bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
   return true;
 }
 
-// A text longer than its field fills the whole field without a terminator.
+// MODE and LINE may also be names: a field that is empty or starts with a
+// digit must be a number, any other a name. Null when `text` gives a value,
+// else the reason to refuse it.
+template <typename Named>
+const char* NumberOrName(std::string_view text, uint64_t limit, bool (*by_name)(std::string_view, Named*),
+                         uint64_t* value, const char* not_a_number, const char* not_a_name) {
+  if (text.empty() || (text[0] >= '0' && text[0] <= '9')) {
+    return ParseDecimal(text, limit, value) ? nullptr : not_a_number;
+  }
+  Named named;
+  if (!by_name(text, &named)) return not_a_name;
+  *value = named;
+  return nullptr;
+}
+
+// Into a cleared field: a text longer than the field fills it whole, without
+// a terminator, as a caller's record may.
 void Fill(char* field, size_t width, std::string_view text) {
-  std::memset(field, 0, width);
   if (!text.empty()) std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
 }
 
@@ -42,51 +76,168 @@ bool FillMode(char* mode, std::string_view text) {
   return true;
 }
 
-void AppendField(std::string* out, const char* field, size_t width) {
-  out->push_back('\t');
-  size_t n = 0;
-  while (n < width && field[n] != 0) ++n;
-  out->append(field, n);
-}
+// Appends to an answer whose room kMaxAnswer guarantees.
+class Writer {
+ public:
+  explicit Writer(char* out) : start_(out), at_(out) {}
+  size_t length() const { return static_cast<size_t>(at_ - start_); }
 
-void AppendMode(std::string* out, char mode) {
-  out->push_back('\t');
-  if (mode != 0) out->push_back(mode);
-}
+  void Char(char c) { *at_++ = c; }
+  void Text(const char* text, size_t n) {
+    std::memcpy(at_, text, n);
+    at_ += n;
+  }
+  void Text(const char* text) { Text(text, std::strlen(text)); }
+  // A tab and a record's field up to its terminator or its width. Eight
+  // bytes at a time while they lie inside the field: a copy may run past the
+  // text, within the field's width of room, and the next write covers it.
+  void Field(const char* field, size_t width) {
+    char* at = at_;  // a local: stores through char* could be the member itself
+    *at++ = '\t';
+    size_t n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; n + 8 <= width; n += 8) {
+        uint64_t word;
+        std::memcpy(&word, field + n, 8);
+        std::memcpy(at + n, &word, 8);
+        // The lowest 0x80 marks the first zero byte, the terminator.
+        const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        if (zeros != 0) {
+          at_ = at + n + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+          return;
+        }
+      }
+    }
+    for (; n < width && field[n] != 0; ++n) at[n] = field[n];
+    at_ = at + n;
+  }
+  void Mode(char mode) {
+    Char('\t');
+    if (mode != 0) Char(mode);
+  }
+  // "0x" and eight upper-case digits, two at a time from a table of the
+  // 256 byte values.
+  void Hex(uint32_t value) {
+    static constexpr auto kPairs = [] {
+      struct Table {
+        char text[512];
+      } t{};
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      for (int b = 0; b < 256; ++b) {
+        t.text[2 * b] = kDigits[b >> 4];
+        t.text[2 * b + 1] = kDigits[b & 0xF];
+      }
+      return t;
+    }();
+    char* at = at_;
+    at[0] = '0';
+    at[1] = 'x';
+    for (int i = 0; i < 4; ++i) std::memcpy(at + 2 + 2 * i, kPairs.text + 2 * ((value >> (24 - 8 * i)) & 0xFF), 2);
+    at_ = at + 10;
+  }
+  void Decimal(uint32_t value) {
+    char digits[10];
+    size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) Char(digits[--n]);
+  }
 
-void AppendHex(std::string* out, uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  out->append(text);
-}
+ private:
+  char* start_;
+  char* at_;
+};
 
-bool Refuse(std::string* answer, const char* reason) {
-  *answer = "ERROR\t";
-  answer->append(reason);
-  return false;
+size_t Refuse(char* out, bool* well_formed, const char* reason, const char* more = "") {
+  Writer w(out);
+  w.Text("ERROR\t");
+  w.Text(reason);
+  w.Text(more);
+  *well_formed = false;
+  return w.length();
 }
 
 }  // namespace
 
-bool AnswerLine(std::string_view line, std::string* answer) {
-  std::string_view fields[kAllFields];
+namespace {
+
+struct Span {
+  const char* data;
+  size_t size;
+};
+
+// A line's fields as it is split. The spans are not cleared first: that
+// alone would cost a good part of a short line.
+struct Fields {
+  Span spans[kAllFields];
   size_t count = 0;
-  for (size_t start = 0;;) {
-    const size_t tab = line.find('\t', start);
-    if (count == kAllFields) return Refuse(answer, "more than 18 fields");
-    fields[count++] = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
+  bool too_many = false;
+};
+
+// The bytes of `word` that are zero, as their high bits; exact for every
+// byte (no borrow runs from one byte into the next).
+constexpr uint64_t ZeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// Splits the text from `at` into fields up to its first line feed and gives
+// the line feed's place, or `end` when the text ends first: one pass finds
+// the tabs and the line end alike, eight bytes at a time.
+const char* SplitLine(const char* at, const char* end, Fields* fields) {
+  const char* start = at;
+  // One field ends at `sep`; true when that was the line's end.
+  auto cut = [&](const char* sep) {
+    if (fields->count < kAllFields) {
+      fields->spans[fields->count++] = {start, static_cast<size_t>(sep - start)};
+    } else {
+      fields->too_many = true;
+    }
+    start = sep + 1;
+    return sep == end || *sep == '\n';
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - at >= 8; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      uint64_t hits = ZeroBytes(word ^ 0x0909090909090909ull) | ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0Aull);
+      for (; hits != 0; hits &= hits - 1) {
+        const char* sep = at + std::countr_zero(hits) / 8;
+        if (cut(sep)) return sep;
+      }
+    }
   }
-  if (count < kNumberFields) return Refuse(answer, "fewer than 4 fields (MODE LINE MAX INITLEN)");
+  for (;; ++at) {
+    // Neither a tab (9) nor a line feed (10), in one comparison.
+    if (at != end && static_cast<unsigned char>(*at - '\t') > 1) continue;
+    if (cut(at)) return at;
+  }
+}
+
+size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
+  if (fields.too_many) return Refuse(out, well_formed, "more than 18 fields");
+  const size_t count = fields.count;
+  if (count < kNumberFields) return Refuse(out, well_formed, "fewer than 4 fields (MODE LINE MAX INITLEN)");
+  Span* spans = fields.spans;
+  for (size_t i = count; i < kAllFields; ++i) spans[i] = {spans[count - 1].data, 0};
+  auto field = [spans](size_t i) { return std::string_view(spans[i].data, spans[i].size); };
 
   uint64_t mode, line_type, max, initial;
-  if (!ParseDecimal(fields[0], 0xFFFF, &mode)) return Refuse(answer, "MODE is not a decimal number up to 65535");
-  if (!ParseDecimal(fields[1], 0xFFFFFFFF, &line_type)) {
-    return Refuse(answer, "LINE is not a decimal number up to 4294967295");
+  if (const char* why = NumberOrName(field(0), 0xFFFF, ModeByName, &mode, "MODE is not a decimal number up to 65535",
+                                     "MODE is neither a decimal number up to 65535 nor a mode name")) {
+    return Refuse(out, well_formed, why);
   }
-  if (!ParseDecimal(fields[2], 0xFFFF, &max)) return Refuse(answer, "MAX is not a decimal number up to 65535");
-  if (!ParseDecimal(fields[3], 0xFFFF, &initial)) return Refuse(answer, "INITLEN is not a decimal number up to 65535");
+  if (const char* why = NumberOrName(field(1), 0xFFFFFFFF, LineTypeByName, &line_type,
+                                     "LINE is not a decimal number up to 4294967295",
+                                     "LINE is neither a decimal number up to 4294967295 nor a line type name")) {
+    return Refuse(out, well_formed, why);
+  }
+  if (!ParseDecimal(field(2), 0xFFFF, &max)) return Refuse(out, well_formed, "MAX is not a decimal number up to 65535");
+  if (!ParseDecimal(field(3), 0xFFFF, &initial)) {
+    return Refuse(out, well_formed, "INITLEN is not a decimal number up to 65535");
+  }
 
   DialCode dial;
   FaxCode fax;
@@ -94,70 +245,120 @@ bool AnswerLine(std::string_view line, std::string* answer) {
   std::memset(&dial, 0, sizeof dial);
   std::memset(&fax, 0, sizeof fax);
   dial.DialLength = static_cast<uint16_t>(initial);
-  Fill(dial.DialNumber, kDialNumberMaxChars, fields[4]);  // cut at 349, always terminated
-  Fill(fax.tel_number, sizeof fax.tel_number, fields[5]);
+  Fill(dial.DialNumber, kDialNumberMaxChars, field(4));  // cut at 349, always terminated
+  Fill(fax.tel_number, sizeof fax.tel_number, field(5));
   struct Slot {
     char* mode;
     char* code;
     size_t width;
+    const char* name;
   } slots[] = {
-      {&fax.Fcode.Mode1, fax.Fcode.Code1, sizeof fax.Fcode.Code1},
-      {&fax.Fcode.Mode2, fax.Fcode.Code2, sizeof fax.Fcode.Code2},
-      {&fax.Fcode.Mode3, fax.Fcode.Code3, sizeof fax.Fcode.Code3},
-      {&fax.Fcode.Mode4, fax.Fcode.Code4, sizeof fax.Fcode.Code4},
-      {&fax.G4code.Mode1, fax.G4code.Code1, sizeof fax.G4code.Code1},
-      {&fax.G4code.Mode2, fax.G4code.Code2, sizeof fax.G4code.Code2},
+      {&fax.Fcode.Mode1, fax.Fcode.Code1, sizeof fax.Fcode.Code1, "M1"},
+      {&fax.Fcode.Mode2, fax.Fcode.Code2, sizeof fax.Fcode.Code2, "M2"},
+      {&fax.Fcode.Mode3, fax.Fcode.Code3, sizeof fax.Fcode.Code3, "M3"},
+      {&fax.Fcode.Mode4, fax.Fcode.Code4, sizeof fax.Fcode.Code4, "M4"},
+      {&fax.G4code.Mode1, fax.G4code.Code1, sizeof fax.G4code.Code1, "GM1"},
+      {&fax.G4code.Mode2, fax.G4code.Code2, sizeof fax.G4code.Code2, "GM2"},
   };
-  static const char* const kModeNames[] = {"M1", "M2", "M3", "M4", "GM1", "GM2"};
   for (size_t i = 0; i < 6; ++i) {
-    if (!FillMode(slots[i].mode, fields[6 + 2 * i])) {
-      Refuse(answer, kModeNames[i]);
-      answer->append(" holds more than one character");
-      return false;
+    if (!FillMode(slots[i].mode, field(6 + 2 * i))) {
+      return Refuse(out, well_formed, slots[i].name, " holds more than one character");
     }
-    Fill(slots[i].code, slots[i].width, fields[7 + 2 * i]);
+    Fill(slots[i].code, slots[i].width, field(7 + 2 * i));
   }
 
   const LibfaxResult result = LibfaxSetDialStr(static_cast<LibfaxMode>(mode), static_cast<uint16_t>(max),
                                                static_cast<LibfaxLineType>(line_type), &dial, &fax, &enable);
 
-  answer->clear();
-  AppendHex(answer, result);
-  answer->push_back('\t');
-  answer->append(std::to_string(dial.DialLength));
-  AppendField(answer, dial.DialNumber, sizeof dial.DialNumber);
-  answer->push_back('\t');
-  AppendHex(answer, enable.EnableLine);
-  answer->push_back('\t');
-  AppendHex(answer, enable.EnableCode);
-  AppendField(answer, fax.tel_number, sizeof fax.tel_number);
+  Writer w(out);
+  w.Hex(result);
+  w.Char('\t');
+  w.Decimal(dial.DialLength);
+  w.Field(dial.DialNumber, sizeof dial.DialNumber);
+  w.Char('\t');
+  w.Hex(enable.EnableLine);
+  w.Char('\t');
+  w.Hex(enable.EnableCode);
+  w.Field(fax.tel_number, sizeof fax.tel_number);
   for (const Slot& slot : slots) {
-    AppendMode(answer, *slot.mode);
-    AppendField(answer, slot.code, slot.width);
+    w.Mode(*slot.mode);
+    w.Field(slot.code, slot.width);
   }
-  return true;
+  return w.length();
 }
 
-int RunBatch(std::FILE* in, std::FILE* out) {
-  bool all_well_formed = true;
-  std::string line;
-  std::string answer;
-  bool more = true;
-  while (more) {
-    line.clear();
-    int c;
-    while ((c = std::getc(in)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
-    if (c == EOF) {
-      more = false;
-      if (line.empty()) break;  // no last line after the final line end
-    }
-    all_well_formed &= AnswerLine(line, &answer);
-    answer.push_back('\n');
-    std::fwrite(answer.data(), 1, answer.size(), out);
-    // Answer at once: a script may wait for each answer before the next line.
-    std::fflush(out);
+}  // namespace
+
+size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
+  Fields fields;
+  SplitLine(line.data(), line.data() + line.size(), &fields);
+  return AnswerFields(fields, out, well_formed);
+}
+
+namespace {
+
+// Answers wait here until the next read or until the room runs short.
+class Answers {
+ public:
+  // With the library's print-out on, its report of a call goes through the C
+  // library's standard output: that goes out first, and each answer follows
+  // its own report at once.
+  explicit Answers(bool print_out) : print_out_(print_out) {}
+
+  char* Room() { return buffer_ + used_; }
+  bool Add(size_t length) {
+    used_ += length;
+    buffer_[used_++] = '\n';
+    return (!print_out_ && sizeof buffer_ - used_ >= kMaxAnswer) || Flush();
   }
-  return all_well_formed ? 0 : 1;
+  bool Flush() {
+    if (print_out_) std::fflush(stdout);
+    const bool ok = WriteOutput(buffer_, used_);
+    used_ = 0;
+    return ok;
+  }
+
+ private:
+  bool print_out_;
+  size_t used_ = 0;
+  char buffer_[64 * 1024];
+};
+
+}  // namespace
+
+int RunBatch() {
+  bool well_formed = true;
+  Answers answers(tev::os::Environment("LIBFAX_SETDIALSTR") != nullptr);
+  // Input waits in [begin, end); a line longer than the buffer doubles it.
+  std::vector<char> input(64 * 1024);
+  size_t begin = 0, end = 0;
+  for (;;) {
+    for (;;) {
+      Fields fields;
+      const char* line_end = SplitLine(input.data() + begin, input.data() + end, &fields);
+      if (line_end == input.data() + end) break;  // the rest is no whole line yet
+      if (!answers.Add(AnswerFields(fields, answers.Room(), &well_formed))) return kBatchStreamFailed;
+      begin = static_cast<size_t>(line_end - input.data()) + 1;
+    }
+    std::memmove(input.data(), input.data() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+    if (end == input.size()) input.resize(input.size() * 2);
+
+    // Nothing more can be answered before more input comes.
+    if (!answers.Flush()) return kBatchStreamFailed;
+    const long n = ReadInput(input.data() + end, input.size() - end);
+    if (n < 0) return kBatchStreamFailed;
+    if (n == 0) break;
+    end += static_cast<size_t>(n);
+  }
+  // A last line without its line end is a line; nothing after a final line end is none.
+  if (end > 0) {
+    const size_t n = AnswerLine(std::string_view(input.data(), end), answers.Room(), &well_formed);
+    if (!answers.Add(n)) return kBatchStreamFailed;
+  }
+  if (!answers.Flush()) return kBatchStreamFailed;
+  return well_formed ? kBatchAllWellFormed : kBatchSomeMalformed;
 }
 
 }  // namespace dialstr_tool

@@ -1,18 +1,26 @@
 // The batch mode of the dialstr tool: one tab-separated call per input line,
-// one tab-separated answer per line.
+// one tab-separated answer per line (docs/dialstr-batch.md).
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace dialstr_tool {
 
-// Answers one input line (without its line end). On a malformed line the
-// answer is "ERROR\t" and the reason, and the result is false.
-bool AnswerLine(std::string_view line, std::string* answer);
+// Room that one answer takes at most, its line end included.
+inline constexpr size_t kMaxAnswer = 1024;
 
-// Answers every line of `in` on `out`; 0 when every line was well formed, else 1.
-int RunBatch(std::FILE* in, std::FILE* out);
+// Writes the answer to one input line (given without its line end) at `out`,
+// without a line end, and returns its length. On a malformed line the answer
+// is "ERROR\t" and the reason, and *well_formed becomes false.
+size_t AnswerLine(std::string_view line, char* out, bool* well_formed);
+
+// Exit statuses of the batch mode.
+inline constexpr int kBatchAllWellFormed = 0;
+inline constexpr int kBatchSomeMalformed = 1;
+inline constexpr int kBatchStreamFailed = 3;
+
+// Answers every line of standard input on standard output.
+int RunBatch();
 
 }  // namespace dialstr_tool

@@ -1,24 +1,12 @@
 // driversim: stands in for the fax printer driver, for tests and the demo.
-//
-//   driversim PRINTER [options]
+// `driversim --help` tells the usage; docs/tools.md has examples.
 //
 // As the driver would, it first publishes what it knows about the printer
 // and its user, then waits until an application publishes a job ticket for
 // the printer ("FaxSettings" non-zero), opens the mapping named by
-// "FileTitle" and prints the ticket field by field.
-//
-// Options (each may be given more than once):
-//   --data NAME=NUMBER      printer data the driver publishes ("SecureFlag=1")
-//   --text NAME=TEXT        printer data text ("CoverPageName0=C:\covers\a.fcp")
-//   --setting ITEM=TEXT     a text of the driver's settings library (item 9 = user)
-//   --value ITEM=NUMBER     a number of the driver's settings library
-//   --notify CAP,VALUE      what the print-notification library answers
-//   --timeout SECONDS       how long to wait for a ticket (default 60)
-//   --save FILE             also write the ticket's mapping to FILE
-//
-// When it has read the ticket it signals the event "TevDriverSim.TicketRead",
-// so a demo application may wait for its stand-in driver before it unlocks.
-// Exit status: 0 ticket read, 1 not a ticket, 2 no ticket in time, 3 usage.
+// "FileTitle" and prints the ticket field by field. When it has read the
+// ticket it signals the event "TevDriverSim.TicketRead", so a demo
+// application may wait for its stand-in driver before it unlocks.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winspool.h>
@@ -32,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/cli.h"
 #include "../tevticket/published.h"
 #include "decoder/decoder.h"
 
@@ -55,22 +44,25 @@ bool SplitPair(const char* arg, char sep, std::string* name, std::string* value)
   return true;
 }
 
+// Both leave the Win32 error in GetLastError when they fail.
 bool PublishPrinterData(const std::string& printer, const std::string& name, DWORD type, const void* data, DWORD size) {
   PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE h = nullptr;
   if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &h, &defaults)) return false;
   DWORD rc = SetPrinterDataA(h, const_cast<char*>(name.c_str()), type, static_cast<BYTE*>(const_cast<void*>(data)), size);
   ClosePrinter(h);
+  SetLastError(rc);
   return rc == ERROR_SUCCESS;
 }
 
 bool SetUserValue(const std::wstring& path, const std::wstring& name, DWORD type, const void* data, DWORD size) {
   HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  LONG rc = RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  if (rc == ERROR_SUCCESS) {
+    rc = RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+  }
+  SetLastError(static_cast<DWORD>(rc));
   return rc == ERROR_SUCCESS;
 }
 
@@ -85,58 +77,137 @@ std::wstring Wide(const std::string& s) {
 std::wstring SettingsKey(const std::string& printer) { return L"Software\\TevFakes\\KOVFAXSC64\\" + Wide(printer); }
 std::wstring NotifyKey(const std::string& printer) { return L"Software\\TevFakes\\NTFYINF\\" + Wide(printer); }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: driversim PRINTER [--data NAME=NUMBER] [--text NAME=TEXT] [--setting ITEM=TEXT]\n"
-               "                 [--value ITEM=NUMBER] [--notify CAP,VALUE] [--timeout SECONDS] [--save FILE]\n");
-  return 3;
+constexpr int kTicketRead = 0;
+constexpr int kNotATicket = 1;
+constexpr int kNoTicketInTime = 2;
+constexpr int kUsageError = 3;
+constexpr int kCannotPublish = 4;
+
+constexpr const char* kHelp =
+    "driversim " TEV_VERSION_STRING ": stands in for the fax driver of a printer\n"
+    "\n"
+    "usage: driversim PRINTER [options]\n"
+    "       driversim --help | --version\n"
+    "\n"
+    "It publishes what the options say, as the driver would, then waits for an\n"
+    "application to publish a job ticket on PRINTER, reads it from its mapping and\n"
+    "prints it field by field (lines start with \"   [driver] \").\n"
+    "\n"
+    "  PRINTER               the printer's name as Windows shows it\n"
+    "  --data NAME=NUMBER    printer data the driver publishes, a number\n"
+    "                        (decimal or 0x hex): --data SecureFlag=1\n"
+    "  --text NAME=TEXT      printer data the driver publishes, a text:\n"
+    "                        --text CoverPageName0=C:\\covers\\a.fcp\n"
+    "  --setting ITEM=TEXT   a text of the driver's settings library (item 9 the\n"
+    "                        user, 10 the password, 8 a secret too; secrets are\n"
+    "                        never printed)\n"
+    "  --value ITEM=NUMBER   a number of the driver's settings library\n"
+    "  --notify CAP,VALUE    what the print-notification library answers: its\n"
+    "                        capability and its value\n"
+    "  --timeout SECONDS     how long to wait for a ticket (default 60)\n"
+    "  --save FILE           also write the ticket's whole mapping to FILE, for\n"
+    "                        \"tevticket FILE\"\n"
+    "Each option but --timeout and --save may be given more than once.\n"
+    "\n"
+    "example:\n"
+    "  driversim \"Office Fax\" --data SecureFlag=1 --setting 9=ann --timeout 120 --save job.ticket\n"
+    "\n"
+    "exit status: 0 ticket read, 1 the mapping holds no ticket, 2 no ticket in\n"
+    "time, 3 a usage error, 4 no such printer or its data cannot be published\n";
+
+int UsageError(const std::string& problem) { return tevtools::UsageError("driversim", problem, kUsageError); }
+
+int CannotPublish(const std::string& what) {
+  std::fprintf(stderr, "driversim: cannot publish %s (error %lu)\n", what.c_str(),
+               static_cast<unsigned long>(GetLastError()));
+  return kCannotPublish;
+}
+
+// A whole number, decimal or 0x hex, that fits 32 bits.
+bool ParseNumber(const std::string& text, DWORD* value) {
+  if (text.empty() || text[0] == '-') return false;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (*end != 0 || v > 0xFFFFFFFFull) return false;
+  *value = static_cast<DWORD>(v);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') return Usage();
+  if (tevtools::AnsweredHelpOrVersion(argc, argv, "driversim", kHelp)) return 0;
+  if (argc < 2) return UsageError("no printer given");
+  if (argv[1][0] == '-') return UsageError("the printer comes first, before " + std::string(argv[1]));
   const std::string printer = argv[1];
   DWORD timeout_ms = 60000;
   std::string save;
   std::vector<std::string> published;
 
+  // Told at once: waiting for a ticket on a printer that is not there would
+  // only end in the time-out.
+  if (!tevtools::PrinterExists(printer)) {
+    std::fprintf(stderr, "driversim: no printer named \"%s\" is installed\n", printer.c_str());
+    return kCannotPublish;
+  }
   for (int i = 2; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (i + 1 >= argc) return Usage();
+    const std::string opt = argv[i];
+    if (i + 1 >= argc) return UsageError(opt + " needs a value");
     const char* arg = argv[++i];
     std::string name, value;
-    if (opt == "--data" && SplitPair(arg, '=', &name, &value)) {
-      DWORD number = std::strtoul(value.c_str(), nullptr, 0);
-      if (!PublishPrinterData(printer, name, REG_DWORD, &number, sizeof number)) return Usage();
+    DWORD number = 0, cap = 0;
+    if (opt == "--data") {
+      if (!SplitPair(arg, '=', &name, &value) || !ParseNumber(value, &number)) {
+        return UsageError("--data takes NAME=NUMBER, not \"" + std::string(arg) + "\"");
+      }
+      if (!PublishPrinterData(printer, name, REG_DWORD, &number, sizeof number)) {
+        return CannotPublish("printer data " + name);
+      }
       published.push_back("printer data " + name + " = " + value);
-    } else if (opt == "--text" && SplitPair(arg, '=', &name, &value)) {
-      if (!PublishPrinterData(printer, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1))) return Usage();
+    } else if (opt == "--text") {
+      if (!SplitPair(arg, '=', &name, &value)) return UsageError("--text takes NAME=TEXT, not \"" + std::string(arg) + "\"");
+      if (!PublishPrinterData(printer, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1))) {
+        return CannotPublish("printer data " + name);
+      }
       published.push_back("printer data " + name + " = \"" + value + "\"");
-    } else if (opt == "--setting" && SplitPair(arg, '=', &name, &value)) {
+    } else if (opt == "--setting") {
+      if (!SplitPair(arg, '=', &name, &value) || !ParseNumber(name, &number)) {
+        return UsageError("--setting takes ITEM=TEXT, not \"" + std::string(arg) + "\"");
+      }
       std::wstring text = Wide(value);
       if (!SetUserValue(SettingsKey(printer), L"Item" + Wide(name), REG_SZ, text.c_str(),
-                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))))
-        return Usage();
+                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)))) {
+        return CannotPublish("setting " + name);
+      }
       bool secret = name == "8" || name == "10";
       published.push_back("setting " + name + " = " + (secret ? std::string("(secret)") : "\"" + value + "\""));
-    } else if (opt == "--value" && SplitPair(arg, '=', &name, &value)) {
-      DWORD number = std::strtoul(value.c_str(), nullptr, 0);
-      if (!SetUserValue(SettingsKey(printer), L"Value" + Wide(name), REG_DWORD, &number, sizeof number))
-        return Usage();
+    } else if (opt == "--value") {
+      DWORD item = 0;
+      if (!SplitPair(arg, '=', &name, &value) || !ParseNumber(name, &item) || !ParseNumber(value, &number)) {
+        return UsageError("--value takes ITEM=NUMBER, not \"" + std::string(arg) + "\"");
+      }
+      if (!SetUserValue(SettingsKey(printer), L"Value" + Wide(name), REG_DWORD, &number, sizeof number)) {
+        return CannotPublish("setting " + name);
+      }
       published.push_back("setting " + name + " = " + value + " (number)");
-    } else if (opt == "--notify" && SplitPair(arg, ',', &name, &value)) {
-      DWORD cap = std::strtoul(name.c_str(), nullptr, 0), v = std::strtoul(value.c_str(), nullptr, 0);
+    } else if (opt == "--notify") {
+      if (!SplitPair(arg, ',', &name, &value) || !ParseNumber(name, &cap) || !ParseNumber(value, &number)) {
+        return UsageError("--notify takes CAP,VALUE, two numbers, not \"" + std::string(arg) + "\"");
+      }
       if (!SetUserValue(NotifyKey(printer), L"Capability", REG_DWORD, &cap, sizeof cap) ||
-          !SetUserValue(NotifyKey(printer), L"Value", REG_DWORD, &v, sizeof v))
-        return Usage();
+          !SetUserValue(NotifyKey(printer), L"Value", REG_DWORD, &number, sizeof number)) {
+        return CannotPublish("the print-notification answer");
+      }
       published.push_back("print notification: capability " + name + ", value " + value);
     } else if (opt == "--timeout") {
-      timeout_ms = static_cast<DWORD>(std::strtoul(arg, nullptr, 10) * 1000);
+      if (!ParseNumber(arg, &number) || number > 86400) {
+        return UsageError("--timeout takes seconds, 0-86400, not \"" + std::string(arg) + "\"");
+      }
+      timeout_ms = number * 1000;
     } else if (opt == "--save") {
       save = arg;
     } else {
-      return Usage();
+      return UsageError("unknown option " + opt);
     }
   }
 
@@ -148,12 +219,13 @@ int main(int argc, char** argv) {
   std::optional<tevtools::Published> ticket;
   std::string why;
   for (DWORD waited = 0;; waited += kPollMs) {
-    ticket = tevtools::ReadPublishedTicket(printer, &why);
+    // The store's mark is cheap to poll; the mapping is read once it is set.
+    if (tevtools::ReadMark(printer) || waited >= timeout_ms) ticket = tevtools::ReadPublishedTicket(printer, &why);
     if (ticket) break;
     if (waited >= timeout_ms) {
       Say("no ticket came: " + why);
       if (ticket_read) CloseHandle(ticket_read);
-      return 2;
+      return kNoTicketInTime;
     }
     Sleep(kPollMs);
   }
@@ -166,12 +238,12 @@ int main(int argc, char** argv) {
     out.write(reinterpret_cast<const char*>(ticket->bytes.data()), static_cast<std::streamsize>(ticket->bytes.size()));
   }
   auto decoded = tev::ticket::DecodeTicket(ticket->bytes, tev::ticket::TicketShape::kWhole, &why);
-  int rc = 0;
+  int rc = kTicketRead;
   if (decoded) {
     Say(tev::ticket::FormatTicket(*decoded));
   } else {
     Say("the mapping holds no ticket: " + why);
-    rc = 1;
+    rc = kNotATicket;
   }
   if (ticket_read) {
     SetEvent(ticket_read);

@@ -3,8 +3,12 @@
 
 namespace tevtools {
 
-std::optional<Published> ReadPublishedTicket(const std::string&, std::string* why) {
+bool PrinterExists(const std::string&) { return false; }
+std::optional<Mark> ReadMark(const std::string&) { return std::nullopt; }
+
+std::optional<Published> ReadPublishedTicket(const std::string&, std::string* why, NoTicket* reason) {
   if (why) *why = "reading a printer's published ticket needs the Windows build";
+  if (reason) *reason = NoTicket::kNeedsWindows;
   return std::nullopt;
 }
 

@@ -1,17 +1,19 @@
-// The ticket a printer has published right now, read as the driver reads it.
+// The published ticket as the fax driver finds it, through the Win32 API.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <winspool.h>
 
 #include <cstring>
 
-#include "published.h"
 #include "base/layout.h"
+#include "contract/store_contract.h"
+#include "published.h"
 
 namespace tevtools {
 namespace {
 
 bool ReadStore(const std::string& printer, const char* value, void* data, DWORD size) {
-  std::string path = "Software\\KOVRA\\TELDOC\\" + printer;
+  const std::string path = tev::contract::kStoreRoot + printer;
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   LONG rc = RegQueryValueExA(key, value, nullptr, nullptr, static_cast<BYTE*>(data), &size);
@@ -19,30 +21,66 @@ bool ReadStore(const std::string& printer, const char* value, void* data, DWORD 
   return rc == ERROR_SUCCESS;
 }
 
+std::optional<Published> Fail(NoTicket what, const std::string& text, std::string* why, NoTicket* reason) {
+  if (why) *why = text;
+  if (reason) *reason = what;
+  return std::nullopt;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace
 
-std::optional<Published> ReadPublishedTicket(const std::string& printer, std::string* why) {
-  Published p;
-  if (!ReadStore(printer, "FaxSettings", &p.fax_settings, sizeof p.fax_settings) || p.fax_settings == 0) {
-    if (why) *why = "no ticket is published for \"" + printer + "\" (\"FaxSettings\" is 0 or missing)";
+bool PrinterExists(const std::string& printer) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &h, nullptr)) return false;
+  ClosePrinter(h);
+  return true;
+}
+
+std::optional<Mark> ReadMark(const std::string& printer) {
+  Mark mark;
+  if (!ReadStore(printer, tev::contract::kValueFaxSettings, &mark.fax_settings, sizeof mark.fax_settings) || mark.fax_settings == 0) {
     return std::nullopt;
   }
   char title[MAX_PATH + 1] = {};
-  if (!ReadStore(printer, "FileTitle", title, MAX_PATH)) {
-    if (why) *why = "the store of \"" + printer + "\" names no mapping (\"FileTitle\")";
-    return std::nullopt;
+  if (ReadStore(printer, tev::contract::kValueFileTitle, title, MAX_PATH)) mark.title = title;
+  return mark;
+}
+
+std::optional<Published> ReadPublishedTicket(const std::string& printer, std::string* why, NoTicket* reason) {
+  // The mark first: a marked ticket shows the printer is there, and pollers
+  // while a job runs ask the spooler nothing.
+  const std::optional<Mark> mark = ReadMark(printer);
+  if (!mark && !PrinterExists(printer)) {
+    return Fail(NoTicket::kNoSuchPrinter, "no printer named " + Quoted(printer) + " is installed", why, reason);
   }
-  p.title = title;
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, title);
+  if (!mark) {
+    return Fail(NoTicket::kNotPublished,
+                "no ticket is published for " + Quoted(printer) + " (\"FaxSettings\" is 0 or missing)", why, reason);
+  }
+  if (mark->title.empty()) {
+    return Fail(NoTicket::kNoMappingName,
+                "the store of " + Quoted(printer) + " marks a ticket but names no mapping (\"FileTitle\")", why,
+                reason);
+  }
+  Published p;
+  p.title = mark->title;
+  p.fax_settings = mark->fax_settings;
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, p.title.c_str());
   if (!mapping) {
-    if (why) *why = "the mapping \"" + p.title + "\" cannot be opened (error " + std::to_string(GetLastError()) + ")";
-    return std::nullopt;
+    return Fail(NoTicket::kCannotOpen,
+                "the published mapping " + Quoted(p.title) + " cannot be opened (error " +
+                    std::to_string(GetLastError()) + ")",
+                why, reason);
   }
   const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, tev::ticket::kMappingSize);
   if (!view) {
-    if (why) *why = "the mapping \"" + p.title + "\" cannot be viewed (error " + std::to_string(GetLastError()) + ")";
+    const DWORD error = GetLastError();
     CloseHandle(mapping);
-    return std::nullopt;
+    return Fail(NoTicket::kCannotRead,
+                "the published mapping " + Quoted(p.title) + " cannot be read (error " + std::to_string(error) + ")",
+                why, reason);
   }
   const auto* bytes = static_cast<const uint8_t*>(view);
   p.bytes.assign(bytes, bytes + tev::ticket::kMappingSize);

@@ -1,64 +1,165 @@
 // tevticket: shows what an application sent to the fax driver, field by
-// field, with the names of the ticket format.
-//
-//   tevticket FILE               a ticket saved in a file (the whole mapping
-//                                or just the ticket's own bytes)
-//   tevticket --printer NAME     the ticket the printer has published right now
-//                                (Windows build)
+// field, with the names of the ticket format. `tevticket --help` tells the
+// usage; docs/tools.md has examples.
 //
 // Passwords, the PIN and the sender code are shown only as set or empty.
-// Exit status: 0 decoded, 1 the bytes are no ticket, 2 nothing to read.
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../common/cli.h"
 #include "published.h"
 #include "decoder/decoder.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: tevticket FILE\n"
-               "       tevticket --printer NAME\n");
-  return 2;
-}
+constexpr int kDecoded = 0;
+constexpr int kNotATicket = 1;
+constexpr int kUsageError = 2;
+constexpr int kNothingToRead = 3;
+
+constexpr const char* kHelp =
+    "tevticket " TEV_VERSION_STRING ": shows a fax job ticket field by field\n"
+    "\n"
+    "usage:\n"
+    "  tevticket FILE                       decode a ticket saved in FILE: the whole\n"
+    "                                       mapping or only the ticket's own bytes\n"
+    "  tevticket --printer PRINTER          decode the ticket PRINTER has published now\n"
+    "  tevticket --watch PRINTER [--count N]\n"
+    "                                       print each ticket as it is published on\n"
+    "                                       PRINTER, until interrupted (Ctrl-C) or, with\n"
+    "                                       --count, after N tickets\n"
+    "  tevticket --help                     this text\n"
+    "  tevticket --version                  the version\n"
+    "\n"
+    "  PRINTER  the printer's name as Windows shows it (quote names with spaces)\n"
+    "  FILE     a file written by \"driversim --save\" or copied from a mapping\n"
+    "\n"
+    "Passwords, the PIN and the sender code are shown only as set or empty.\n"
+    "--printer and --watch need the Windows build.\n"
+    "\n"
+    "examples:\n"
+    "  tevticket --printer \"Office Fax\"\n"
+    "  tevticket --watch \"Office Fax\"\n"
+    "  tevticket job.ticket\n"
+    "\n"
+    "exit status: 0 decoded, 1 the bytes hold no ticket, 2 a usage error,\n"
+    "3 nothing to read (no such printer, no ticket published, the mapping cannot\n"
+    "be opened, the file cannot be read)\n";
+
+int UsageError(const std::string& problem) { return tevtools::UsageError("tevticket", problem, kUsageError); }
 
 int Decode(const std::vector<uint8_t>& bytes, const std::string& source) {
   std::string why;
   auto ticket = tev::ticket::DecodeTicket(bytes, tev::ticket::TicketShape::kWhole, &why);
   if (!ticket) {
     std::fprintf(stderr, "tevticket: %s holds no ticket: %s\n", source.c_str(), why.c_str());
-    return 1;
+    return kNotATicket;
   }
   std::printf("%s", tev::ticket::FormatTicket(*ticket).c_str());
-  return 0;
+  return kDecoded;
+}
+
+int ShowPublished(const std::string& printer) {
+  std::string why;
+  auto published = tevtools::ReadPublishedTicket(printer, &why);
+  if (!published) {
+    std::fprintf(stderr, "tevticket: %s\n", why.c_str());
+    return kNothingToRead;
+  }
+  std::printf("Mapping: %s (FaxSettings 0x%08X)\n", published->title.c_str(),
+              static_cast<unsigned>(published->fax_settings));
+  return Decode(published->bytes, "the mapping");
+}
+
+std::string Now() {
+  const std::time_t t = std::time(nullptr);
+  char text[16] = "";
+  if (const std::tm* local = std::localtime(&t)) std::strftime(text, sizeof text, "%H:%M:%S", local);
+  return text;
+}
+
+// Polls the store's mark, which is cheap, and reads the mapping only when
+// the mark changes; every change is told once.
+int Watch(const std::string& printer, unsigned long count) {
+  using namespace std::chrono_literals;
+  tevtools::NoTicket reason;
+  std::string why;
+  if (!tevtools::PrinterExists(printer)) {
+    tevtools::ReadPublishedTicket(printer, &why, &reason);
+    std::fprintf(stderr, "tevticket: %s\n", why.c_str());
+    return kNothingToRead;
+  }
+  std::printf("== watching \"%s\" for tickets (Ctrl-C ends)\n", printer.c_str());
+  std::fflush(stdout);
+  std::optional<tevtools::Mark> last;
+  bool first = true;
+  for (unsigned long shown = 0; count == 0 || shown < count; std::this_thread::sleep_for(20ms)) {
+    const std::optional<tevtools::Mark> mark = tevtools::ReadMark(printer);
+    if (!first && mark == last) continue;
+    const bool was_published = !first && last.has_value();
+    first = false;
+    last = mark;
+    if (!mark) {
+      if (was_published) std::printf("== %s ticket withdrawn\n", Now().c_str());
+      std::fflush(stdout);
+      continue;
+    }
+    auto published = tevtools::ReadPublishedTicket(printer, &why, &reason);
+    if (!published) {
+      std::printf("== %s %s\n", Now().c_str(), why.c_str());
+    } else {
+      std::printf("== %s ticket published: mapping %s (FaxSettings 0x%08X)\n", Now().c_str(),
+                  published->title.c_str(), static_cast<unsigned>(published->fax_settings));
+      if (Decode(published->bytes, "the mapping") == kDecoded) ++shown;
+    }
+    std::fflush(stdout);
+  }
+  return kDecoded;
+}
+
+bool ParseCount(const char* text, unsigned long* count) {
+  if (*text < '1' || *text > '9') return false;
+  char* end = nullptr;
+  *count = std::strtoul(text, &end, 10);
+  return *end == 0 && *count <= 1000000;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--printer") == 0) {
-    std::string why;
-    auto published = tevtools::ReadPublishedTicket(argv[2], &why);
-    if (!published) {
-      std::fprintf(stderr, "tevticket: %s\n", why.c_str());
-      return 2;
-    }
-    std::printf("Mapping: %s (FaxSettings 0x%08X)\n", published->title.c_str(),
-                static_cast<unsigned>(published->fax_settings));
-    return Decode(published->bytes, "the mapping");
+  if (tevtools::AnsweredHelpOrVersion(argc, argv, "tevticket", kHelp)) return 0;
+  if (argc < 2) return UsageError("no ticket file or printer given");
+  const std::string first = argv[1];
+  if (first == "--printer") {
+    if (argc != 3) return UsageError("--printer takes one printer name");
+    return ShowPublished(argv[2]);
   }
-  if (argc != 2 || argv[1][0] == '-') return Usage();
+  if (first == "--watch") {
+    unsigned long count = 0;
+    if (argc == 5 && std::strcmp(argv[3], "--count") == 0) {
+      if (!ParseCount(argv[4], &count)) return UsageError("--count takes a number of tickets from 1");
+    } else if (argc != 3) {
+      return UsageError("--watch takes one printer name and optionally --count N");
+    }
+    return Watch(argv[2], count);
+  }
+  if (first[0] == '-') return UsageError("unknown option " + first);
+  if (argc != 2) return UsageError("one ticket file at a time");
 
-  std::ifstream file(argv[1], std::ios::binary);
+  std::ifstream file(first, std::ios::binary);
   if (!file) {
-    std::fprintf(stderr, "tevticket: cannot read %s\n", argv[1]);
-    return 2;
+    std::fprintf(stderr, "tevticket: cannot read %s\n", first.c_str());
+    return kNothingToRead;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return Decode(bytes, argv[1]);
+  return Decode(bytes, first);
 }

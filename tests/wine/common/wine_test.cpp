@@ -212,12 +212,19 @@ std::string PrinterDriver(const char* printer) {
 
 // ---- processes ---------------------------------------------------------------
 
-Child StartChild(const std::string& args) {
-  std::string line = "\"" + ExePath() + "\" " + args;
+Child StartChild(const std::string& args) { return StartProgram("\"" + ExePath() + "\" " + args); }
+
+Child StartProgram(std::string command_line, void* out, void* err, void* in) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
+  if (out || err || in) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in ? in : GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out ? out : GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = err ? err : GetStdHandle(STD_ERROR_HANDLE);
+  }
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
+  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
   CloseHandle(pi.hThread);
   return Child{pi.hProcess};
 }

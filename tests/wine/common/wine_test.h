@@ -105,6 +105,9 @@ struct Child {
   void* process = nullptr;
 };
 Child StartChild(const std::string& args);
+// Starts any program from its whole command line; its standard output,
+// error and input are the given inheritable handles, or ours where null.
+Child StartProgram(std::string command_line, void* out = nullptr, void* err = nullptr, void* in = nullptr);
 int WaitChild(Child& child);
 
 // The folder of the running program, with a trailing backslash.
