@@ -133,9 +133,11 @@ HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source
 HRESULT InvokeByTypeInfo(ITypeInfo* info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
                          EXCEPINFO* excep, UINT* arg_err) {
   if (!info) return TYPE_E_CANTLOADLIBRARY;
-  // Wine's JScript asks for a collection's enumerator as a method call; the
-  // type library offers it as a property get, so accept both.
-  if (id == DISPID_NEWENUM && (flags & DISPATCH_METHOD)) flags |= DISPATCH_PROPERTYGET;
+  // Scripts call property gets with arguments as methods (JScript's
+  // printers.Item(1) as a statement), and Wine's JScript asks for a
+  // collection's enumerator (DISPID_NEWENUM) that way too: a method call may
+  // always be served by the property get of the same name.
+  if (flags & DISPATCH_METHOD) flags |= DISPATCH_PROPERTYGET;
   SetErrorInfo(0, nullptr);
   const HRESULT hr = info->Invoke(self, id, flags, params, result, excep, arg_err);
   if (SUCCEEDED(hr) || hr == DISP_E_EXCEPTION || HRESULT_FACILITY(hr) != FACILITY_ITF || !excep) return hr;

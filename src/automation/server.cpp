@@ -126,6 +126,17 @@ HRESULT Unregister(HKEY root) {
     const LSTATUS s = RegDeleteTreeW(classes.get(), key.c_str());
     if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) result = HRESULT_FROM_WIN32(s);
   }
+  // A per-user registration may have created these parents; an empty one is
+  // ours to take away, one with anything in it is not.
+  for (const wchar_t* parent : {L"CLSID", L"Interface", L"TypeLib"}) {
+    UniqueKey key;
+    DWORD subkeys = 1, values = 1;
+    if (RegOpenKeyExW(classes.get(), parent, 0, KEY_READ, key.put()) == ERROR_SUCCESS &&
+        RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) == ERROR_SUCCESS &&
+        subkeys == 0 && values == 0)
+      RegDeleteKeyW(classes.get(), parent);
+  }
   return result;
 }
 

@@ -1,0 +1,414 @@
+// tevauto64.dll under Wine, the way scripts use it: regsvr32 registers it in
+// the test prefix, `cscript //nologo` runs the scripts of automation/ against
+// the test printers, and this program checks what they print ("key=value"
+// lines), the printers' store, the port file, and the registry afterwards.
+//
+// Wine's cscript prints nothing for an uncaught script error and still exits
+// with 0, so every check here waits for a line the script must print.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../ftp/result_file.h"
+#include "linux_server.h"
+#include "printers.h"
+#include "tevapi.h"
+#include "wine_test.h"
+
+using namespace tevwine;
+
+namespace {
+
+constexpr DWORD kScriptTimeoutMs = 120000;
+constexpr char kPortFile[] = "C:\\tevfax-output.prn";
+constexpr char kClasses[] = "Software\\Classes";
+constexpr const char* kProgIds[] = {"Tevapi.Printers", "Tevapi.FaxJob", "Tevapi.DialString", "Tevapi.SendResult"};
+
+std::string ScriptsDir() {
+  std::string here = __FILE__;  // .../tests/wine/automation.cpp
+  return WindowsPath(here.substr(0, here.find_last_of("/\\")) + "/automation");
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Runs a command line with standard output into a file; its exit code, or -1.
+int Run(std::string line, std::string* output = nullptr) {
+  const std::string out_path = ProgramDirectory() + "automation-output.txt";
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return -1;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  const std::string dir = ProgramDirectory();
+  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
+  CloseHandle(out);
+  if (!started) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(pi.hProcess, kScriptTimeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  else TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (output) ReadWholeFile(out_path, output);
+  return static_cast<int>(code);
+}
+
+// The "key=value" lines a script printed.
+std::map<std::string, std::string> RunScript(const char* script, const std::vector<std::string>& args) {
+  std::string line = "cscript.exe //nologo " + Quoted(ScriptsDir() + "\\" + script);
+  for (const std::string& a : args) line += " " + Quoted(a);
+  std::string output;
+  Run(line, &output);
+  std::map<std::string, std::string> values;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string l = output.substr(start, end - start);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (size_t eq = l.find('='); eq != std::string::npos) values[l.substr(0, eq)] = l.substr(eq + 1);
+    start = end + 1;
+  }
+  std::printf("%s printed:\n%s", script, output.c_str());
+  return values;
+}
+
+std::optional<std::string> Value(const std::map<std::string, std::string>& v, const std::string& key) {
+  auto it = v.find(key);
+  if (it == v.end()) return std::nullopt;
+  return it->second;
+}
+
+int Regsvr32(const std::string& switches) {
+  return Run("regsvr32.exe /s " + switches + " " + Quoted(ProgramDirectory() + "tevauto64.dll"));
+}
+
+// Every key name below the classes root and below its CLSID, Interface and
+// TypeLib keys: what registration may add and removal must take away.
+std::set<std::string> ClassKeys(HKEY root) {
+  std::set<std::string> names;
+  for (const char* sub : {"", "\\CLSID", "\\Interface", "\\TypeLib"}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, (std::string(kClasses) + sub).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    char name[512];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      names.insert(std::string(sub) + "\\" + name);
+    }
+    RegCloseKey(key);
+  }
+  return names;
+}
+
+std::optional<std::string> ClassValue(HKEY root, const std::string& key, const char* value) {
+  char data[1024] = {};
+  DWORD size = sizeof data - 1;
+  if (RegGetValueA(root, (std::string(kClasses) + "\\" + key).c_str(), value, RRF_RT_REG_SZ, nullptr, data, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return std::string(data);
+}
+
+std::string NewKeys(const std::set<std::string>& before, const std::set<std::string>& after) {
+  std::string added;
+  for (const std::string& k : after)
+    if (!before.count(k)) added += k + " ";
+  return added;
+}
+
+// The printer is free when a context of this program can lock it.
+bool PrinterFree(const char* printer) {
+  TevHandle h = TevOpenEx(printer);
+  if (!h) return false;
+  const bool locked = TevLock(h) == TEV_OK;
+  if (locked) TevUnlock(h);
+  TevClose(h);
+  return locked;
+}
+
+// ---- the groups ----------------------------------------------------------------
+
+std::set<std::string> g_machine_keys_before;
+
+void Registration() {
+  Group("regsvr32 per machine");
+  Regsvr32("/u");  // a previous run may have left it registered
+  g_machine_keys_before = ClassKeys(HKEY_LOCAL_MACHINE);
+  const std::set<std::string> user_before = ClassKeys(HKEY_CURRENT_USER);
+  WT_CHECK_EQ(Regsvr32(""), 0);
+  const std::set<std::string> after = ClassKeys(HKEY_LOCAL_MACHINE);
+  for (const char* prog_id : kProgIds) WT_CHECK(after.count(std::string("\\") + prog_id) == 1);
+  const auto clsid = ClassValue(HKEY_LOCAL_MACHINE, "Tevapi.FaxJob\\CLSID", nullptr);
+  if (WT_CHECK(clsid.has_value())) {
+    const auto server = ClassValue(HKEY_LOCAL_MACHINE, "CLSID\\" + *clsid + "\\InprocServer32", nullptr);
+    WT_CHECK(server && _stricmp(server->c_str(), (ProgramDirectory() + "tevauto64.dll").c_str()) == 0);
+    WT_CHECK_TEXT(ClassValue(HKEY_LOCAL_MACHINE, "CLSID\\" + *clsid + "\\InprocServer32", "ThreadingModel"),
+                  "Apartment");
+  }
+  // Nothing of it lands per user.
+  WT_CHECK_EQ(NewKeys(user_before, ClassKeys(HKEY_CURRENT_USER)), std::string());
+}
+
+void Printers() {
+  Group("Printers: every installed printer with what it supports");
+  // Authentication on, direct addresses off: only the machine-address line types.
+  WT_CHECK(SetPrinterDword(kFaxF5, "SecureFlag", 5));
+  auto v = RunScript("printers.js", {});
+  WT_CHECK_TEXT(Value(v, "count"), std::to_string(std::size(kTestPrinters)).c_str());
+  WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF1), "true,100,1,false,false,false,true [g3]");
+  WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF3),
+                "true,500,14337,false,true,false,true [g3 machine machine_mail machine_alt]");
+  WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF5),
+                "true,500,14336,true,true,true,false [machine machine_mail machine_alt]");
+  WT_CHECK_TEXT(Value(v, std::string("printer.") + kPlainPrinter), "false,0,0,false,false,false,false []");
+  WT_CHECK_TEXT(Value(v, std::string("printer.") + kLegacyPrinter), "false,0,0,false,false,false,false []");
+  WT_CHECK(Value(v, "first").has_value());
+  WT_CHECK_TEXT(Value(v, "byname"), kFaxF5);
+  WT_CHECK_TEXT(Value(v, "offers"), "true,false");
+  WT_CHECK_TEXT(Value(v, "beyond"), "80040202 TEV_ERR_PARAM: no printer at index 7 (there are 6, counted from 1)");
+  WT_CHECK(DeletePrinterValue(kFaxF5, "SecureFlag"));
+}
+
+// tevticket's decoding of the ticket a printer has published, without the
+// mapping's name (each lock makes a new one).
+std::string DecodedTicket(const std::string& path) {
+  std::string text, kept;
+  ReadWholeFile(path, &text);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("Mapping:", 0) != 0) kept += line + "\n";
+    start = end + 1;
+  }
+  return kept;
+}
+
+// The job of ticket.vbs, made through the C API.
+bool PublishSameJobInC(const std::string& out_path) {
+  TevHandle h = TevOpenEx(kFaxF3);
+  if (!h) return false;
+  TevCoverRecipient to{};
+  std::strcpy(to.Rcpt[0], "Ann Example");
+  std::strcpy(to.Rcpt[1], "Sales");
+  TevCoverSender from{};
+  std::strcpy(from.SndrCompany, "KOVRA");
+  std::strcpy(from.SndrName, "Bob");
+  bool ok = TevResolution(h, 3) == TEV_OK && TevTTI(h, 2) == TEV_OK && TevDuplicate(h, 2) == TEV_OK &&
+            TevStartTime(h, 1, 730) == TEV_OK && TevSpecifyCoverPage(h, "C:\\covers\\orders.fcp") == TEV_OK &&
+            TevCoverPage(h, 1, 1) == TEV_OK && TevCoverPageTo(h, &to) == TEV_OK &&
+            TevCoverPageMessage(h, "Orders of the day") == TEV_OK && TevCoverPageFrom(h, &from) == TEV_OK &&
+            TevUserCode(h, "1234") == TEV_OK && TevUserID(h, "U1") == TEV_OK &&
+            TevMailNotification(h, 1, "office@example.com") == TEV_OK && TevSetSenderInfo(h, "0042", "123") == TEV_OK;
+  const struct {
+    const char* number;
+    const char* name;
+  } kDestinations[] = {{"0123456", "Ann"}, {"0987654", "Bob"}};
+  for (const auto& d : kDestinations) {
+    TevDestination dest{};
+    TevRecipientNames names{};
+    dest.LineType = 1;
+    std::strcpy(dest.Address, d.number);
+    std::strcpy(names.RcptText1, d.name);
+    ok = ok && TevSenderIndiv(h, &dest, &names) == TEV_OK;
+  }
+  ok = ok && TevLock(h) == TEV_OK;
+  if (ok) {
+    ok = Run("cmd.exe /c " + Quoted("tevticket.exe --printer " + Quoted(kFaxF3) + " > " + Quoted(out_path))) == 0;
+    TevUnlock(h);
+  }
+  TevClose(h);
+  return ok;
+}
+
+void SameTicket() {
+  Group("FaxJob: the published ticket equals the C API's for the same job");
+  const std::string script_out = ProgramDirectory() + "ticket-script.txt", c_out = ProgramDirectory() + "ticket-c.txt";
+  DeleteFileA(script_out.c_str());
+  auto v = RunScript("ticket.vbs", {kFaxF3, "tevticket.exe", script_out});
+  WT_CHECK_TEXT(Value(v, "tevticket"), "0");
+  if (!WT_CHECK(PublishSameJobInC(c_out))) return;
+  const std::string from_script = DecodedTicket(script_out), from_c = DecodedTicket(c_out);
+  WT_CHECK(from_script.find("Ann Example") != std::string::npos);
+  WT_CHECK(from_script.find("office@example.com") != std::string::npos);
+  if (!WT_CHECK(from_script == from_c)) std::printf("script:\n%s\nC API:\n%s\n", from_script.c_str(), from_c.c_str());
+  WT_CHECK(PrinterFree(kFaxF3));
+}
+
+void LockedInBothLanguages() {
+  Group("FaxJob: a second job's Lock raises TEV_ERR_LOCKED in VBScript and JScript");
+  for (const char* script : {"lock.vbs", "lock.js"}) {
+    auto v = RunScript(script, {kFaxF1});
+    WT_CHECK_TEXT(Value(v, "number"), "8004020A");
+    WT_CHECK_TEXT(Value(v, "description"), "TEV_ERR_LOCKED: another context holds the printer");
+    WT_CHECK_TEXT(Value(v, "last"), "10");
+    WT_CHECK(Value(v, "locked") && _stricmp(Value(v, "locked")->c_str(), "true,false") == 0);
+    WT_CHECK(Value(v, "after") && _stricmp(Value(v, "after")->c_str(), "0,true") == 0);
+  }
+  WT_CHECK_TEXT(Value(RunScript("lock.vbs", {kFaxF1}), "source"), "Tevapi.FaxJob");
+  WT_CHECK(PrinterFree(kFaxF1));
+}
+
+void BadOptions() {
+  Group("FaxJob: a value the printer does not offer raises and changes nothing");
+  // Family 1 offers neither cover-page files nor saving to a file.
+  const struct {
+    const char* row;
+    const char* expected;  // HRESULT|description|LastResult|unchanged
+  } kRows[] = {
+      {"Resolution|7", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
+                       "this printer|2|true"},
+      {"LineType|3", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
+                     "this printer|2|true"},
+      {"StartTime|12:60", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
+                          "this printer|2|true"},
+      {"StartTime|soon", "80040202|TEV_ERR_PARAM: StartTime takes HH:MM (00:00 to 23:59), or an empty text to send "
+                         "at once|2|true"},
+      {"UserID|bad-id", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
+                        "this printer|2|true"},
+      {"CoverFile|C:\\covers\\a.fcp", "800402FF|TEV_ERR_UNAVAILABLE: not available for this printer, or an outside "
+                                      "step failed|-1|true"},
+      {"SaveAsFile|C:\\out\\a.tif", "800402FF|TEV_ERR_UNAVAILABLE: not available for this printer, or an outside "
+                                    "step failed|-1|true"},
+      {"UserCode|12{omega}34", "80040202|TEV_ERR_PARAM: UserCode contains a character that the ANSI code page "
+                               "cannot carry (U+03A9 at position 3)|2|true"},
+  };
+  std::vector<std::string> args = {kFaxF1};
+  for (const auto& r : kRows) args.push_back(r.row);
+  auto v = RunScript("options.js", args);
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    Report(Value(v, "row" + std::to_string(i + 1)) == std::optional<std::string>(kRows[i].expected), __FILE__,
+           __LINE__, std::string(kRows[i].row) + " -> " + Value(v, "row" + std::to_string(i + 1)).value_or("(nothing)"));
+  }
+  WT_CHECK_TEXT(Value(v, "good"), "1|0");
+}
+
+void ReleasedWhileLocked() {
+  Group("FaxJob: a script that ends or fails while locked leaves the printer free");
+  auto v = RunScript("release.vbs", {kFaxF5});
+  WT_CHECK_TEXT(Value(v, "locked"), "True");
+  WT_CHECK_EQ(StoreDword(kFaxF5, "Lock").value_or(0), 0u);
+  WT_CHECK(PrinterFree(kFaxF5));
+  v = RunScript("release.js", {kFaxF5});
+  WT_CHECK_TEXT(Value(v, "locked"), "true");
+  WT_CHECK(!Value(v, "not reached"));
+  WT_CHECK(PrinterFree(kFaxF5));
+}
+
+void SendTextFile() {
+  Group("FaxJob.Send: a text file reaches the printer's port in readable pages");
+  const std::string letter = ProgramDirectory() + "letter.txt";
+  std::string text;
+  for (int i = 1; i <= 150; ++i) text += "Order line " + std::to_string(i) + "\tquantity " + std::to_string(i % 7) + "\r\n";
+  WT_CHECK(WriteWholeFile(letter, text.data(), text.size()));
+  DeleteFileA(kPortFile);
+  auto v = RunScript("send.vbs", {kFaxF3, letter});
+  WT_CHECK_TEXT(Value(v, "send"), "0||0|False");
+  WT_CHECK_TEXT(Value(v, "missing"), "80040202|TEV_ERR_PARAM: the file to send does not exist|2|False");
+  std::string port;
+  if (WT_CHECK(ReadWholeFile(kPortFile, &port))) {
+    WT_CHECK(port.find("%%Title: letter.txt") != std::string::npos);
+    // 150 lines of a 10-point font do not fit on one page, nor need four.
+    WT_CHECK(port.find("%%Pages: 2") != std::string::npos || port.find("%%Pages: 3") != std::string::npos);
+  }
+  WT_CHECK(PrinterFree(kFaxF3));
+
+  // Another context holds the printer: Send locks nothing and prints nothing.
+  TevHandle holder = TevOpenEx(kFaxF3);
+  if (WT_CHECK(holder && TevLock(holder) == TEV_OK)) {
+    DeleteFileA(kPortFile);
+    v = RunScript("send.vbs", {kFaxF3, letter});
+    WT_CHECK_TEXT(Value(v, "send"), "8004020A|TEV_ERR_LOCKED: another context holds the printer|10|False");
+    WT_CHECK(GetFileAttributesA(kPortFile) == INVALID_FILE_ATTRIBUTES);
+    TevUnlock(holder);
+  }
+  if (holder) TevClose(holder);
+}
+
+void DialStrings() {
+  Group("DialString.Check: verdict, fault, position and words");
+  const struct {
+    const char* row;  // text|line type
+    const char* expected;
+  } kRows[] = {
+      {"0123456|", "true||0|the dial string is valid"},
+      {"0123S45|g3", "true||0|the dial string is valid"},
+      {"01a3|", "false|FAX_INVALID_DATA|3|a character that does not belong here, or a misplaced code letter"},
+      {"0123S|", "false|FAX_INVALID_DATA|5|a character that does not belong here, or a misplaced code letter"},
+      {"0123/45|0", "false|FAX_LINE_EXT_MISSMATCH|6|the line type does not carry this code"},
+      {"0123/45|ig3", "true||0|the dial string is valid"},
+      {"0123|h323", "true||0|the dial string is valid"},
+      {"0123|nosuch", "error 80040202 TEV_ERR_PARAM: a line type is a number from 0 to 14 or a name such as g3, "
+                      "ig3 or sip"},
+  };
+  std::vector<std::string> args;
+  for (const auto& r : kRows) args.push_back(r.row);
+  auto v = RunScript("dialstring.js", args);
+  for (const auto& r : kRows)
+    Report(Value(v, r.row) == std::optional<std::string>(r.expected), __FILE__, __LINE__,
+           std::string(r.row) + " -> " + Value(v, r.row).value_or("(nothing)"));
+}
+
+void SendResults() {
+  Group("SendResult.Fetch: the fields of a result file from the test FTP server");
+  const std::string work = MakeWorkFolder("tev-wine-auto-ftp", {"/root", "/root/printer", "/root/printer/teldoc_rslt"});
+  LinuxServer server;
+  if (WT_CHECK(server.Start(work, "real", "real_server.py", "--root " + work + "/root")) &&
+      WT_CHECK(PointFtpServiceAt(server.port(0)))) {
+    const std::vector<uint8_t> file = ftptest::KnownResultFile();
+    WT_CHECK(WriteWholeFile(WindowsPath(work + "/root/printer/teldoc_rslt/r0001.dat"), file.data(), file.size()));
+    auto v = RunScript("sendresult.vbs", {"127.0.0.1", "r0001.dat", "missing.dat"});
+    // Char29 is a byte above 0x7F, shown in the console's code page: not compared.
+    const std::string fields = Value(v, "fields").value_or("");
+    WT_CHECK(fields.rfind("4660|43981|7|O|", 0) == 0);
+    WT_CHECK(fields.size() > 11 && fields.compare(fields.size() - 11, 11, "|0|20241231") == 0);
+    WT_CHECK_TEXT(Value(v, "missing"),
+                  "800402FF|TEV_ERR_UNAVAILABLE: the result file could not be retrieved (status 102)");
+  }
+  RestoreServices();
+  server.Stop();
+  RemoveWorkFolder(WindowsPath(work));
+}
+
+void Unregistration() {
+  Group("regsvr32 /u leaves no key behind");
+  WT_CHECK_EQ(Regsvr32("/u"), 0);
+  WT_CHECK_EQ(NewKeys(g_machine_keys_before, ClassKeys(HKEY_LOCAL_MACHINE)), std::string());
+  WT_CHECK(RunScript("lock.vbs", {kFaxF1}).empty());  // CreateObject finds nothing now
+
+  Group("regsvr32 /n /i:user registers for the user alone, and /u takes it away");
+  const std::set<std::string> user_before = ClassKeys(HKEY_CURRENT_USER);
+  WT_CHECK_EQ(Regsvr32("/n /i:user"), 0);
+  const std::set<std::string> user_after = ClassKeys(HKEY_CURRENT_USER);
+  for (const char* prog_id : kProgIds) WT_CHECK(user_after.count(std::string("\\") + prog_id) == 1);
+  WT_CHECK_EQ(NewKeys(g_machine_keys_before, ClassKeys(HKEY_LOCAL_MACHINE)), std::string());
+  WT_CHECK_EQ(Regsvr32("/u /n /i:user"), 0);
+  WT_CHECK_EQ(NewKeys(user_before, ClassKeys(HKEY_CURRENT_USER)), std::string());
+}
+
+}  // namespace
+
+int main() {
+  Registration();
+  Printers();
+  SameTicket();
+  LockedInBothLanguages();
+  BadOptions();
+  ReleasedWhileLocked();
+  SendTextFile();
+  DialStrings();
+  SendResults();
+  Unregistration();
+  return Finish();
+}
