@@ -29,10 +29,12 @@ constexpr char kPortFile[] = "C:\\tevfax-output.prn";
 constexpr char kClasses[] = "Software\\Classes";
 constexpr const char* kProgIds[] = {"Tevapi.Printers", "Tevapi.FaxJob", "Tevapi.DialString", "Tevapi.SendResult"};
 
-std::string ScriptsDir() {
+std::string SourceDir() {
   std::string here = __FILE__;  // .../tests/wine/automation.cpp
-  return WindowsPath(here.substr(0, here.find_last_of("/\\")) + "/automation");
+  return here.substr(0, here.find_last_of("/\\"));
 }
+std::string ScriptsDir() { return WindowsPath(SourceDir() + "/automation"); }
+std::string ExamplesDir() { return WindowsPath(SourceDir() + "/../../examples/automation"); }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -62,12 +64,19 @@ int Run(std::string line, std::string* output = nullptr) {
   return static_cast<int>(code);
 }
 
-// The "key=value" lines a script printed.
-std::map<std::string, std::string> RunScript(const char* script, const std::vector<std::string>& args) {
-  std::string line = "cscript.exe //nologo " + Quoted(ScriptsDir() + "\\" + script);
+// What a script printed.
+std::string ScriptOutput(const std::string& dir, const char* script, const std::vector<std::string>& args) {
+  std::string line = "cscript.exe //nologo " + Quoted(dir + "\\" + script);
   for (const std::string& a : args) line += " " + Quoted(a);
   std::string output;
   Run(line, &output);
+  std::printf("%s printed:\n%s", script, output.c_str());
+  return output;
+}
+
+// The "key=value" lines a script of automation/ printed.
+std::map<std::string, std::string> RunScript(const char* script, const std::vector<std::string>& args) {
+  const std::string output = ScriptOutput(ScriptsDir(), script, args);
   std::map<std::string, std::string> values;
   size_t start = 0;
   while (start < output.size()) {
@@ -78,7 +87,6 @@ std::map<std::string, std::string> RunScript(const char* script, const std::vect
     if (size_t eq = l.find('='); eq != std::string::npos) values[l.substr(0, eq)] = l.substr(eq + 1);
     start = end + 1;
   }
-  std::printf("%s printed:\n%s", script, output.c_str());
   return values;
 }
 
@@ -381,6 +389,30 @@ void SendResults() {
   RemoveWorkFolder(WindowsPath(work));
 }
 
+void Examples() {
+  Group("examples/automation: a text file faxed, error texts in both languages");
+  const std::string letter = ProgramDirectory() + "letter.txt";
+  DeleteFileA(kPortFile);
+  std::string out = ScriptOutput(ExamplesDir(), "send.vbs", {kFaxF3, letter, "0123456"});
+  WT_CHECK(out.find(std::string("sent ") + letter + " to 1 destination(s) through " + kFaxF3) != std::string::npos);
+  WT_CHECK(GetFileAttributesA(kPortFile) != INVALID_FILE_ATTRIBUTES);
+  TevHandle holder = TevOpenEx(kFaxF3);
+  if (WT_CHECK(holder && TevLock(holder) == TEV_OK)) {
+    out = ScriptOutput(ExamplesDir(), "send.vbs", {kFaxF3, letter, "0123456"});
+    WT_CHECK(out.find("send failed: TEV_ERR_LOCKED: another context holds the printer (0x8004020A)") !=
+             std::string::npos);
+    TevUnlock(holder);
+  }
+  if (holder) TevClose(holder);
+  WT_CHECK(PrinterFree(kFaxF3));
+  out = ScriptOutput(ExamplesDir(), "printers.js", {kMissingPrinter});
+  WT_CHECK(out.find(std::string(kMissingPrinter) + ": TEV_ERR_PARAM: no printer named \"" + kMissingPrinter + "\"") !=
+           std::string::npos);
+  out = ScriptOutput(ExamplesDir(), "printers.js", {});
+  WT_CHECK(out.find(std::string(kFaxF5) + ": up to 500 destinations; line types g3") != std::string::npos);
+  WT_CHECK(out.find(std::string(kPlainPrinter) + ": no supported fax driver") != std::string::npos);
+}
+
 void Unregistration() {
   Group("regsvr32 /u leaves no key behind");
   WT_CHECK_EQ(Regsvr32("/u"), 0);
@@ -409,6 +441,7 @@ int main() {
   SendTextFile();
   DialStrings();
   SendResults();
+  Examples();
   Unregistration();
   return Finish();
 }
