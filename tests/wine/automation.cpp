@@ -6,6 +6,8 @@
 // Wine's cscript prints nothing for an uncaught script error and still exits
 // with 0, so every check here waits for a line the script must print.
 #include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -144,6 +146,20 @@ bool PrinterFree(const char* printer) {
   return locked;
 }
 
+// The version resource's product version, as Explorer shows it.
+std::string ProductVersion(const std::string& file) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(file.c_str(), &ignored);
+  std::vector<char> info(size ? size : 1);
+  char* text = nullptr;
+  UINT length = 0;
+  if (!size || !GetFileVersionInfoA(file.c_str(), 0, size, info.data()) ||
+      !VerQueryValueA(info.data(), "\\StringFileInfo\\040904B0\\ProductVersion", reinterpret_cast<void**>(&text),
+                      &length))
+    return {};
+  return std::string(text, length ? length - 1 : 0);
+}
+
 // ---- the groups ----------------------------------------------------------------
 
 std::set<std::string> g_machine_keys_before;
@@ -163,6 +179,7 @@ void Registration() {
     WT_CHECK_TEXT(ClassValue(HKEY_LOCAL_MACHINE, "CLSID\\" + *clsid + "\\InprocServer32", "ThreadingModel"),
                   "Apartment");
   }
+  WT_CHECK_EQ(ProductVersion(ProgramDirectory() + "tevauto64.dll"), std::string(TEV_VERSION_STRING));
   // Nothing of it lands per user.
   WT_CHECK_EQ(NewKeys(user_before, ClassKeys(HKEY_CURRENT_USER)), std::string());
 }
@@ -252,6 +269,22 @@ void SameTicket() {
   WT_CHECK(from_script.find("office@example.com") != std::string::npos);
   if (!WT_CHECK(from_script == from_c)) std::printf("script:\n%s\nC API:\n%s\n", from_script.c_str(), from_c.c_str());
   WT_CHECK(PrinterFree(kFaxF3));
+}
+
+void OpensWithoutHandle() {
+  Group("FaxJob.Open: a failed open raises the code that fits");
+  const std::string default_before = DefaultPrinter();
+  WT_CHECK(SetDefaultPrinter(kFaxF5));
+  auto v = RunScript("open.js", {kMissingPrinter, kPlainPrinter, kFaxF1, ""});
+  if (!default_before.empty()) SetDefaultPrinter(default_before.c_str());
+  WT_CHECK_TEXT(Value(v, "lock"), "80040201|TEV_ERR_HANDLE: the job is not open (call Open first)|1");
+  WT_CHECK_TEXT(Value(v, std::string("open.") + kMissingPrinter),
+                "80040202|TEV_ERR_PARAM: no printer named \"TEV No Such Printer\"|2");
+  WT_CHECK_TEXT(Value(v, std::string("open.") + kPlainPrinter),
+                "800402FF|TEV_ERR_UNAVAILABLE: \"TEV Plain Printer\" does not run a supported fax driver|-1");
+  WT_CHECK_TEXT(Value(v, std::string("open.") + kFaxF1), "ok|0");
+  WT_CHECK_TEXT(Value(v, "open."), "ok|0");
+  WT_CHECK_TEXT(Value(v, "printer."), kFaxF5);
 }
 
 void LockedInBothLanguages() {
@@ -409,8 +442,72 @@ void Examples() {
   WT_CHECK(out.find(std::string(kMissingPrinter) + ": TEV_ERR_PARAM: no printer named \"" + kMissingPrinter + "\"") !=
            std::string::npos);
   out = ScriptOutput(ExamplesDir(), "printers.js", {});
-  WT_CHECK(out.find(std::string(kFaxF5) + ": up to 500 destinations; line types g3") != std::string::npos);
+  WT_CHECK(out.find(std::string(kFaxF1) + ": up to 100 destinations; line types g3; authentication no") !=
+           std::string::npos);
   WT_CHECK(out.find(std::string(kPlainPrinter) + ": no supported fax driver") != std::string::npos);
+}
+
+// Calls a member of an automation object by name, with at most one argument.
+HRESULT Call(IDispatch* object, const wchar_t* name, WORD flags, VARIANT* arg, VARIANT* result) {
+  DISPID id = 0;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  DISPPARAMS params{arg, nullptr, arg ? 1u : 0u, 0};
+  EXCEPINFO excep{};
+  hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &excep, nullptr);
+  SysFreeString(excep.bstrDescription);
+  SysFreeString(excep.bstrSource);
+  SysFreeString(excep.bstrHelpFile);
+  return hr;
+}
+
+// An application manifest that depends on the tevauto64 assembly beside it.
+std::string WriteAppManifest() {
+  const std::string path = ProgramDirectory() + "automation-app.manifest";
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+      "  <assemblyIdentity type=\"win32\" name=\"wt_automation\" version=\"1.0.0.0\" processorArchitecture=\"amd64\"/>\n"
+      "  <dependency><dependentAssembly>\n"
+      "    <assemblyIdentity type=\"win32\" name=\"tevauto64\" version=\"" TEV_VERSION_STRING ".0\" "
+      "processorArchitecture=\"amd64\"/>\n"
+      "  </dependentAssembly></dependency>\n"
+      "</assembly>\n";
+  return WriteWholeFile(path, text.data(), text.size()) ? path : std::string();
+}
+
+void WithoutRegistration() {
+  Group("tevauto64.manifest: the objects without registration");
+  const std::string manifest = WriteAppManifest(), dir = ProgramDirectory();
+  ACTCTXA context{};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID;
+  context.lpSource = manifest.c_str();
+  context.lpAssemblyDirectory = dir.c_str();
+  HANDLE actctx = CreateActCtxA(&context);
+  if (!WT_CHECK(actctx != INVALID_HANDLE_VALUE)) return;
+  ULONG_PTR cookie = 0;
+  if (WT_CHECK(ActivateActCtx(actctx, &cookie))) {
+    CLSID clsid{};
+    IDispatch* job = nullptr;
+    if (WT_CHECK_EQ(CLSIDFromProgID(L"Tevapi.FaxJob", &clsid), S_OK) &&
+        WT_CHECK_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&job)), S_OK)) {
+      VARIANT name, open;
+      VariantInit(&name);
+      VariantInit(&open);
+      V_VT(&name) = VT_BSTR;
+      V_BSTR(&name) = SysAllocString(L"TEV Fax F1");
+      WT_CHECK_EQ(Call(job, L"Open", DISPATCH_METHOD, &name, nullptr), S_OK);
+      WT_CHECK_EQ(Call(job, L"IsOpen", DISPATCH_PROPERTYGET, nullptr, &open), S_OK);
+      WT_CHECK(V_VT(&open) == VT_BOOL && V_BOOL(&open) == VARIANT_TRUE);
+      VariantClear(&name);
+      job->Release();
+    }
+    DeactivateActCtx(0, cookie);
+  }
+  ReleaseActCtx(actctx);
 }
 
 void Unregistration() {
@@ -418,6 +515,7 @@ void Unregistration() {
   WT_CHECK_EQ(Regsvr32("/u"), 0);
   WT_CHECK_EQ(NewKeys(g_machine_keys_before, ClassKeys(HKEY_LOCAL_MACHINE)), std::string());
   WT_CHECK(RunScript("lock.vbs", {kFaxF1}).empty());  // CreateObject finds nothing now
+  WithoutRegistration();
 
   Group("regsvr32 /n /i:user registers for the user alone, and /u takes it away");
   const std::set<std::string> user_before = ClassKeys(HKEY_CURRENT_USER);
@@ -432,9 +530,11 @@ void Unregistration() {
 }  // namespace
 
 int main() {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Registration();
   Printers();
   SameTicket();
+  OpensWithoutHandle();
   LockedInBothLanguages();
   BadOptions();
   ReleasedWhileLocked();
@@ -443,5 +543,6 @@ int main() {
   SendResults();
   Examples();
   Unregistration();
+  CoUninitialize();
   return Finish();
 }
