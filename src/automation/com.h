@@ -143,13 +143,33 @@ ITypeInfo* TypeInfoOf(const IID& iid);
 HRESULT InvokeByTypeInfo(ITypeInfo* info, void* self, DISPID id, WORD flags, DISPPARAMS* params,
                          VARIANT* result, EXCEPINFO* excep, UINT* arg_err);
 
+// The reference count of one object; the last Release deletes it. Every
+// object also counts as live for DllCanUnloadNow.
+class RefCounted {
+ public:
+  RefCounted() { ++g_live_objects; }
+  RefCounted(const RefCounted&) = delete;
+  RefCounted& operator=(const RefCounted&) = delete;
+  virtual ~RefCounted() { --g_live_objects; }
+
+ protected:
+  ULONG Up() { return ++refs_; }
+  ULONG Down() {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
 // IUnknown, IDispatch (through the type library) and ISupportErrorInfo for one
 // dual interface I. The derived class implements I's own methods.
 template <typename I>
-class Dispatch : public I, public ISupportErrorInfo {
+class Dispatch : public I, public ISupportErrorInfo, private RefCounted {
  public:
-  Dispatch(const IID& iid, const char* source) : iid_(iid), source_(source) { ++g_live_objects; }
-  virtual ~Dispatch() { --g_live_objects; }
+  Dispatch(const IID& iid, const char* source) : iid_(iid), source_(source) {}
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
@@ -164,12 +184,8 @@ class Dispatch : public I, public ISupportErrorInfo {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return Up(); }
+  STDMETHODIMP_(ULONG) Release() override { return Down(); }
 
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
@@ -205,7 +221,6 @@ class Dispatch : public I, public ISupportErrorInfo {
   const IID& iid() const { return iid_; }
 
  private:
-  std::atomic<ULONG> refs_{1};
   const IID& iid_;
   const char* source_;
 };
@@ -220,6 +235,14 @@ HRESULT NewObject(I** out, Args&&... args) {
   return object ? S_OK : E_OUTOFMEMORY;
 }
 
+// A class object's CreateInstance: a new T, asked for the interface riid.
+template <typename T, typename I>
+HRESULT CreateAs(REFIID riid, void** out) {
+  ComPtr<I> object;
+  if (HRESULT hr = NewObject<T>(object.put()); FAILED(hr)) return hr;
+  return object->QueryInterface(riid, out);
+}
+
 // ---- arguments ---------------------------------------------------------------
 
 // An optional VARIANT argument left out by the caller.
@@ -230,5 +253,28 @@ std::optional<std::wstring> TextArg(const VARIANT& v);
 std::optional<long> NumberArg(const VARIANT& v);
 
 inline VARIANT_BOOL ToVariantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// ---- [out, retval] values ------------------------------------------------------
+
+inline HRESULT PutBool(VARIANT_BOOL* out, bool value) {
+  if (!out) return E_POINTER;
+  *out = ToVariantBool(value);
+  return S_OK;
+}
+inline HRESULT PutNumber(long* out, long value) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+inline HRESULT PutText(BSTR* out, const std::string& ansi) {
+  if (!out) return E_POINTER;
+  *out = ToBstr(ansi);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+inline HRESULT PutText(BSTR* out, const std::wstring& text) {
+  if (!out) return E_POINTER;
+  *out = ToBstr(text.c_str());
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
 
 }  // namespace tevauto

@@ -83,12 +83,8 @@ class DialCheck : public Dispatch<ITevDialCheck> {
  public:
   explicit DialCheck(Verdict v) : Dispatch(IID_ITevDialCheck, "Tevapi.DialCheck"), v_(v) {}
 
-  STDMETHODIMP get_Ok(VARIANT_BOOL* out) override {
-    if (!out) return E_POINTER;
-    *out = ToVariantBool(v_.flags == FAX_CODE_OK);
-    return S_OK;
-  }
-  STDMETHODIMP get_Fault(BSTR* out) override { return Give(out, v_.first ? NameOf(v_.first) : ""); }
+  STDMETHODIMP get_Ok(VARIANT_BOOL* out) override { return PutBool(out, v_.flags == FAX_CODE_OK); }
+  STDMETHODIMP get_Fault(BSTR* out) override { return PutText(out, std::string(v_.first ? NameOf(v_.first) : "")); }
   STDMETHODIMP get_Faults(BSTR* out) override {
     std::string names;
     for (const FlagName& f : kResultFlagNames) {
@@ -96,20 +92,12 @@ class DialCheck : public Dispatch<ITevDialCheck> {
       if (!names.empty()) names += ' ';
       names += f.name;
     }
-    return Give(out, names);
+    return PutText(out, names);
   }
-  STDMETHODIMP get_Flags(long* out) override {
-    if (!out) return E_POINTER;
-    *out = static_cast<long>(v_.flags);
-    return S_OK;
-  }
-  STDMETHODIMP get_Position(long* out) override {
-    if (!out) return E_POINTER;
-    *out = v_.position;
-    return S_OK;
-  }
+  STDMETHODIMP get_Flags(long* out) override { return PutNumber(out, static_cast<long>(v_.flags)); }
+  STDMETHODIMP get_Position(long* out) override { return PutNumber(out, v_.position); }
   STDMETHODIMP get_Message(BSTR* out) override {
-    return Give(out, v_.first ? MessageOf(v_.first) : "the dial string is valid");
+    return PutText(out, std::string(v_.first ? MessageOf(v_.first) : "the dial string is valid"));
   }
 
  private:
@@ -117,11 +105,6 @@ class DialCheck : public Dispatch<ITevDialCheck> {
     for (const FlagName& f : kResultFlagNames)
       if (f.flag == flag) return f.name;
     return "";
-  }
-  static HRESULT Give(BSTR* out, const std::string& s) {
-    if (!out) return E_POINTER;
-    *out = ToBstr(s);
-    return *out ? S_OK : E_OUTOFMEMORY;
   }
   Verdict v_;
 };
@@ -157,11 +140,7 @@ class DialString : public Dispatch<ITevDialString> {
     if (v.first) v.position = PositionOf(t.text, max, line, v.first);
     return NewObject<DialCheck>(out, v);
   }
-  STDMETHODIMP get_MaxLength(long* out) override {
-    if (!out) return E_POINTER;
-    *out = max_length_;
-    return S_OK;
-  }
+  STDMETHODIMP get_MaxLength(long* out) override { return PutNumber(out, max_length_); }
   // 0 takes the usual maximum of the line type (254, or 128 for SIP and H.323).
   STDMETHODIMP put_MaxLength(long length) override {
     if (length < 0 || length > static_cast<long>(kDialNumberMaxChars))
@@ -190,9 +169,7 @@ class DialString : public Dispatch<ITevDialString> {
 }  // namespace
 
 HRESULT CreateDialString(REFIID riid, void** out) {
-  ComPtr<ITevDialString> object;
-  if (HRESULT hr = NewObject<DialString>(object.put()); FAILED(hr)) return hr;
-  return object->QueryInterface(riid, out);
+  return CreateAs<DialString, ITevDialString>(riid, out);
 }
 
 }  // namespace tevauto

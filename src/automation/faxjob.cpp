@@ -57,20 +57,11 @@ class FaxJob;
 class Destination : public Dispatch<ITevDestination> {
  public:
   explicit Destination(DestinationData d) : Dispatch(IID_ITevDestination, "Tevapi.Destination"), d_(std::move(d)) {}
-  STDMETHODIMP get_Number(BSTR* out) override { return Give(out, d_.number); }
-  STDMETHODIMP get_Name(BSTR* out) override { return Give(out, d_.name); }
-  STDMETHODIMP get_LineType(long* out) override {
-    if (!out) return E_POINTER;
-    *out = d_.line_type;
-    return S_OK;
-  }
+  STDMETHODIMP get_Number(BSTR* out) override { return PutText(out, d_.number); }
+  STDMETHODIMP get_Name(BSTR* out) override { return PutText(out, d_.name); }
+  STDMETHODIMP get_LineType(long* out) override { return PutNumber(out, d_.line_type); }
 
  private:
-  static HRESULT Give(BSTR* out, const std::string& s) {
-    if (!out) return E_POINTER;
-    *out = ToBstr(s);
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
   DestinationData d_;
 };
 
@@ -137,29 +128,29 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     locked_ = outcome.locked;
     return outcome.code == TEV_OK ? Done(TEV_OK) : Fail(outcome.code, outcome.why);
   }
-  STDMETHODIMP get_IsOpen(VARIANT_BOOL* out) override { return Bool(out, h_ != nullptr); }
-  STDMETHODIMP get_IsLocked(VARIANT_BOOL* out) override { return Bool(out, locked_); }
-  STDMETHODIMP get_LastResult(long* out) override { return Number(out, last_); }
-  STDMETHODIMP get_PrinterName(BSTR* out) override { return Text(out, printer_); }
+  STDMETHODIMP get_IsOpen(VARIANT_BOOL* out) override { return PutBool(out, h_ != nullptr); }
+  STDMETHODIMP get_IsLocked(VARIANT_BOOL* out) override { return PutBool(out, locked_); }
+  STDMETHODIMP get_LastResult(long* out) override { return PutNumber(out, last_); }
+  STDMETHODIMP get_PrinterName(BSTR* out) override { return PutText(out, printer_); }
   STDMETHODIMP get_Destinations(ITevDestinations** out) override;
 
   // ---- the basic options -----------------------------------------------------
 
-  STDMETHODIMP get_Resolution(long* out) override { return Number(out, o_.resolution); }
+  STDMETHODIMP get_Resolution(long* out) override { return PutNumber(out, o_.resolution); }
   STDMETHODIMP put_Resolution(long v) override { return SetNumber(TevResolution, v, &o_.resolution); }
-  STDMETHODIMP get_HowToSend(long* out) override { return Number(out, o_.how_to_send); }
+  STDMETHODIMP get_HowToSend(long* out) override { return PutNumber(out, o_.how_to_send); }
   STDMETHODIMP put_HowToSend(long v) override { return SetNumber(TevHowToSend, v, &o_.how_to_send); }
-  STDMETHODIMP get_Compression(long* out) override { return Number(out, o_.compression); }
+  STDMETHODIMP get_Compression(long* out) override { return PutNumber(out, o_.compression); }
   STDMETHODIMP put_Compression(long v) override { return SetNumber(TevCompress, v, &o_.compression); }
-  STDMETHODIMP get_LineType(long* out) override { return Number(out, o_.line_type); }
+  STDMETHODIMP get_LineType(long* out) override { return PutNumber(out, o_.line_type); }
   STDMETHODIMP put_LineType(long v) override { return SetNumber(TevLineType, v, &o_.line_type); }
   // The library's values are 1 (off) and 2 (on).
-  STDMETHODIMP get_TTI(VARIANT_BOOL* out) override { return Bool(out, o_.tti); }
+  STDMETHODIMP get_TTI(VARIANT_BOOL* out) override { return PutBool(out, o_.tti); }
   STDMETHODIMP put_TTI(VARIANT_BOOL on) override { return SetSwitch(TevTTI, on, &o_.tti); }
-  STDMETHODIMP get_Duplex(VARIANT_BOOL* out) override { return Bool(out, o_.duplex); }
+  STDMETHODIMP get_Duplex(VARIANT_BOOL* out) override { return PutBool(out, o_.duplex); }
   STDMETHODIMP put_Duplex(VARIANT_BOOL on) override { return SetSwitch(TevDuplicate, on, &o_.duplex); }
 
-  STDMETHODIMP get_StartTime(BSTR* out) override { return Text(out, o_.start_time); }
+  STDMETHODIMP get_StartTime(BSTR* out) override { return PutText(out, o_.start_time); }
   // "HH:MM" or "HHMM" sends at that time; an empty text sends at once.
   STDMETHODIMP put_StartTime(BSTR value) override {
     std::string t;
@@ -175,14 +166,14 @@ class FaxJob : public Dispatch<ITevFaxJob> {
 
   // ---- cover page --------------------------------------------------------------
 
-  STDMETHODIMP get_CoverPage(long* out) override { return Number(out, o_.cover_kind); }
+  STDMETHODIMP get_CoverPage(long* out) override { return PutNumber(out, o_.cover_kind); }
   STDMETHODIMP put_CoverPage(long kind) override {
     if (!h_) return NotOpen();
     if (kind == -1 && o_.cover_kind == -1) return Done(TEV_OK);
     if (kind == -1) return Fail(TEV_ERR_PARAM, "a cover page, once asked for, stays on for this job");
     return Apply(TevCoverPage(h_, kind, o_.cover_switch ? 1 : 0), [&] { o_.cover_kind = kind; });
   }
-  STDMETHODIMP get_CoverPageSwitch(VARIANT_BOOL* out) override { return Bool(out, o_.cover_switch); }
+  STDMETHODIMP get_CoverPageSwitch(VARIANT_BOOL* out) override { return PutBool(out, o_.cover_switch); }
   // Takes effect with the cover page: at once when one is on, else with CoverPage.
   STDMETHODIMP put_CoverPageSwitch(VARIANT_BOOL on) override {
     if (!h_) return NotOpen();
@@ -193,7 +184,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     }
     return Apply(TevCoverPage(h_, o_.cover_kind, value ? 1 : 0), [&] { o_.cover_switch = value; });
   }
-  STDMETHODIMP get_CoverRecipient(BSTR* out) override { return Text(out, o_.cover_recipient); }
+  STDMETHODIMP get_CoverRecipient(BSTR* out) override { return PutText(out, o_.cover_recipient); }
   // Up to four lines, separated by line breaks.
   STDMETHODIMP put_CoverRecipient(BSTR value) override {
     std::string t;
@@ -213,46 +204,46 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     }
     return Apply(TevCoverPageTo(h_, &block), [&] { o_.cover_recipient = t; });
   }
-  STDMETHODIMP get_CoverMessage(BSTR* out) override { return Text(out, o_.cover_message); }
+  STDMETHODIMP get_CoverMessage(BSTR* out) override { return PutText(out, o_.cover_message); }
   STDMETHODIMP put_CoverMessage(BSTR value) override {
     return SetText(value, "CoverMessage", &o_.cover_message,
                    [&](const std::string& t) { return TevCoverPageMessage(h_, t.c_str()); });
   }
-  STDMETHODIMP get_CoverFile(BSTR* out) override { return Text(out, o_.cover_file); }
+  STDMETHODIMP get_CoverFile(BSTR* out) override { return PutText(out, o_.cover_file); }
   STDMETHODIMP put_CoverFile(BSTR value) override {
     return SetText(value, "CoverFile", &o_.cover_file,
                    [&](const std::string& t) { return TevSpecifyCoverPage(h_, t.c_str()); });
   }
-  STDMETHODIMP get_SenderCompany(BSTR* out) override { return Text(out, o_.sender[0]); }
+  STDMETHODIMP get_SenderCompany(BSTR* out) override { return PutText(out, o_.sender[0]); }
   STDMETHODIMP put_SenderCompany(BSTR v) override { return SetSender(0, v, "SenderCompany"); }
-  STDMETHODIMP get_SenderDepartment(BSTR* out) override { return Text(out, o_.sender[1]); }
+  STDMETHODIMP get_SenderDepartment(BSTR* out) override { return PutText(out, o_.sender[1]); }
   STDMETHODIMP put_SenderDepartment(BSTR v) override { return SetSender(1, v, "SenderDepartment"); }
-  STDMETHODIMP get_SenderName(BSTR* out) override { return Text(out, o_.sender[2]); }
+  STDMETHODIMP get_SenderName(BSTR* out) override { return PutText(out, o_.sender[2]); }
   STDMETHODIMP put_SenderName(BSTR v) override { return SetSender(2, v, "SenderName"); }
-  STDMETHODIMP get_SenderPhone(BSTR* out) override { return Text(out, o_.sender[3]); }
+  STDMETHODIMP get_SenderPhone(BSTR* out) override { return PutText(out, o_.sender[3]); }
   STDMETHODIMP put_SenderPhone(BSTR v) override { return SetSender(3, v, "SenderPhone"); }
-  STDMETHODIMP get_SenderFax(BSTR* out) override { return Text(out, o_.sender[4]); }
+  STDMETHODIMP get_SenderFax(BSTR* out) override { return PutText(out, o_.sender[4]); }
   STDMETHODIMP put_SenderFax(BSTR v) override { return SetSender(4, v, "SenderFax"); }
 
   // ---- identity and output -------------------------------------------------------
 
-  STDMETHODIMP get_UserCode(BSTR* out) override { return Text(out, o_.user_code); }
+  STDMETHODIMP get_UserCode(BSTR* out) override { return PutText(out, o_.user_code); }
   STDMETHODIMP put_UserCode(BSTR value) override {
     return SetText(value, "UserCode", &o_.user_code, [&](const std::string& t) { return TevUserCode(h_, t.c_str()); });
   }
-  STDMETHODIMP get_UserID(BSTR* out) override { return Text(out, o_.user_id); }
+  STDMETHODIMP get_UserID(BSTR* out) override { return PutText(out, o_.user_id); }
   STDMETHODIMP put_UserID(BSTR value) override {
     return SetText(value, "UserID", &o_.user_id, [&](const std::string& t) { return TevUserID(h_, t.c_str()); });
   }
-  STDMETHODIMP get_BoxUser(BSTR* out) override { return Text(out, o_.box_user); }
+  STDMETHODIMP get_BoxUser(BSTR* out) override { return PutText(out, o_.box_user); }
   STDMETHODIMP put_BoxUser(BSTR v) override { return SetBox(&Options::box_user, v, "BoxUser"); }
-  STDMETHODIMP get_BoxDocument(BSTR* out) override { return Text(out, o_.box_document); }
+  STDMETHODIMP get_BoxDocument(BSTR* out) override { return PutText(out, o_.box_document); }
   STDMETHODIMP put_BoxDocument(BSTR v) override { return SetBox(&Options::box_document, v, "BoxDocument"); }
   // The password is never read back.
   STDMETHODIMP put_BoxPassword(BSTR v) override { return SetBox(&Options::box_password, v, "BoxPassword"); }
-  STDMETHODIMP get_SaveAsFile(BSTR* out) override { return Text(out, o_.save_as_file); }
+  STDMETHODIMP get_SaveAsFile(BSTR* out) override { return PutText(out, o_.save_as_file); }
   STDMETHODIMP put_SaveAsFile(BSTR v) override { return SetOutput(1, v, "SaveAsFile"); }
-  STDMETHODIMP get_SaveAsFolder(BSTR* out) override { return Text(out, o_.save_as_folder); }
+  STDMETHODIMP get_SaveAsFolder(BSTR* out) override { return PutText(out, o_.save_as_folder); }
   STDMETHODIMP put_SaveAsFolder(BSTR v) override { return SetOutput(2, v, "SaveAsFolder"); }
 
   // ---- device options --------------------------------------------------------------
@@ -266,8 +257,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     SecureZeroMemory(p.data(), p.size());
     return Apply(rc, [&] { o_.auth_user = u; });
   }
-  STDMETHODIMP get_AuthUser(BSTR* out) override { return Text(out, o_.auth_user); }
-  STDMETHODIMP get_ResultMail(BSTR* out) override { return Text(out, o_.result_mail); }
+  STDMETHODIMP get_AuthUser(BSTR* out) override { return PutText(out, o_.auth_user); }
+  STDMETHODIMP get_ResultMail(BSTR* out) override { return PutText(out, o_.result_mail); }
   // Digits alone are a machine address (1 to 50000), anything else an e-mail address.
   STDMETHODIMP put_ResultMail(BSTR value) override {
     std::string t;
@@ -275,7 +266,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!h_) return NotOpen();
     return Apply(Mail(t, o_.result_mail_option), [&] { o_.result_mail = t; });
   }
-  STDMETHODIMP get_ResultMailOption(VARIANT_BOOL* out) override { return Bool(out, o_.result_mail_option); }
+  STDMETHODIMP get_ResultMailOption(VARIANT_BOOL* out) override { return PutBool(out, o_.result_mail_option); }
   STDMETHODIMP put_ResultMailOption(VARIANT_BOOL on) override {
     if (!h_) return NotOpen();
     const bool value = on != VARIANT_FALSE;
@@ -292,7 +283,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!h_) return NotOpen();
     return Apply(TevSetSenderInfo(h_, a.c_str(), c.c_str()), [&] { o_.sender_address = a; });
   }
-  STDMETHODIMP get_SenderAddress(BSTR* out) override { return Text(out, o_.sender_address); }
+  STDMETHODIMP get_SenderAddress(BSTR* out) override { return PutText(out, o_.sender_address); }
   // The PIN is never read back.
   STDMETHODIMP put_Pin(BSTR value) override {
     std::string t;
@@ -304,6 +295,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   }
   STDMETHODIMP get_PinOption(long* out) override {
     if (!out) return E_POINTER;
+    *out = 0;
     if (!h_) return NotOpen();
     int32_t option = 0;
     const int32_t rc = TevGetPincodeOption(h_, &option);
@@ -311,20 +303,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     return Done(rc);
   }
   STDMETHODIMP get_TrackID(BSTR* out) override {
-    if (!out) return E_POINTER;
-    if (!h_) return NotOpen();
-    char buffer[64] = {};
-    const int32_t rc = TevGetTrackID(h_, buffer, static_cast<int32_t>(sizeof buffer));
-    if (rc == TEV_OK) *out = ToBstr(std::string(buffer, strnlen(buffer, sizeof buffer)));
-    return Done(rc);
+    return Query(out, [&](char* b, size_t n) { return TevGetTrackID(h_, b, static_cast<int32_t>(n)); });
   }
   STDMETHODIMP get_PrinterAddress(BSTR* out) override {
-    if (!out) return E_POINTER;
-    if (!h_) return NotOpen();
-    char buffer[256] = {};
-    const int32_t rc = TevGetPrinterAddress(h_, buffer, static_cast<uint32_t>(sizeof buffer));
-    if (rc == TEV_OK) *out = ToBstr(std::string(buffer, strnlen(buffer, sizeof buffer)));
-    return Done(rc);
+    return Query(out, [&](char* b, size_t n) { return TevGetPrinterAddress(h_, b, static_cast<uint32_t>(n)); });
   }
 
   // ---- for Destinations ----------------------------------------------------------
@@ -461,6 +443,19 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       o_.save_as_folder = mode == 2 ? t : std::string();
     });
   }
+  // A text the library writes into a caller's buffer.
+  template <typename Call>
+  HRESULT Query(BSTR* out, Call call) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!h_) return NotOpen();
+    char buffer[256] = {};
+    const int32_t rc = call(buffer, sizeof buffer);
+    if (rc == TEV_OK) {
+      if (HRESULT hr = PutText(out, std::string(buffer, strnlen(buffer, sizeof buffer))); FAILED(hr)) return hr;
+    }
+    return Done(rc);
+  }
   int32_t Mail(const std::string& address, bool option) {
     const uint32_t flags = (AllDigits(address) ? 0x2u : 0u) | (option ? 0x1u : 0u);
     return TevMailNotification(h_, flags, address.c_str());
@@ -497,22 +492,6 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     destinations_.clear();
   }
 
-  static HRESULT Bool(VARIANT_BOOL* out, bool value) {
-    if (!out) return E_POINTER;
-    *out = ToVariantBool(value);
-    return S_OK;
-  }
-  static HRESULT Number(long* out, long value) {
-    if (!out) return E_POINTER;
-    *out = value;
-    return S_OK;
-  }
-  static HRESULT Text(BSTR* out, const std::string& value) {
-    if (!out) return E_POINTER;
-    *out = ToBstr(value);
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
-
   TevHandle h_ = nullptr;
   bool locked_ = false;
   int32_t last_ = TEV_OK;
@@ -531,11 +510,7 @@ class Destinations : public Dispatch<ITevDestinations> {
   STDMETHODIMP Add(BSTR number, VARIANT name, VARIANT line_type, ITevDestination** out) override {
     return job_->AddDestination(number, name, line_type, out);
   }
-  STDMETHODIMP get_Count(long* out) override {
-    if (!out) return E_POINTER;
-    *out = static_cast<long>(job_->destinations().size());
-    return S_OK;
-  }
+  STDMETHODIMP get_Count(long* out) override { return PutNumber(out, static_cast<long>(job_->destinations().size())); }
   STDMETHODIMP get_Item(long index, ITevDestination** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -563,9 +538,7 @@ STDMETHODIMP FaxJob::get_Destinations(ITevDestinations** out) { return NewObject
 }  // namespace
 
 HRESULT CreateFaxJob(REFIID riid, void** out) {
-  ComPtr<ITevFaxJob> object;
-  if (HRESULT hr = NewObject<FaxJob>(object.put()); FAILED(hr)) return hr;
-  return object->QueryInterface(riid, out);
+  return CreateAs<FaxJob, ITevFaxJob>(riid, out);
 }
 
 }  // namespace tevauto

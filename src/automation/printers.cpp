@@ -92,22 +92,16 @@ class Printer : public Dispatch<ITevPrinter> {
       : Dispatch(IID_ITevPrinter, "Tevapi.Printer"), name_(std::move(name)), ansi_(AnsiPrinterName(name_)),
         is_default_(is_default) {}
 
-  STDMETHODIMP get_Name(BSTR* out) override { return Out(out, ToBstr(name_.c_str())); }
+  STDMETHODIMP get_Name(BSTR* out) override { return PutText(out, name_); }
   STDMETHODIMP get_Supported(VARIANT_BOOL* out) override {
-    return Bool(out, ansi_ && TevCheckPrinterDriver(ansi_->c_str()) == 1);
+    return PutBool(out, ansi_ && TevCheckPrinterDriver(ansi_->c_str()) == 1);
   }
-  STDMETHODIMP get_IsDefault(VARIANT_BOOL* out) override { return Bool(out, is_default_); }
+  STDMETHODIMP get_IsDefault(VARIANT_BOOL* out) override { return PutBool(out, is_default_); }
   STDMETHODIMP get_MaxDestinations(long* out) override {
-    if (!out) return E_POINTER;
     ProbeContext probe(ansi_);
-    *out = probe.get() ? ProbeMaxDestinations(probe.get()) : 0;
-    return S_OK;
+    return PutNumber(out, probe.get() ? ProbeMaxDestinations(probe.get()) : 0);
   }
-  STDMETHODIMP get_LineTypes(long* out) override {
-    if (!out) return E_POINTER;
-    *out = static_cast<long>(LineTypeSet());
-    return S_OK;
-  }
+  STDMETHODIMP get_LineTypes(long* out) override { return PutNumber(out, static_cast<long>(LineTypeSet())); }
   STDMETHODIMP get_LineTypeNames(BSTR* out) override {
     const uint32_t set = LineTypeSet();
     std::string names;
@@ -116,33 +110,31 @@ class Printer : public Dispatch<ITevPrinter> {
       if (!names.empty()) names += ' ';
       names += row.name;
     }
-    return Out(out, ToBstr(names));
+    return PutText(out, names);
   }
   STDMETHODIMP OffersLineType(VARIANT line_type, VARIANT_BOOL* out) override {
     const auto type = JobLineTypeArg(line_type);
     if (!type) return Raise(TEV_ERR_PARAM, "a line type is a number from 1 to 16 or a name such as g3 or mail");
-    return Bool(out, (LineTypeSet() & BitOf(*type)) != 0);
+    return PutBool(out, (LineTypeSet() & BitOf(*type)) != 0);
   }
   STDMETHODIMP get_Authentication(VARIANT_BOOL* out) override {
-    return Bool(out, ansi_ && TevCheckAuthentication(ansi_->c_str()) == 1);
+    return PutBool(out, ansi_ && TevCheckAuthentication(ansi_->c_str()) == 1);
   }
   STDMETHODIMP get_ResultMail(VARIANT_BOOL* out) override {
-    return Bool(out, ansi_ && TevCheckMailNotification(ansi_->c_str()) == 1);
+    return PutBool(out, ansi_ && TevCheckMailNotification(ansi_->c_str()) == 1);
   }
   // PINs are for the families whose TevSetPincode answers anything but -1.
   STDMETHODIMP get_Pin(VARIANT_BOOL* out) override {
     ProbeContext probe(ansi_);
-    return Bool(out, probe.get() && TevSetPincode(probe.get(), "") != TEV_ERR_UNAVAILABLE);
+    return PutBool(out, probe.get() && TevSetPincode(probe.get(), "") != TEV_ERR_UNAVAILABLE);
   }
   STDMETHODIMP get_PinOption(long* out) override {
-    if (!out) return E_POINTER;
     ProbeContext probe(ansi_);
     int32_t option = 0;
-    *out = probe.get() && TevGetPincodeOption(probe.get(), &option) == TEV_OK ? option : 0;
-    return S_OK;
+    return PutNumber(out, probe.get() && TevGetPincodeOption(probe.get(), &option) == TEV_OK ? option : 0);
   }
   STDMETHODIMP get_DirectAddress(VARIANT_BOOL* out) override {
-    return Bool(out, ansi_ && TevCheckPrinterDriver(ansi_->c_str()) == 1 && TevCheckDirectAddress(ansi_->c_str()) == 0);
+    return PutBool(out, ansi_ && TevCheckPrinterDriver(ansi_->c_str()) == 1 && TevCheckDirectAddress(ansi_->c_str()) == 0);
   }
 
  private:
@@ -154,20 +146,6 @@ class Printer : public Dispatch<ITevPrinter> {
     int32_t set = 0;
     return ansi_ && TevGetLineType(ansi_->c_str(), &set) == TEV_OK ? static_cast<uint32_t>(set) : 0;
   }
-  static HRESULT Bool(VARIANT_BOOL* out, bool value) {
-    if (!out) return E_POINTER;
-    *out = ToVariantBool(value);
-    return S_OK;
-  }
-  static HRESULT Out(BSTR* out, BSTR value) {
-    if (!out) {
-      SysFreeString(value);
-      return E_POINTER;
-    }
-    *out = value;
-    return value ? S_OK : E_OUTOFMEMORY;
-  }
-
   std::wstring name_;
   std::optional<std::string> ansi_;  // nullopt: the name has characters the library cannot take
   bool is_default_;
@@ -177,11 +155,7 @@ class Printers : public Dispatch<ITevPrinters> {
  public:
   Printers() : Dispatch(IID_ITevPrinters, "Tevapi.Printers") { Refresh(); }
 
-  STDMETHODIMP get_Count(long* out) override {
-    if (!out) return E_POINTER;
-    *out = static_cast<long>(names_.size());
-    return S_OK;
-  }
+  STDMETHODIMP get_Count(long* out) override { return PutNumber(out, static_cast<long>(names_.size())); }
   // Item(1) is the first printer; Item("name") finds one by name.
   STDMETHODIMP get_Item(VARIANT index, ITevPrinter** out) override {
     if (!out) return E_POINTER;
@@ -208,11 +182,7 @@ class Printers : public Dispatch<ITevPrinters> {
     }
     return NewEnumerator(std::move(items), out);
   }
-  STDMETHODIMP get_DefaultName(BSTR* out) override {
-    if (!out) return E_POINTER;
-    *out = ToBstr(DefaultPrinterName().c_str());
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
+  STDMETHODIMP get_DefaultName(BSTR* out) override { return PutText(out, DefaultPrinterName()); }
   STDMETHODIMP Refresh() override {
     names_ = InstalledPrinters();
     default_ = DefaultPrinterName();
@@ -229,13 +199,10 @@ class Printers : public Dispatch<ITevPrinters> {
 };
 
 // The enumerator of every collection: a snapshot taken when it is asked for.
-class VariantEnumerator : public IEnumVARIANT {
+class VariantEnumerator : public IEnumVARIANT, private RefCounted {
  public:
   explicit VariantEnumerator(std::vector<ComPtr<IDispatch>> items, size_t next = 0)
-      : items_(std::move(items)), next_(next) {
-    ++g_live_objects;
-  }
-  virtual ~VariantEnumerator() { --g_live_objects; }
+      : items_(std::move(items)), next_(next) {}
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
@@ -245,12 +212,8 @@ class VariantEnumerator : public IEnumVARIANT {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return Up(); }
+  STDMETHODIMP_(ULONG) Release() override { return Down(); }
   STDMETHODIMP Next(ULONG wanted, VARIANT* out, ULONG* fetched) override {
     if (!out) return E_POINTER;
     ULONG given = 0;
@@ -278,7 +241,6 @@ class VariantEnumerator : public IEnumVARIANT {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<ComPtr<IDispatch>> items_;
   size_t next_;
 };
@@ -292,9 +254,7 @@ HRESULT NewEnumerator(std::vector<ComPtr<IDispatch>> items, IUnknown** out) {
 }
 
 HRESULT CreatePrinters(REFIID riid, void** out) {
-  ComPtr<ITevPrinters> object;
-  if (HRESULT hr = NewObject<Printers>(object.put()); FAILED(hr)) return hr;
-  return object->QueryInterface(riid, out);
+  return CreateAs<Printers, ITevPrinters>(riid, out);
 }
 
 }  // namespace tevauto

@@ -25,26 +25,15 @@ class SendResultData : public Dispatch<ITevSendResultData> {
  public:
   explicit SendResultData(const ::SendResult& r) : Dispatch(IID_ITevSendResultData, "Tevapi.SendResultData"), r_(r) {}
 
-  STDMETHODIMP get_Word14(long* out) override { return Number(out, static_cast<long>(r_.Word14)); }
-  STDMETHODIMP get_Word20(long* out) override { return Number(out, static_cast<long>(r_.Word20)); }
-  STDMETHODIMP get_Word22(long* out) override { return Number(out, static_cast<long>(r_.Word22)); }
-  STDMETHODIMP get_Char28(BSTR* out) override { return Text(out, FieldText(r_.Char28, sizeof r_.Char28)); }
-  STDMETHODIMP get_Char29(BSTR* out) override { return Text(out, FieldText(r_.Char29, sizeof r_.Char29)); }
-  STDMETHODIMP get_Status(long* out) override { return Number(out, r_.Status); }
-  STDMETHODIMP get_Text32(BSTR* out) override { return Text(out, FieldText(r_.Text32, sizeof r_.Text32)); }
+  STDMETHODIMP get_Word14(long* out) override { return PutNumber(out, static_cast<long>(r_.Word14)); }
+  STDMETHODIMP get_Word20(long* out) override { return PutNumber(out, static_cast<long>(r_.Word20)); }
+  STDMETHODIMP get_Word22(long* out) override { return PutNumber(out, static_cast<long>(r_.Word22)); }
+  STDMETHODIMP get_Char28(BSTR* out) override { return PutText(out, FieldText(r_.Char28, sizeof r_.Char28)); }
+  STDMETHODIMP get_Char29(BSTR* out) override { return PutText(out, FieldText(r_.Char29, sizeof r_.Char29)); }
+  STDMETHODIMP get_Status(long* out) override { return PutNumber(out, r_.Status); }
+  STDMETHODIMP get_Text32(BSTR* out) override { return PutText(out, FieldText(r_.Text32, sizeof r_.Text32)); }
 
- private:
-  static HRESULT Number(long* out, long v) {
-    if (!out) return E_POINTER;
-    *out = v;
-    return S_OK;
-  }
-  static HRESULT Text(BSTR* out, const std::string& s) {
-    if (!out) return E_POINTER;
-    *out = ToBstr(s);
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
-  ::SendResult r_;
+ private:  ::SendResult r_;
 };
 
 class SendResultFetcher : public Dispatch<ITevSendResult> {
@@ -74,9 +63,7 @@ class SendResultFetcher : public Dispatch<ITevSendResult> {
 }  // namespace
 
 HRESULT CreateSendResult(REFIID riid, void** out) {
-  ComPtr<ITevSendResult> object;
-  if (HRESULT hr = NewObject<SendResultFetcher>(object.put()); FAILED(hr)) return hr;
-  return object->QueryInterface(riid, out);
+  return CreateAs<SendResultFetcher, ITevSendResult>(riid, out);
 }
 
 }  // namespace tevauto

@@ -78,17 +78,9 @@ std::string ScriptOutput(const std::string& dir, const char* script, const std::
 
 // The "key=value" lines a script of automation/ printed.
 std::map<std::string, std::string> RunScript(const char* script, const std::vector<std::string>& args) {
-  const std::string output = ScriptOutput(ScriptsDir(), script, args);
   std::map<std::string, std::string> values;
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    std::string l = output.substr(start, end - start);
-    if (!l.empty() && l.back() == '\r') l.pop_back();
+  for (const std::string& l : SplitLines(ScriptOutput(ScriptsDir(), script, args)))
     if (size_t eq = l.find('='); eq != std::string::npos) values[l.substr(0, eq)] = l.substr(eq + 1);
-    start = end + 1;
-  }
   return values;
 }
 
@@ -209,14 +201,8 @@ void Printers() {
 std::string DecodedTicket(const std::string& path) {
   std::string text, kept;
   ReadWholeFile(path, &text);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
+  for (const std::string& line : SplitLines(text))
     if (line.rfind("Mapping:", 0) != 0) kept += line + "\n";
-    start = end + 1;
-  }
   return kept;
 }
 
@@ -442,8 +428,10 @@ void Examples() {
   WT_CHECK(out.find(std::string(kMissingPrinter) + ": TEV_ERR_PARAM: no printer named \"" + kMissingPrinter + "\"") !=
            std::string::npos);
   out = ScriptOutput(ExamplesDir(), "printers.js", {});
-  WT_CHECK(out.find(std::string(kFaxF1) + ": up to 100 destinations; line types g3; authentication no") !=
-           std::string::npos);
+  bool f1_listed = false;  // "(default)" may follow the name
+  for (const std::string& line : SplitLines(out))
+    f1_listed |= line.rfind(kFaxF1, 0) == 0 && line.find(": up to 100 destinations; line types g3; authentication no") != std::string::npos;
+  WT_CHECK(f1_listed);
   WT_CHECK(out.find(std::string(kPlainPrinter) + ": no supported fax driver") != std::string::npos);
 }
 

@@ -18,7 +18,9 @@ std::string Env(const char* name) {
   return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+}  // namespace
+
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -31,6 +33,8 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
+
+namespace {
 
 std::string g_services_original;
 bool g_services_saved = false;
@@ -75,7 +79,7 @@ bool PointFtpServiceAt(int port) {
     g_services_saved = true;
   }
   std::string text;
-  for (const std::string& line : Lines(g_services_original)) {
+  for (const std::string& line : SplitLines(g_services_original)) {
     bool ftp = line.rfind("ftp", 0) == 0 && line.size() > 3 && (line[3] == ' ' || line[3] == '\t');
     if (!ftp) text += line + "\r\n";
   }

@@ -14,6 +14,8 @@ std::string WindowsPath(const std::string& linux_path);
 std::string FtpServersDir();
 
 bool ReadWholeFile(const std::string& path, std::string* text);
+// The lines of a text, without their CR LF or LF.
+std::vector<std::string> SplitLines(const std::string& text);
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 
 // Points the prefix's "ftp" service at a port; RestoreServices puts the
