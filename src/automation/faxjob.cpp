@@ -8,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-#include "automation/send_road.h"
+#include "client/send_road.h"
 #include "tevapi.h"
 
 namespace tevauto {
@@ -120,13 +120,16 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     }
     return Done(rc);
   }
+  // The send road shared with tevfax send: lock, print, spooler, unlock.
   STDMETHODIMP Send(BSTR file) override {
     if (!h_) return NotOpen();
     if (!file || SysStringLen(file) == 0) return Fail(TEV_ERR_PARAM, "Send takes the path of the file to fax");
     if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
-    const SendOutcome outcome = SendFile(h_, printer_wide_, std::wstring(file, SysStringLen(file)));
-    locked_ = outcome.locked;
-    return outcome.code == TEV_OK ? Done(TEV_OK) : Fail(outcome.code, outcome.why);
+    const std::wstring path(file, SysStringLen(file));
+    const tev::client::SendOutcome outcome = tev::client::SendFile(h_, printer_.c_str(), path.c_str(), {});
+    locked_ = outcome.failed == tev::client::SendStep::Unlock;
+    const int32_t rc = SendCode(outcome);
+    return rc == TEV_OK ? Done(TEV_OK) : Fail(rc, SendWords(outcome));
   }
   STDMETHODIMP get_IsOpen(VARIANT_BOOL* out) override { return PutBool(out, h_ != nullptr); }
   STDMETHODIMP get_IsLocked(VARIANT_BOOL* out) override { return PutBool(out, locked_); }
@@ -442,6 +445,26 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       o_.save_as_file = mode == 1 ? t : std::string();
       o_.save_as_folder = mode == 2 ? t : std::string();
     });
+  }
+  // The result code of a send: the library's own for the lock and the
+  // unlock, else the one that fits the step.
+  static int32_t SendCode(const tev::client::SendOutcome& o) {
+    using tev::client::SendStep;
+    switch (o.failed) {
+      case SendStep::None: return TEV_OK;
+      case SendStep::Lock: case SendStep::Unlock: return o.result;
+      case SendStep::ReadFile: return TEV_ERR_PARAM;
+      default: return TEV_ERR_UNAVAILABLE;
+    }
+  }
+  // The code's own words for the lock; the road's account of any other step.
+  static std::string SendWords(const tev::client::SendOutcome& o) {
+    if (o.failed == tev::client::SendStep::Lock) return {};
+    try {
+      return "the file was not sent: " + tev::client::Describe(o);
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
   }
   // A text the library writes into a caller's buffer.
   template <typename Call>

@@ -41,6 +41,7 @@ struct TevContext {
   uint32_t RecordsCapacity;  // entries the RecordsBuffer block has room for
   os::Handle MappingHandle;     // published ticket, while locked
   os::Handle TicketFileHandle;  // its delete-on-close file
+  os::Handle HolderObject;      // open while this context holds the lock (HolderObjectName)
 };
 
 // The context of a validated handle, locked for one scope. A failed lock

@@ -12,6 +12,7 @@
 #include "api/handles.h"
 #include "api/impl.h"
 #include "context/store.h"
+#include "contract/store_contract.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
 
@@ -32,10 +33,18 @@ bool PublishMultiJobFile(const char* printer, char (&path)[kPathRoom]) {
   return false;
 }
 
+// Shows other processes that the holder still runs; the OS closes it when
+// the process dies.
+bool OpenHolderObject(TevContext& ctx) {
+  ctx.HolderObject = os::EventCreate(contract::HolderObjectName(ctx.PrinterName).c_str());
+  return ctx.HolderObject != nullptr;
+}
+
 // A context whose mark was cleared by a forced unlock still has its ticket's
 // handles open; nothing else would ever close them.
 void CloseOrphanedTicket(TevContext& ctx) {
   if (ctx.MappingHandle || ctx.TicketFileHandle) CloseTicketHandles(ctx);
+  CloseHolderObject(ctx);
 }
 
 // The first steps of the lock, the unlock and the forced unlock: the handle
@@ -52,6 +61,11 @@ int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
 }
 
 }  // namespace
+
+void CloseHolderObject(TevContext& ctx) {
+  if (ctx.HolderObject) os::HandleClose(ctx.HolderObject);
+  ctx.HolderObject = nullptr;
+}
 
 bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
   return IsLockHolder(holder, ctx.SelfHandle) && ctx.MappingHandle != nullptr;
@@ -97,7 +111,8 @@ int32_t Lock(TevHandle h) {
       WithdrawTicket(ctx, commit);
       return TEV_ERR_LOCK_FAILED;
     }
-    if (!WriteLockHolder(ctx, LockMarkOf(h))) {
+    if (!OpenHolderObject(ctx) || !WriteLockHolder(ctx, LockMarkOf(h))) {
+      CloseHolderObject(ctx);
       if (multi_job) {
         ClearTempFileName(name);
         os::FileDelete(multi_job_path);
@@ -131,6 +146,7 @@ int32_t Unlock(TevHandle h) {
     if (!WriteLockHolder(ctx, 0)) return TEV_ERR_LOCK_FAILED;
     if (ctx.MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
     CloseTicketHandles(ctx);
+    CloseHolderObject(ctx);
     ClearFaxSettings(name);
     return TEV_OK;
   });
@@ -146,6 +162,7 @@ int32_t ForcedUnlock(TevHandle h) {
     // the printer: this context is taken to be the only one still open.
     WriteOpenCount(name, 1);
     WriteLockHolder(ctx, 0);
+    CloseHolderObject(ctx);  // a holder in another process keeps its own until it unlocks or ends
     return TEV_OK;
   });
 }

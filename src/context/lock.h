@@ -20,6 +20,9 @@ inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && h
 // processes (under Wine every process's first context has the same one).
 bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder);
 
+// Closes the object by which this context showed that it holds the lock.
+void CloseHolderObject(TevContext& ctx);
+
 // The printer's "Lock" value; 0 when free, and also when the handle does not
 // validate, the record cannot be locked or the value cannot be read.
 uint32_t ReadLockHolder(TevHandle h);

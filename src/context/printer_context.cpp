@@ -170,6 +170,7 @@ int32_t Close(TevHandle h) {
   ctx->PrinterHandle = nullptr;
   // A ticket still published after a forced unlock goes with its context.
   CloseTicketHandles(*ctx);
+  CloseHolderObject(*ctx);
   DiscardAssembledTicket(*ctx);
   FreeTicketBuffers(*ctx);
   FreeRecordsBuffer(*ctx);

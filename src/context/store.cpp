@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "contract/store_contract.h"
 #include "platform/owners.h"
 
 namespace tev {
@@ -99,10 +100,7 @@ int ClearFaxSettings(const char* printer) { return StoreWriteDword(printer, "Fax
 int WriteFileTitle(const char* printer, const char* title) { return StoreWriteString(printer, "FileTitle", title); }
 
 std::string PrinterMutexName(const char* printer) {
-  // Mutex names may not contain backslashes; the printer name may (\\server\share).
-  std::string name = "Local\\tevapi64.printer.";
-  for (const char* p = printer; *p; ++p) name += (*p == '\\') ? '/' : *p;
-  return name;
+  return contract::PrinterMutexName(printer);
 }
 
 }  // namespace tev

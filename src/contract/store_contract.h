@@ -9,6 +9,14 @@
 
 namespace tev::contract {
 
+// Names of system objects may not contain backslashes after their namespace;
+// printer names may (\\server\share), so they become slashes.
+inline std::string ObjectNameFor(const char* prefix, const char* printer) {
+  std::string name = prefix;
+  for (const char* p = printer; *p; ++p) name += (*p == '\\') ? '/' : *p;
+  return name;
+}
+
 // HKEY_CURRENT_USER\<kStoreRoot><printer name>
 inline constexpr char kStoreRoot[] = "Software\\KOVRA\\TELDOC\\";
 
@@ -33,9 +41,16 @@ inline constexpr char kLegacyStatusSection[] = "STATUS";
 // process that finds "Lock" set but cannot open the event knows the holder
 // is gone.
 inline std::string HolderObjectName(const char* printer) {
-  return std::string("Local\\tevapi64.holder.") + printer;
+  return ObjectNameFor("Local\\tevapi64.holder.", printer);
 }
 // The same for the legacy profile's lock.
 inline constexpr char kLegacyHolderObjectName[] = "Local\\tevapi64.holder.legacy";
+
+// The mutexes under which "OpenCount" and "Lock" are tested and changed; a
+// program that repairs them takes the same one.
+inline std::string PrinterMutexName(const char* printer) {
+  return ObjectNameFor("Local\\tevapi64.printer.", printer);
+}
+inline constexpr char kLegacyMutexName[] = "Local\\tevapi64.legacy.profile";
 
 }  // namespace tev::contract

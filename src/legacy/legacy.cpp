@@ -195,7 +195,10 @@ int32_t Lock(TevHandle h) {
   if (!WriteInfoSection(*ctx)) return TEV_ERR_LOCK_FAILED;
   ctx.unlock();
 
-  if (!ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) return TEV_ERR_LOCK_FAILED;
+  if (!OpenHolderObject() || !ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) {
+    SetProcessLockHolder(nullptr);
+    return TEV_ERR_LOCK_FAILED;
+  }
   SetProcessLockHolder(h);
   if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;  // held all the same
   return TEV_OK;

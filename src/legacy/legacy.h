@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contract/store_contract.h"
+
 namespace tev::legacy {
 
 inline constexpr const char kIniFileName[] = "tevapi32.ini";
@@ -20,7 +22,7 @@ inline constexpr size_t kMaxSystemDir = 259;
 
 // The one system-wide mutex that serialises the "Lock" test-and-set and the
 // "OpenCount" update of the profile between processes.
-inline constexpr const char kProfileMutexName[] = "Local\\tevapi64.legacy.profile";
+inline constexpr const char* kProfileMutexName = contract::kLegacyMutexName;
 
 // CheckDefaultFaxPrinter's answers.
 inline constexpr int32_t kPrinterQualifies = 0;

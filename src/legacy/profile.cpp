@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "context/context.h"
+#include "contract/store_contract.h"
 #include "legacy/legacy.h"
 #include "platform/os.h"
 
@@ -15,6 +16,12 @@ constexpr size_t kDirRoom = kMaxSystemDir + 2;  // one more than fits, to see a 
 char g_ini_path[kDirRoom + sizeof(kIniFileName)];
 char g_driver_name[kNameSize];
 const void* g_lock_holder;
+os::Handle g_holder_object;  // open while g_lock_holder is set
+
+void CloseHolderObject() {
+  if (g_holder_object) os::HandleClose(g_holder_object);
+  g_holder_object = nullptr;
+}
 
 bool HavePath() { return g_ini_path[0] != '\0'; }
 
@@ -35,10 +42,20 @@ void ForgetProcessState() {
   g_ini_path[0] = '\0';
   g_driver_name[0] = '\0';
   g_lock_holder = nullptr;
+  CloseHolderObject();  // as when the process that held it ends
 }
 
 const void* ProcessLockHolder() { return g_lock_holder; }
-void SetProcessLockHolder(const void* handle) { g_lock_holder = handle; }
+
+void SetProcessLockHolder(const void* handle) {
+  g_lock_holder = handle;
+  if (!handle) CloseHolderObject();
+}
+
+bool OpenHolderObject() {
+  if (!g_holder_object) g_holder_object = os::EventCreate(contract::kLegacyHolderObjectName);
+  return g_holder_object != nullptr;
+}
 
 void SetDriverName(const char* name) {
   std::snprintf(g_driver_name, sizeof g_driver_name, "%s", name ? name : "");

@@ -15,7 +15,11 @@ void SetDriverName(const char* name);
 // across processes, so the profile alone cannot tell our holder from another
 // process's context with the same value.
 const void* ProcessLockHolder();
+// Null also closes the holder object.
 void SetProcessLockHolder(const void* handle);
+// Opens the object that shows other processes that this one holds the
+// profile's lock (kLegacyHolderObjectName), ahead of the "Lock" write.
+bool OpenHolderObject();
 
 bool ProfileWrite(const char* section, const char* key, const char* value);
 bool ProfileWriteSigned(const char* section, const char* key, int32_t value);    // "%d"

@@ -108,11 +108,16 @@ inline constexpr uint32_t kTicketMappingSize = 0x40000;
 Handle MappingCreate(Handle file, uint32_t size, const char* name, bool* existed);
 void* MappingView(Handle mapping);   // the whole mapping, read-write
 bool MappingUnview(void* view);
-bool HandleClose(Handle h);          // files, mappings, mutexes
+bool HandleClose(Handle h);          // files, mappings, mutexes, events
 
 Handle MutexCreate(const char* name);  // named, system-wide
 bool MutexAcquire(Handle mutex);       // waits; an abandoned mutex counts as acquired
 bool MutexRelease(Handle mutex);
+
+// Named events whose existence is the message: a process keeps one open to
+// show that it still runs. Closed with HandleClose.
+Handle EventCreate(const char* name);  // named, system-wide; opens the event when it exists
+Handle EventOpen(const char* name);    // only an existing one; null with kErrorFileNotFound when none
 
 // ---- Modules ---------------------------------------------------------------
 Handle ModuleLoad(const char* path);   // full path or bare name

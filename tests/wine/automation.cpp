@@ -342,7 +342,9 @@ void SendTextFile() {
   DeleteFileA(kPortFile);
   auto v = RunScript("send.vbs", {kFaxF3, letter});
   WT_CHECK_TEXT(Value(v, "send"), "0||0|False");
-  WT_CHECK_TEXT(Value(v, "missing"), "80040202|TEV_ERR_PARAM: the file to send does not exist|2|False");
+  const std::string missing = Value(v, "missing").value_or("");
+  WT_CHECK(missing.rfind("80040202|TEV_ERR_PARAM: the file was not sent: read file: error 2", 0) == 0);
+  WT_CHECK(missing.size() > 8 && missing.compare(missing.size() - 8, 8, "|2|False") == 0);
   std::string port;
   if (WT_CHECK(ReadWholeFile(kPortFile, &port))) {
     WT_CHECK(port.find("%%Title: letter.txt") != std::string::npos);

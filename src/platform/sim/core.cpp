@@ -151,6 +151,7 @@ const char* OpName(Op op) {
       "WindowsVersion",
       "FileCreateDeleteOnClose", "MappingCreate", "MappingView", "MappingUnview",
       "MutexCreate", "MutexAcquire",
+      "EventCreate", "EventOpen",
       "ModuleLoad", "ModuleSymbol",
       "AnsiToUtf16", "Utf16ToAnsi"};
   static_assert(std::size(kNames) == static_cast<size_t>(Op::Count));
@@ -200,7 +201,8 @@ int Live(Resource r) {
 }
 
 std::string LiveSummary() {
-  static const char* const kNames[] = {"Block", "Key", "Printer", "Dc", "File", "Mapping", "View", "Mutex", "Module"};
+  static const char* const kNames[] = {"Block", "Key", "Printer", "Dc", "File", "Mapping", "View", "Mutex", "Module",
+                                              "Event"};
   static_assert(std::size(kNames) == static_cast<size_t>(Resource::Count));
   std::string out;
   for (int i = 0; i < static_cast<int>(Resource::Count); ++i) {

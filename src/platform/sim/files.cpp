@@ -497,6 +497,13 @@ bool HandleClose(Handle h) {
     }
     return true;
   }
+  if (auto e = s.event_handles.find(v); e != s.event_handles.end()) {
+    std::shared_ptr<EventObj> obj = e->second;
+    s.event_handles.erase(e);
+    --LiveOf(Resource::Event);
+    if (--obj->handles == 0 && !obj->name.empty()) s.events_by_name.erase(obj->name);
+    return true;
+  }
   return Fail(kErrInvalidHandle, false);
 }
 
@@ -542,6 +549,46 @@ bool MutexRelease(Handle mutex) {
   if (it->second->owned == 0) return Fail(kErrNotOwner, false);
   --it->second->owned;
   return true;
+}
+
+// ---- events ------------------------------------------------------------------------------
+namespace {
+
+Handle NewEventHandle(const std::shared_ptr<EventObj>& e) {
+  Handle h = NewHandle(Kind::Event);
+  ++e->handles;
+  St().event_handles[Value(h)] = e;
+  ++LiveOf(Resource::Event);
+  return h;
+}
+
+}  // namespace
+
+Handle EventCreate(const char* name) {
+  if (Inject(Op::EventCreate)) return nullptr;
+  std::string n = name ? name : "";
+  if (!n.empty() && !ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  State& s = St();
+  auto it = n.empty() ? s.events_by_name.end() : s.events_by_name.find(n);
+  const bool found = it != s.events_by_name.end();
+  std::shared_ptr<EventObj> e = found ? it->second : std::make_shared<EventObj>();
+  if (!found) {
+    e->name = n;
+    if (!n.empty()) s.events_by_name[n] = e;
+  }
+  Handle h = NewEventHandle(e);
+  SetLastError(found ? kErrorAlreadyExists : 0);
+  return h;
+}
+
+Handle EventOpen(const char* name) {
+  if (Inject(Op::EventOpen)) return nullptr;
+  std::string n = name ? name : "";
+  if (n.empty()) return Fail(kErrorInvalidParameter, Handle{nullptr});
+  if (!ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  auto it = St().events_by_name.find(n);
+  if (it == St().events_by_name.end()) return Fail(kErrorFileNotFound, Handle{nullptr});
+  return NewEventHandle(it->second);
 }
 
 }  // namespace tev::os

@@ -25,7 +25,7 @@
 // Windows rules the sim keeps, so that code which breaks them fails here too:
 // a key opened for SetValue refuses queries and one opened for QueryValue
 // refuses writes (5); a key path may not begin with a backslash (161); names
-// of mappings and mutexes may hold a backslash only after "Global" or "Local"
+// of mappings, mutexes and events may hold a backslash only after "Global" or "Local"
 // (3); a delete-on-close file is not shared (32) and lives on while a mapping
 // made over it is open; a view keeps its mapping alive after the mapping's
 // handle closes; a DC takes one document at a time; a bare module name finds
@@ -52,6 +52,7 @@ enum class Op {
   SystemDirectory, WindowsDirectory, TempPath, TempFileName, FileTitle, LibraryDirectory, WindowsVersion,
   FileCreateDeleteOnClose, MappingCreate, MappingView, MappingUnview,
   MutexCreate, MutexAcquire,
+  EventCreate, EventOpen,
   ModuleLoad, ModuleSymbol,
   AnsiToUtf16, Utf16ToAnsi,
   Count
@@ -59,7 +60,7 @@ enum class Op {
 const char* OpName(Op op);
 
 // Kinds of live resources, for leak checks.
-enum class Resource { Block, Key, Printer, Dc, File, Mapping, View, Mutex, Module, Count };
+enum class Resource { Block, Key, Printer, Dc, File, Mapping, View, Mutex, Module, Event, Count };
 
 void Reset();
 

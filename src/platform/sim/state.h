@@ -29,7 +29,8 @@ inline constexpr uint32_t kErrInvalidPrinterName = 1801;
 
 // Kinds of handle; the tag sits in bits 24..31 of the handle value.
 enum class Kind : uint8_t { Block = 0x11, Key = 0x22, Printer = 0x33, Dc = 0x44,
-                            File = 0x55, Mapping = 0x66, Mutex = 0x77, Module = 0x88 };
+                            File = 0x55, Mapping = 0x66, Mutex = 0x77, Module = 0x88,
+                            Event = 0x99 };
 
 // A new handle value of that kind: bits above 31 set, low 32 bits unique.
 os::Handle NewHandle(Kind kind);
@@ -110,6 +111,12 @@ struct MutexObj {
   int owned = 0;  // recursion count
 };
 
+// An event is only its name and its handles here: nothing in the library waits on one.
+struct EventObj {
+  std::string name;
+  int handles = 0;
+};
+
 struct ModuleObj {
   std::string key;  // registration key
   ModuleTable table;  // kept while loaded, even when the registration goes
@@ -169,6 +176,8 @@ struct State {
   bool pretend_mapping_exists = false;
   std::map<uint64_t, std::shared_ptr<MutexObj>> mutex_handles;
   std::map<std::string, std::shared_ptr<MutexObj>> mutexes_by_name;
+  std::map<uint64_t, std::shared_ptr<EventObj>> event_handles;
+  std::map<std::string, std::shared_ptr<EventObj>> events_by_name;
 
   // modules
   std::map<std::string, ModuleTable> module_tables;  // registration key -> table

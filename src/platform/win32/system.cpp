@@ -110,6 +110,10 @@ bool MutexAcquire(Handle mutex) {
 
 bool MutexRelease(Handle mutex) { return ::ReleaseMutex(As<HANDLE>(mutex)) != FALSE; }
 
+Handle EventCreate(const char* name) { return Of(::CreateEventA(nullptr, TRUE, FALSE, name)); }
+
+Handle EventOpen(const char* name) { return Of(::OpenEventA(SYNCHRONIZE, FALSE, name)); }
+
 // ---- Modules ---------------------------------------------------------------------
 
 Handle ModuleLoad(const char* path) { return Of(::LoadLibraryA(path)); }

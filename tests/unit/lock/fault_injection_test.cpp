@@ -110,7 +110,8 @@ class FaultInjectionTest : public SimTest, public ::testing::WithParamInterface<
 // Failures whose result the protocol fixes whatever the step.
 const std::set<Op> kLockFailsOn = {Op::MutexCreate,  Op::MutexAcquire,  Op::TempPath,
                                    Op::TempFileName, Op::FileTitle,     Op::FileCreateDeleteOnClose,
-                                   Op::MappingCreate, Op::MappingView,  Op::RegSetValue};
+                                   Op::MappingCreate, Op::MappingView,  Op::RegSetValue,
+                                   Op::EventCreate};
 const std::set<Op> kIgnoredByLock = {Op::MemUnlock, Op::MappingUnview, Op::PrinterGetData};
 
 size_t TempFolderEntries() {

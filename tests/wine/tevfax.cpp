@@ -1,0 +1,399 @@
+// tevfax under Wine, as a person or a script runs it: every subcommand
+// against the test printers, a text file faxed to a printer's port, a
+// refused option named, and a printer whose holder was killed recovered.
+//
+//   wt_tevfax.exe                  the suite
+//   wt_tevfax.exe hold <printer>   child: opens, locks and waits to be killed
+//   wt_tevfax.exe hold-legacy      child: the same on the legacy profile
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "printers.h"
+#include "tevapi.h"
+#include "wine_test.h"
+
+namespace {
+
+using namespace tevwine;
+
+constexpr char kHeldEvent[] = "Local\\wt_tevfax.held";
+constexpr DWORD kWaitMs = 60000;
+
+struct Run {
+  int exit = -1;
+  std::string out;  // standard output and standard error together
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs tevfax.exe beside this program with args; its output in one file.
+Run Tevfax(const std::string& args) {
+  Run run;
+  const std::string out_path = ProgramDirectory() + "wt_tevfax.out";
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return run;
+  std::string line = "\"" + ProgramDirectory() + "tevfax.exe\" " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  si.hStdInput = in;
+  PROCESS_INFORMATION pi{};
+  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(out);
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  if (!started) return run;
+  CloseHandle(pi.hThread);
+  if (WaitForSingleObject(pi.hProcess, kWaitMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  run.exit = static_cast<int>(code);
+  // Text mode writes CR LF; the checks look at lines.
+  for (char c : ReadWhole(out_path))
+    if (c != '\r') run.out += c;
+  return run;
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+std::string WriteFile(const char* name, const std::string& content) {
+  const std::string path = ProgramDirectory() + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+// ---- children --------------------------------------------------------------------
+
+int HoldChild(TevHandle h) {
+  if (!h || TevLock(h) != TEV_OK) return 1;
+  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
+  if (!held || !SetEvent(held)) return 2;
+  Sleep(kWaitMs);
+  return 3;
+}
+
+// A child holding the lock; null when it did not get that far. Its command
+// line starts with task, the token the library takes for the task name.
+HANDLE StartHolder(const std::string& args, const std::string& task = "wt_tevfax.exe") {
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
+  ResetEvent(held);
+  const std::string exe = ProgramDirectory() + "wt_tevfax.exe";
+  std::string line = task + " " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  Child child;
+  if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    child.process = pi.hProcess;
+  }
+  const bool holds = child.process && WaitForSingleObject(held, kWaitMs) == WAIT_OBJECT_0;
+  CloseHandle(held);
+  if (!holds && child.process) {
+    TerminateProcess(child.process, 9);
+    CloseHandle(child.process);
+    return nullptr;
+  }
+  return child.process;
+}
+
+void Kill(HANDLE process) {
+  TerminateProcess(process, 9);
+  WaitForSingleObject(process, kWaitMs);
+  CloseHandle(process);
+}
+
+// ---- the suite ----------------------------------------------------------------------
+
+void HelpVersionAndUsage() {
+  Group("help, version, usage errors");
+  Run version = Tevfax("--version");
+  WT_CHECK_EQ(version.exit, 0);
+  WT_CHECK(Contains(version.out, std::string("tevfax ") + TEV_VERSION_STRING));
+  const struct {
+    const char* args;
+    int exit;
+    const char* says;
+  } cases[] = {
+      {"help", 0, "tevfax send PRINTER"},
+      {"help unlock", 0, "--force"},
+      {"send --help", 0, "--auth-password-file"},
+      {"", 2, "usage:"},
+      {"frobnicate", 2, "no command frobnicate"},
+      {"send \"TEV Fax F1\"", 2, "send takes PRINTER and FILE"},
+      {"send \"TEV Fax F1\" --to 1 --bogus x.txt", 2, "unknown option --bogus"},
+      {"send \"TEV Fax F1\" --to 1 --resolution ultra x.txt", 2, "--resolution"},
+      {"send \"TEV Fax F1\" --to 1 --auth-user ann x.txt", 2, "--auth-user needs --auth-password-file"},
+  };
+  for (const auto& c : cases) {
+    Run r = Tevfax(c.args);
+    WT_CHECK_EQ(r.exit, c.exit);
+    if (!WT_CHECK(Contains(r.out, c.says))) std::printf("# tevfax %s said: %s\n", c.args, r.out.c_str());
+  }
+}
+
+void PrintersAndCheck() {
+  Group("printers and check");
+  Run printers = Tevfax("printers");
+  WT_CHECK_EQ(printers.exit, 0);
+  WT_CHECK(Contains(printers.out, std::string(kFaxF1) + "\n  driver          " + DriverOfRow(0) +
+                                      "\n  supported       yes, row 0 of tevdrivers.txt"));
+  WT_CHECK(Contains(printers.out, std::string(kPlainPrinter) + "\n  driver          " + kPlainDriver +
+                                      "\n  supported       no"));
+  WT_CHECK(Contains(printers.out, "line types      g3"));
+
+  Run good = Tevfax("check 0123456789");
+  WT_CHECK_EQ(good.exit, 0);
+  WT_CHECK(Contains(good.out, "OK"));
+  Run bad = Tevfax("check 0123X45");
+  WT_CHECK_EQ(bad.exit, 1);
+  if (!WT_CHECK(Contains(bad.out, "  0123X45\n      ^ at character 5"))) std::printf("# %s\n", bad.out.c_str());
+  WT_CHECK(Contains(bad.out, "FAX_"));
+}
+
+void SendReachesThePort() {
+  Group("send: a text file reaches the printer's port");
+  DeleteFileA(kTestPort);
+  DeleteStore(kFaxF1);
+  std::string text;
+  for (int i = 1; i <= 150; ++i) text += "Line " + std::to_string(i) + " of the nightly report\r\n";
+  const std::string file = WriteFile("wt-nightly-report.txt", text);
+  Run sent = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --resolution fine \"" + file + "\"");
+  WT_CHECK_EQ(sent.exit, 0);
+  // 150 lines of a 10-point font take three A4 pages, and the port got every one.
+  if (!WT_CHECK(Contains(sent.out, "(3 pages)"))) std::printf("# tevfax said: %s\n", sent.out.c_str());
+  const std::string port = ReadWhole(kTestPort);
+  WT_CHECK(Contains(port, "%!PS"));
+  WT_CHECK(Contains(port, "%%Title: wt-nightly-report.txt"));
+  WT_CHECK(Contains(port, "%%Pages: 3"));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 0u);
+
+  Group("send: dry run shows the ticket and prints nothing");
+  DeleteFileA(kTestPort);
+  Run dry = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --to 0234567 --dry-run");
+  WT_CHECK_EQ(dry.exit, 0);
+  WT_CHECK(Contains(dry.out, "RecordCount: 2"));
+  WT_CHECK(Contains(dry.out, "0234567"));
+  WT_CHECK(GetFileAttributesA(kTestPort) == INVALID_FILE_ATTRIBUTES);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+
+  Group("send: refusals are named, secrets never shown");
+  const std::string password = WriteFile("wt-password.txt", "s3cret-Pw\r\n");
+  const struct {
+    const char* options;
+    const char* says;
+  } refusals[] = {
+      {"--line sip", "refused --line: TEV_ERR_PARAM"},
+      {"--to 12X34", "refused --to: TEV_ERR_DESTINATION"},
+      {"--at 2460", "refused --at: TEV_ERR_PARAM"},
+  };
+  for (const auto& r : refusals) {
+    Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 " + r.options + " \"" + file + "\"");
+    WT_CHECK_EQ(run.exit, 1);
+    if (!WT_CHECK(Contains(run.out, r.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
+  }
+  Run auth = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --auth-user ann --auth-password-file \"" +
+                    password + "\" --dry-run");
+  WT_CHECK(!Contains(auth.out, "s3cret-Pw"));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  const struct {
+    std::string file;
+    const char* says;
+  } unreadable[] = {
+      {WriteFile("wt-empty.txt", ""), "failed at read file: the file is empty"},
+      {ProgramDirectory() + "wt-no-such-file.txt", "failed at read file: error 2"},
+  };
+  for (const auto& u : unreadable) {
+    Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 \"" + u.file + "\"");
+    WT_CHECK_EQ(run.exit, 1);
+    if (!WT_CHECK(Contains(run.out, u.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
+    WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  }
+  Run missing = Tevfax(std::string("send ") + Quoted(kMissingPrinter) + " --to 1 \"" + file + "\"");
+  WT_CHECK_EQ(missing.exit, 1);
+  WT_CHECK(Contains(missing.out, "no printer named"));
+}
+
+// A file type whose "printto" program is this suite in one of its child
+// modes. Wine hands %2 over cut at its first blank, so the command takes the
+// printer name from %*, which Wine passes whole.
+class RegisteredType {
+ public:
+  RegisteredType(const char* extension, const char* mode) : extension_(extension) {
+    class_ = std::string("WtTevfax") + (extension + 1);
+    const std::string command = "\"" + ProgramDirectory() + "wt_tevfax.exe\" " + mode + " \"%1\" %*";
+    Set(extension_, class_);
+    Set(class_ + "\\shell\\printto\\command", command);
+  }
+  ~RegisteredType() {
+    for (const char* sub : {"\\shell\\printto\\command", "\\shell\\printto", "\\shell", ""})
+      RegDeleteKeyA(HKEY_CLASSES_ROOT, (class_ + sub).c_str());
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, extension_.c_str());
+  }
+
+ private:
+  static void Set(const std::string& key, const std::string& value) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != 0)
+      return;
+    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+  }
+  std::string extension_, class_;
+};
+
+void SendThroughTheShell() {
+  Group("send: other files through the program registered for printto");
+  DeleteStore(kFaxF1);
+  RegisteredType prints(".wtdoc", "print-child");
+  RegisteredType fails(".wtbad", "fail-child");
+  const struct {
+    const char* file;
+    int exit;
+    const char* says;
+    bool reaches_port;
+  } cases[] = {
+      {"wt-figures.wtdoc", 0, "sent ", true},
+      {"wt-figures.wtbad", 1, "failed at print: the printing program ended with an error", false},
+      {"wt-figures.wtnone", 1, "failed at print: error", false},  // no program for it
+  };
+  for (const auto& c : cases) {
+    DeleteFileA(kTestPort);
+    const std::string file = WriteFile(c.file, "not text\x01\x02");
+    Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --timeout 30 \"" + file + "\"");
+    WT_CHECK_EQ(run.exit, c.exit);
+    if (!WT_CHECK(Contains(run.out, c.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
+    WT_CHECK_EQ(Contains(ReadWhole(kTestPort), "%%Title: " + file), c.reaches_port);
+    WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);  // unlocked whatever happened
+    WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
+  }
+}
+
+void StuckPrinterRecovered() {
+  Group("status and unlock: a killed holder");
+  DeleteStore(kFaxF1);
+  HANDLE holder = StartHolder("hold " + Quoted(kFaxF1));
+  if (!WT_CHECK(holder != nullptr)) return;
+  Run running = Tevfax("status " + Quoted(kFaxF1) + " --json");
+  WT_CHECK_EQ(running.exit, 0);
+  WT_CHECK(Contains(running.out, "\"holder\":\"running\""));
+  WT_CHECK(Contains(running.out, "\"ticketPublished\":true"));
+  Run refused = Tevfax("unlock " + Quoted(kFaxF1));
+  WT_CHECK_EQ(refused.exit, 1);
+  WT_CHECK(Contains(refused.out, "still runs"));
+  WT_CHECK(StoreDword(kFaxF1, "Lock").value_or(0) != 0);
+
+  Kill(holder);
+  Run gone = Tevfax("status " + Quoted(kFaxF1));
+  WT_CHECK(Contains(gone.out, "holder gone"));
+  Run unlocked = Tevfax("unlock " + Quoted(kFaxF1));
+  WT_CHECK_EQ(unlocked.exit, 0);
+  if (!WT_CHECK(Contains(unlocked.out, "Lock: 0x"))) std::printf("# tevfax said: %s\n", unlocked.out.c_str());
+  WT_CHECK(Contains(unlocked.out, "OpenCount: 1 -> 0"));
+  WT_CHECK(Contains(unlocked.out, "FaxSettings: "));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 0u);
+  TevHandle h = TevOpenEx(kFaxF1);
+  WT_CHECK_EQ(TevLock(h), TEV_OK);  // the printer works again
+  WT_CHECK_EQ(TevUnlock(h), TEV_OK);
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+  Run again = Tevfax("unlock " + Quoted(kFaxF1));
+  WT_CHECK_EQ(again.exit, 0);
+  WT_CHECK(Contains(again.out, "not locked; nothing changed"));
+}
+
+void KilledTevfaxRecoveredByTheLibrary() {
+  Group("unlock: a killed tevfax's printer goes back through TevForcedUnlock");
+  DeleteStore(kFaxF1);
+  // The holder carries tevfax's own task name, as a killed `tevfax send` would.
+  HANDLE holder = StartHolder("hold " + Quoted(kFaxF1), "\"" + ProgramDirectory() + "tevfax.exe\"");
+  if (!WT_CHECK(holder != nullptr)) return;
+  Kill(holder);
+  Run unlocked = Tevfax("unlock " + Quoted(kFaxF1));
+  WT_CHECK_EQ(unlocked.exit, 0);
+  if (!WT_CHECK(Contains(unlocked.out, "(TevForcedUnlock, then the ticket's values)")))
+    std::printf("# tevfax said: %s\n", unlocked.out.c_str());
+  WT_CHECK(Contains(unlocked.out, "OpenCount: 1 -> 0"));
+  WT_CHECK(Contains(unlocked.out, "FileTitle: \""));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 0u);
+}
+
+void LegacyResetAndResult() {
+  Group("reset-legacy and result");
+  const std::string previous = DefaultPrinter();
+  if (WT_CHECK(SetDefaultPrinter(kLegacyPrinter))) {
+    TevInitialize();
+    HANDLE holder = StartHolder("hold-legacy");
+    if (WT_CHECK(holder != nullptr)) {
+      Run running = Tevfax("reset-legacy");
+      WT_CHECK_EQ(running.exit, 1);
+      Run forced = Tevfax("reset-legacy --force");
+      WT_CHECK_EQ(forced.exit, 1);  // no terminal, no --yes: not confirmed
+      WT_CHECK(Contains(forced.out, "not confirmed"));
+      Kill(holder);
+      Run status = Tevfax("status --legacy");
+      WT_CHECK(Contains(status.out, "holder gone"));
+      Run reset = Tevfax("reset-legacy");
+      WT_CHECK_EQ(reset.exit, 0);
+      WT_CHECK(Contains(Tevfax("status --legacy --json").out, "\"found\":false"));
+    }
+  }
+  if (!previous.empty()) SetDefaultPrinter(previous.c_str());
+
+  // Nothing listens on this loopback port's FTP service.
+  Run result = Tevfax("result 127.0.0.1 no-such-result");
+  WT_CHECK_EQ(result.exit, 1);
+  WT_CHECK(Contains(result.out, "status 100"));
+}
+
+}  // namespace
+
+// What a program registered for "printto" does: prints the file on the printer.
+int PrintChild(const char* file, const char* printer) {
+  HDC dc = CreateDCA(nullptr, printer, nullptr, nullptr);
+  if (!dc) return 1;
+  DOCINFOA doc{sizeof doc, file, nullptr, nullptr, 0};
+  bool ok = StartDocA(dc, &doc) > 0 && StartPage(dc) > 0;
+  ok = ok && TextOutA(dc, 100, 100, "printed by the registered program", 33) && EndPage(dc) > 0 && EndDoc(dc) > 0;
+  DeleteDC(dc);
+  return ok ? 0 : 2;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "print-child") == 0) return PrintChild(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "fail-child") == 0) return 5;
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldChild(TevOpenEx(argv[2]));
+  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldChild(TevOpen(nullptr, nullptr));
+  if (GetFileAttributesA((ProgramDirectory() + "tevfax.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    WT_CHECK(!"tevfax.exe beside the suite");
+    return Finish();
+  }
+  HelpVersionAndUsage();
+  PrintersAndCheck();
+  SendReachesThePort();
+  SendThroughTheShell();
+  StuckPrinterRecovered();
+  KilledTevfaxRecoveredByTheLibrary();
+  LegacyResetAndResult();
+  DeleteStore(kFaxF1);
+  return Finish();
+}

@@ -1,0 +1,77 @@
+#include "cli.h"
+
+#include <cstring>
+
+namespace tevfax {
+
+std::optional<std::string> Args::Value(const std::string& name) const {
+  auto it = values.find(name);
+  if (it == values.end() || it->second.empty()) return std::nullopt;
+  return it->second.back();
+}
+
+const std::vector<std::string>& Args::All(const std::string& name) const {
+  static const std::vector<std::string> kNone;
+  auto it = values.find(name);
+  return it == values.end() ? kNone : it->second;
+}
+
+std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const OptionSpec> options, std::string* error) {
+  Args args;
+  bool options_done = false;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    const std::string arg = argv[i];
+    if (options_done || arg.size() < 2 || arg[0] != '-' || arg == "-") {
+      args.positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : options)
+      if (name == o.name) spec = &o;
+    if (!spec) {
+      *error = "unknown option " + name;
+      return std::nullopt;
+    }
+    std::string value;
+    if (spec->value_name) {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < argv.size()) {
+        value = argv[++i];
+      } else {
+        *error = name + " needs a value (" + spec->value_name + ")";
+        return std::nullopt;
+      }
+    } else if (eq != std::string::npos) {
+      *error = name + " takes no value";
+      return std::nullopt;
+    }
+    std::vector<std::string>& slot = args.values[name];
+    if (!slot.empty() && !spec->repeatable) {
+      *error = name + " given twice";
+      return std::nullopt;
+    }
+    slot.push_back(value);
+  }
+  return args;
+}
+
+std::string OptionsHelp(std::span<const OptionSpec> options) {
+  std::string out;
+  for (const OptionSpec& o : options) {
+    std::string left = std::string("  ") + o.name;
+    if (o.value_name) left += std::string(" ") + o.value_name;
+    if (left.size() < 30) left.resize(30, ' ');
+    else left += "\n" + std::string(30, ' ');
+    out += left + o.help + "\n";
+  }
+  return out;
+}
+
+}  // namespace tevfax

@@ -1,0 +1,26 @@
+// The subcommands of tevfax. Each returns the program's exit code and writes
+// its one-line complaint itself.
+#pragma once
+
+#include <string>
+
+#include "cli.h"
+
+namespace tevfax {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRefused = 1;  // the library, the printer or the device said no
+inline constexpr int kExitUsage = 2;
+
+// "tevfax: <what>" on standard error; returns code.
+int Complain(int code, const std::string& what);
+
+int RunPrinters(const Args& args);
+int RunStatus(const Args& args);
+int RunSend(const Args& args);
+int RunUnlock(const Args& args);
+int RunResetLegacy(const Args& args);
+int RunResult(const Args& args);
+int RunCheck(const Args& args);
+
+}  // namespace tevfax

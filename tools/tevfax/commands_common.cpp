@@ -1,0 +1,66 @@
+// The subcommands that need no spooler: the same in both builds.
+#include <cinttypes>
+#include <cstdio>
+
+#include "check.h"
+#include "commands.h"
+#include "job.h"
+#include "tevapi.h"
+
+namespace tevfax {
+namespace {
+
+struct StatusMeaning {
+  int32_t status;
+  const char* meaning;
+};
+constexpr StatusMeaning kFetchStatus[] = {
+    {100, "the device cannot be reached (name lookup, connection or greeting failed)"},
+    {101, "the device refused the login of the result account"},
+    {102, "the result file could not be fetched (wrong name, or the transfer failed)"},
+};
+
+}  // namespace
+
+int Complain(int code, const std::string& what) {
+  std::fprintf(stderr, "tevfax: %s\n", what.c_str());
+  return code;
+}
+
+int RunResult(const Args& args) {
+  if (args.positional.size() != 2) return Complain(kExitUsage, "result takes HOST and FILE");
+  SendResult r{};
+  r.Status = -1;  // a failure that writes no status leaves this
+  const int32_t rc = TevGetSendResult(args.positional[0].c_str(), args.positional[1].c_str(), &r);
+  if (rc != TEV_OK) {
+    const char* meaning = "the network could not be used";
+    for (const StatusMeaning& m : kFetchStatus)
+      if (m.status == r.Status) meaning = m.meaning;
+    return Complain(kExitRefused, "no result from " + args.positional[0] + ": status " + std::to_string(r.Status) +
+                                      ", " + meaning);
+  }
+  std::printf("result file \"%s\" from %s\n", args.positional[1].c_str(), args.positional[0].c_str());
+  std::printf("  Word14  %-10" PRIu32 " number in bytes 14-15 of the result file\n", r.Word14);
+  std::printf("  Word20  %-10" PRIu32 " number in bytes 20-21\n", r.Word20);
+  std::printf("  Word22  %-10" PRIu32 " number in bytes 22-23\n", r.Word22);
+  std::printf("  Char28  %-10s character at byte 28\n", r.Char28[0] ? std::string(1, r.Char28[0]).c_str() : "(zero)");
+  std::printf("  Char29  %-10s character at byte 29\n", r.Char29[0] ? std::string(1, r.Char29[0]).c_str() : "(zero)");
+  std::printf("  Text32  %-10s text in bytes 32-39\n", ("\"" + std::string(r.Text32) + "\"").c_str());
+  std::printf("  Status  %-10" PRId32 " fetched\n", r.Status);
+  return kExitOk;
+}
+
+int RunCheck(const Args& args) {
+  if (args.positional.size() != 1) return Complain(kExitUsage, "check takes one NUMBER");
+  int32_t line = 1;
+  if (auto v = args.Value("--line")) {
+    std::optional<int32_t> parsed = ParseLineType(*v);
+    if (!parsed) return Complain(kExitUsage, "--line: unknown line type \"" + *v + "\"");
+    line = *parsed;
+  }
+  const CheckReport report = CheckNumber(args.positional[0], line);
+  std::fputs(report.text.c_str(), stdout);
+  return report.ok ? kExitOk : kExitRefused;
+}
+
+}  // namespace tevfax

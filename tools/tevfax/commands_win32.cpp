@@ -1,0 +1,437 @@
+// The subcommands that talk to the spooler, the store and the legacy profile.
+#include "client/win.h"
+#include <io.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/send_road.h"
+#include "commands.h"
+#include "contract/holder.h"
+#include "contract/store_contract.h"
+#include "job.h"
+#include "status.h"
+#include "tevapi.h"
+#include "tevapi_text.h"
+#include "ticket/decoder.h"
+#include "published.h"
+
+namespace tevfax {
+namespace {
+
+namespace contract = tev::contract;
+using contract::HolderState;
+
+// ---- owners ------------------------------------------------------------------
+
+class Key {
+ public:
+  Key(const std::string& path, REGSAM access) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~Key() {
+    if (key_) RegCloseKey(key_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  explicit operator bool() const { return key_ != nullptr; }
+
+  std::optional<uint32_t> Dword(const char* name) const {
+    DWORD type = 0, value = 0, size = sizeof value;
+    if (RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+      return std::nullopt;
+    return value;
+  }
+  std::optional<std::string> Text(const char* name) const {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+      return std::nullopt;
+    std::string value(size, '\0');
+    if (RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
+      return std::nullopt;
+    value.resize(std::min<size_t>(size, value.size()));
+    while (!value.empty() && value.back() == '\0') value.pop_back();
+    return value;
+  }
+  bool SetDword(const char* name, uint32_t v) const {
+    return RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) == ERROR_SUCCESS;
+  }
+  bool SetText(const char* name, const std::string& v) const {
+    return RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                          static_cast<DWORD>(v.size() + 1)) == ERROR_SUCCESS;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// Holds one of the library's named mutexes, bounded: a stopped holder of the
+// mutex must not stop the tool.
+class NamedMutex {
+ public:
+  explicit NamedMutex(const std::string& name) : mutex_(CreateMutexA(nullptr, FALSE, name.c_str())) {
+    if (!mutex_) return;
+    const DWORD r = WaitForSingleObject(mutex_, kWaitMs);
+    held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+  }
+  ~NamedMutex() {
+    if (held_) ReleaseMutex(mutex_);
+    if (mutex_) CloseHandle(mutex_);
+  }
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  static constexpr DWORD kWaitMs = 10000;
+  HANDLE mutex_;
+  bool held_ = false;
+};
+
+class Context {
+ public:
+  explicit Context(const std::string& printer) : h_(TevOpenEx(printer.c_str())) {}
+  ~Context() {
+    if (h_) TevClose(h_);
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  TevHandle get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  TevHandle h_;
+};
+
+// ---- printers ------------------------------------------------------------------
+
+struct InstalledPrinter {
+  std::string name, driver;
+};
+
+std::vector<InstalledPrinter> InstalledPrinters() {
+  std::vector<InstalledPrinter> out;
+  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &count);
+  if (needed == 0) return out;
+  std::vector<BYTE> buf(needed);
+  if (!EnumPrintersA(flags, nullptr, 2, buf.data(), needed, &needed, &count)) return out;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
+  for (DWORD i = 0; i < count; ++i)
+    out.push_back({info[i].pPrinterName ? info[i].pPrinterName : "", info[i].pDriverName ? info[i].pDriverName : ""});
+  return out;
+}
+
+bool PrinterExists(const std::string& name) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(name.c_str()), &h, nullptr)) return false;
+  ClosePrinter(h);
+  return true;
+}
+
+// The driver table the DLL reads: tevdrivers.txt beside it.
+std::vector<std::string> DriverTable() {
+  std::vector<std::string> rows;
+  HMODULE dll = GetModuleHandleA("tevapi64.dll");
+  char path[MAX_PATH] = {};
+  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return rows;
+  std::string file = path;
+  file = file.substr(0, file.find_last_of("\\/") + 1) + "tevdrivers.txt";
+  std::ifstream in(file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// Line types by their bit in TevGetLineType's set.
+std::string LineTypesOf(int32_t set) {
+  std::string out;
+  for (const LineTypeName& l : kLineTypeNames) {
+    const int32_t bit = l.type <= 2 ? 1 << (l.type - 1) : 1 << (l.type - 2);
+    if (set & bit) out += (out.empty() ? "" : " ") + std::string(l.name);
+  }
+  return out.empty() ? "none" : out;
+}
+
+// The most destinations TevSender takes on a fresh context, found by trying.
+std::optional<int> MaxDestinations(TevHandle h) {
+  auto accepts = [&](int n) {
+    std::string list;
+    for (int i = 0; i < n; ++i) list += i ? " 1" : "1";
+    return TevSender(h, static_cast<uint32_t>(n), list.c_str()) == TEV_OK;
+  };
+  constexpr int kCeiling = 2000;
+  if (!accepts(1)) return std::nullopt;
+  int good = 1, bad = 2;
+  while (bad <= kCeiling && accepts(bad)) {
+    good = bad;
+    bad *= 2;
+  }
+  if (bad > kCeiling) return good;
+  while (bad - good > 1) {
+    const int mid = (good + bad) / 2;
+    (accepts(mid) ? good : bad) = mid;
+  }
+  return good;
+}
+
+// ---- the store ------------------------------------------------------------------
+
+std::string StorePath(const std::string& printer) { return std::string(contract::kStoreRoot) + printer; }
+
+StoreSnapshot ReadStore(const std::string& printer) {
+  StoreSnapshot s;
+  s.printer = printer;
+  Key key(StorePath(printer), KEY_QUERY_VALUE);
+  s.found = static_cast<bool>(key);
+  if (!key) return s;
+  s.version = key.Text(contract::kValueVersion);
+  s.open_count = key.Dword(contract::kValueOpenCount);
+  s.lock = key.Dword(contract::kValueLock);
+  s.fax_settings = key.Dword(contract::kValueFaxSettings);
+  s.file_title = key.Text(contract::kValueFileTitle);
+  s.task_name = key.Text(contract::kValueTaskName);
+  s.multi_job = key.Dword(contract::kValueMultiJob);
+  s.multi_job_count = key.Dword(contract::kValueMultiJobCount);
+  s.temp_file_name = key.Text(contract::kValueTempFileName);
+  if (s.locked()) s.holder = contract::ProbeHolder(printer.c_str());
+  return s;
+}
+
+std::string LegacyProfilePath() {
+  char dir[MAX_PATH] = {};
+  GetSystemDirectoryA(dir, MAX_PATH);
+  return std::string(dir) + "\\" + contract::kLegacyProfileName;
+}
+
+StoreSnapshot ReadLegacy() {
+  StoreSnapshot s;
+  const std::string file = LegacyProfilePath();
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    char buf[512];
+    GetPrivateProfileStringA(contract::kLegacyStatusSection, key, "\x01", buf, sizeof buf, file.c_str());
+    if (std::string(buf) == "\x01") return std::nullopt;
+    return std::string(buf);
+  };
+  auto number = [&](const char* key) -> std::optional<uint32_t> {
+    std::optional<std::string> t = text(key);
+    if (!t) return std::nullopt;
+    return static_cast<uint32_t>(std::strtoul(t->c_str(), nullptr, 10));
+  };
+  s.version = text("Version");
+  s.open_count = number("OpenCount");
+  s.lock = number("Lock");
+  s.operation = number("Operation");
+  s.found = s.version || s.open_count || s.lock;
+  if (s.locked()) s.holder = contract::ProbeHolder(nullptr);
+  return s;
+}
+
+// Asks before --force goes ahead; --yes answers for the user.
+bool Confirmed(const Args& args, const std::string& question) {
+  if (args.Has("--yes")) return true;
+  if (!_isatty(_fileno(stdin))) return false;
+  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  char answer[16] = {};
+  if (!std::fgets(answer, sizeof answer, stdin)) return false;
+  return answer[0] == 'y' || answer[0] == 'Y';
+}
+
+// What may go ahead: 0 to proceed, else the exit code (the complaint made).
+int MayRecover(const StoreSnapshot& s, const Args& args, const std::string& what) {
+  if (DecideUnlock(s) != UnlockDecision::NeedsForce) return kExitOk;
+  const std::string why = what + " is held by a process that " +
+                          (s.holder == HolderState::Running ? "still runs" : "cannot be checked");
+  if (!args.Has("--force")) return Complain(kExitRefused, why + "; nothing changed (--force resets it anyway)");
+  if (!Confirmed(args, why + ". Reset it anyway?"))
+    return Complain(kExitRefused, "not confirmed; nothing changed (--yes answers for you)");
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunPrinters(const Args& args) {
+  if (!args.positional.empty()) return Complain(kExitUsage, "printers takes no arguments");
+  const std::vector<std::string> table = DriverTable();
+  const std::vector<InstalledPrinter> printers = InstalledPrinters();
+  if (printers.empty()) {
+    std::puts("no printers installed");
+    return kExitOk;
+  }
+  for (const InstalledPrinter& p : printers) {
+    std::printf("%s\n  driver          %s\n", p.name.c_str(), p.driver.c_str());
+    int row = -1;
+    for (size_t i = 0; i < table.size() && row < 0; ++i)
+      if (!table[i].empty() && table[i] == p.driver) row = static_cast<int>(i);
+    if (TevCheckPrinterDriver(p.name.c_str()) != 1) {
+      std::puts("  supported       no");
+      continue;
+    }
+    std::printf("  supported       yes, row %s of tevdrivers.txt\n", row >= 0 ? std::to_string(row).c_str() : "?");
+    int32_t set = 0;
+    std::printf("  line types      %s\n",
+                TevGetLineType(p.name.c_str(), &set) == TEV_OK ? LineTypesOf(set).c_str() : "(not readable)");
+    std::printf("  authentication  %s\n", TevCheckAuthentication(p.name.c_str()) == 1 ? "yes" : "no");
+    std::printf("  result mail     %s\n", TevCheckMailNotification(p.name.c_str()) == 1 ? "yes" : "no");
+    std::printf("  direct address  %s\n", TevCheckDirectAddress(p.name.c_str()) == 4 ? "no (machine addresses only)"
+                                                                                       : "yes");
+    Context ctx(p.name);
+    if (!ctx) {
+      std::puts("  (no context could be opened for the rest)");
+      continue;
+    }
+    int32_t pin = 0;
+    const int32_t pin_rc = TevGetPincodeOption(ctx.get(), &pin);
+    const std::string pin_text = pin_rc != TEV_OK ? "no"
+                                 : pin ? "PinCodeOption " + std::to_string(pin)
+                                       : "no (PinCodeOption 0)";
+    std::printf("  PIN             %s\n", pin_text.c_str());
+    std::optional<int> max = MaxDestinations(ctx.get());
+    std::printf("  destinations    %s\n", max ? ("up to " + std::to_string(*max)).c_str() : "(unknown)");
+  }
+  return kExitOk;
+}
+
+int RunStatus(const Args& args) {
+  const bool legacy = args.Has("--legacy");
+  if (legacy ? !args.positional.empty() : args.positional.size() != 1)
+    return Complain(kExitUsage, legacy ? "status --legacy takes no PRINTER" : "status takes one PRINTER");
+  if (!legacy && !PrinterExists(args.positional[0]))
+    return Complain(kExitRefused, "no printer named \"" + args.positional[0] + "\"");
+  const StoreSnapshot s = legacy ? ReadLegacy() : ReadStore(args.positional[0]);
+  std::fputs((args.Has("--json") ? FormatStatusJson(s) : FormatStatusText(s)).c_str(), stdout);
+  return kExitOk;
+}
+
+int RunSend(const Args& args) {
+  const bool dry_run = args.Has("--dry-run");
+  if (args.positional.size() != (dry_run ? 1u : 2u) && !(dry_run && args.positional.size() == 2))
+    return Complain(kExitUsage, "send takes PRINTER and FILE");
+  if (args.Has("--as-text") && args.Has("--via-shell"))
+    return Complain(kExitUsage, "--as-text and --via-shell exclude each other");
+  uint32_t timeout_ms = 120000;
+  if (auto t = args.Value("--timeout")) {
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(t->c_str(), &end, 10);
+    if (t->empty() || *end || seconds == 0 || seconds > 3600)
+      return Complain(kExitUsage, "--timeout takes seconds from 1 to 3600");
+    timeout_ms = static_cast<uint32_t>(seconds * 1000);
+  }
+  std::string error;
+  std::optional<JobSpec> job = ReadJobSpec(args, &error);
+  if (!job) return Complain(kExitUsage, error);
+  if (job->to.empty()) return Complain(kExitUsage, "send needs at least one --to");
+
+  const std::string& printer = args.positional[0];
+  Context ctx(printer);
+  if (!ctx) {
+    if (!PrinterExists(printer)) return Complain(kExitRefused, "no printer named \"" + printer + "\"");
+    if (TevCheckPrinterDriver(printer.c_str()) != 1)
+      return Complain(kExitRefused, "\"" + printer + "\" does not run a supported fax driver");
+    return Complain(kExitRefused, "\"" + printer + "\" could not be opened");
+  }
+  std::optional<Refusal> refused = ApplyJob(ctx.get(), *job);
+  job->auth_password.assign(job->auth_password.size(), '\0');
+  if (refused) return Complain(kExitRefused, "refused " + DescribeRefusal(*refused));
+
+  if (dry_run) {
+    if (int32_t rc = TevLock(ctx.get()); rc != TEV_OK)
+      return Complain(kExitRefused, std::string("lock: ") + TevResultName(rc) + " (" + TevResultText(rc) + ")");
+    std::string why;
+    std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
+    std::optional<tev::ticket::DecodedTicket> decoded;
+    if (published) decoded = tev::ticket::DecodeTicket(published->bytes, tev::ticket::TicketShape::kWhole, &why);
+    const int32_t unlock = TevUnlock(ctx.get());
+    if (!decoded) return Complain(kExitRefused, "the published ticket could not be read: " + why);
+    std::printf("ticket \"%s\" (dry run: nothing printed)\n%s", published->title.c_str(),
+                tev::ticket::FormatTicket(*decoded).c_str());
+    if (unlock != TEV_OK)
+      return Complain(kExitRefused, std::string("unlock: ") + TevResultName(unlock) + " (" + TevResultText(unlock) + ")");
+    return kExitOk;
+  }
+
+  const std::string& file = args.positional[1];
+  const int chars = MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0);
+  std::wstring path(static_cast<size_t>(std::max(chars, 1)), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, path.data(), chars);
+  tev::client::SendOptions options;
+  options.method = args.Has("--as-text")     ? tev::client::PrintMethod::Text
+                   : args.Has("--via-shell") ? tev::client::PrintMethod::Shell
+                                             : tev::client::PrintMethod::Auto;
+  options.spool_timeout_ms = timeout_ms;
+  const tev::client::SendOutcome outcome = tev::client::SendFile(ctx.get(), printer.c_str(), path.c_str(), options);
+  if (!outcome.ok()) return Complain(kExitRefused, "send of " + file + " failed at " + tev::client::Describe(outcome));
+  if (outcome.pages > 0)
+    std::printf("sent %s to \"%s\" (%d page%s)\n", file.c_str(), printer.c_str(), outcome.pages,
+                outcome.pages == 1 ? "" : "s");
+  else
+    std::printf("sent %s to \"%s\"\n", file.c_str(), printer.c_str());
+  return kExitOk;
+}
+
+int RunUnlock(const Args& args) {
+  if (args.positional.size() != 1) return Complain(kExitUsage, "unlock takes one PRINTER");
+  const std::string& printer = args.positional[0];
+  StoreSnapshot before = ReadStore(printer);
+  if (!before.found) return Complain(kExitRefused, "\"" + printer + "\" has no store: nothing to unlock");
+  if (DecideUnlock(before) == UnlockDecision::NothingToDo) {
+    std::printf("\"%s\" is not locked; nothing changed\n", printer.c_str());
+    return kExitOk;
+  }
+  if (int code = MayRecover(before, args, "\"" + printer + "\""); code != kExitOk) return code;
+
+  // The library's own recovery first: it succeeds when the holder was this
+  // same program (the stored task name is ours).
+  bool forced = false;
+  {
+    Context ctx(printer);
+    forced = ctx && TevForcedUnlock(ctx.get()) == TEV_OK;
+  }
+
+  bool written = true;
+  {
+    NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
+    if (!mutex.held()) return Complain(kExitRefused, "the printer's mutex is held by a stopped process; nothing changed");
+    Key key(StorePath(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
+    if (!key) return Complain(kExitRefused, "the printer's store cannot be written");
+    const StoreSnapshot now = ReadStore(printer);
+    auto dword = [&](const char* name, const std::optional<uint32_t>& value, uint32_t to) {
+      if (value && *value != to) written = key.SetDword(name, to) && written;
+    };
+    auto text = [&](const char* name, const std::optional<std::string>& value) {
+      if (value && !value->empty()) written = key.SetText(name, "") && written;
+    };
+    dword(contract::kValueLock, now.lock, 0);
+    // The gone holder's context is the one open context that no close will lower.
+    if (!forced && now.locked() && now.open_count.value_or(0) > 0)
+      dword(contract::kValueOpenCount, now.open_count, *now.open_count - 1);
+    dword(contract::kValueFaxSettings, now.fax_settings, 0);
+    text(contract::kValueFileTitle, now.file_title);
+    text(contract::kValueTempFileName, now.temp_file_name);
+  }
+  const std::vector<std::string> changes = Changes(before, ReadStore(printer));
+  std::printf("\"%s\" %s%s:\n", printer.c_str(), written ? "unlocked" : "only partly unlocked",
+              forced ? " (TevForcedUnlock, then the ticket's values)" : "");
+  for (const std::string& c : changes) std::printf("  %s\n", c.c_str());
+  return written ? kExitOk : Complain(kExitRefused, "the printer's store could not be written completely");
+}
+
+int RunResetLegacy(const Args& args) {
+  if (!args.positional.empty()) return Complain(kExitUsage, "reset-legacy takes no arguments");
+  const StoreSnapshot before = ReadLegacy();
+  if (int code = MayRecover(before, args, "the legacy profile"); code != kExitOk) return code;
+  if (TevInitialize() == 0) return Complain(kExitRefused, "the legacy profile could not be reset");
+  std::printf("legacy profile reset: STATUS and TEVINFO sections removed (Lock was %s, OpenCount %s)\n",
+              before.lock ? std::to_string(*before.lock).c_str() : "unset",
+              before.open_count ? std::to_string(*before.open_count).c_str() : "unset");
+  return kExitOk;
+}
+
+}  // namespace tevfax

@@ -1,0 +1,203 @@
+#include "job.h"
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "tevapi_text.h"
+
+namespace tevfax {
+namespace {
+
+constexpr size_t kCoverFieldChars = sizeof(TevCoverSender::SndrCompany) - 1;
+
+struct NamedValue {
+  const char* name;
+  int32_t value;
+};
+constexpr NamedValue kResolutions[] = {{"standard", 1}, {"fine", 2}, {"superfine", 3}};
+
+bool AllDigits(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::optional<int32_t> SmallNumber(const std::string& s, int32_t low, int32_t high) {
+  if (!AllDigits(s) || s.size() > 5) return std::nullopt;
+  const int32_t v = std::stoi(s);
+  if (v < low || v > high) return std::nullopt;
+  return v;
+}
+
+// The first line of a file, without its line end.
+std::optional<std::string> FirstLine(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+struct FromField {
+  const char* option;
+  char (TevCoverSender::*field)[65];
+};
+constexpr FromField kFromFields[] = {
+    {"--from-company", &TevCoverSender::SndrCompany}, {"--from-dept", &TevCoverSender::SndrDept},
+    {"--from-name", &TevCoverSender::SndrName},       {"--from-tel", &TevCoverSender::SndrTelNo},
+    {"--from-fax", &TevCoverSender::SndrFaxNo},
+};
+
+std::string JoinDestinations(const std::vector<std::string>& to) {
+  std::string list;
+  for (const std::string& n : to) list += (list.empty() ? "" : " ") + n;
+  return list;
+}
+
+}  // namespace
+
+const LineTypeName kLineTypeNames[15] = {
+    {1, "g3"},       {2, "g4"},       {4, "g3-2"},     {5, "g3-3"},       {6, "ext-auto"},
+    {7, "g3-auto"},  {8, "ig3"},      {9, "ext"},      {10, "mail"},      {11, "sip"},
+    {12, "h323"},    {13, "machine13"}, {14, "machine14"}, {15, "machine15"}, {16, "mail16"},
+};
+
+std::optional<int32_t> ParseLineType(const std::string& text) {
+  for (const LineTypeName& l : kLineTypeNames)
+    if (text == l.name) return l.type;
+  return SmallNumber(text, 1, 16);
+}
+
+std::string LineTypeLabel(int32_t type) {
+  for (const LineTypeName& l : kLineTypeNames)
+    if (l.type == type) return l.name;
+  return std::to_string(type);
+}
+
+const OptionSpec kJobOptions[] = {
+    {"--to", "NUMBER", true, "a destination (repeat for more); checked against --line"},
+    {"--line", "TYPE", false, "line type: g3 g4 g3-2 g3-3 ext-auto g3-auto ig3 ext mail sip h323 machine13-15 mail16, or 1-16"},
+    {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3)"},
+    {"--at", "HHMM", false, "send at this time of day (0000-2359) instead of at once"},
+    {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},
+    {"--message", "TEXT", false, "the cover page's message"},
+    {"--from-company", "TEXT", false, "sender's company on the cover page (at most 64 characters)"},
+    {"--from-dept", "TEXT", false, "sender's department"},
+    {"--from-name", "TEXT", false, "sender's name"},
+    {"--from-tel", "TEXT", false, "sender's telephone number"},
+    {"--from-fax", "TEXT", false, "sender's fax number"},
+    {"--auth-user", "USER", false, "device authentication: the user"},
+    {"--auth-password-file", "FILE", false, "device authentication: the password, first line of FILE"},
+    {"--insecure-auth-password", "PASSWORD", false, "the password on the command line, where others can see it"},
+    {"--mail", "ADDRESS", false, "mail the send result to ADDRESS (digits only: a machine address)"},
+};
+const size_t kJobOptionCount = std::size(kJobOptions);
+
+std::optional<JobSpec> ReadJobSpec(const Args& args, std::string* error) {
+  JobSpec job;
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return std::nullopt;
+  };
+  job.to = args.All("--to");
+  for (const std::string& n : job.to)
+    if (n.empty() || n.find_first_of(" \t") != std::string::npos)
+      return fail("--to takes one destination without blanks: \"" + n + "\"");
+  if (auto v = args.Value("--line")) {
+    job.line_type = ParseLineType(*v);
+    if (!job.line_type) return fail("--line: unknown line type \"" + *v + "\"");
+  }
+  if (auto v = args.Value("--resolution")) {
+    for (const NamedValue& r : kResolutions)
+      if (*v == r.name) job.resolution = r.value;
+    if (!job.resolution) job.resolution = SmallNumber(*v, 1, 3);
+    if (!job.resolution) return fail("--resolution: standard, fine or superfine, not \"" + *v + "\"");
+  }
+  if (auto v = args.Value("--at")) {
+    if (v->size() != 4 || !AllDigits(*v)) return fail("--at takes a time as HHMM, not \"" + *v + "\"");
+    job.start_hhmm = static_cast<uint32_t>(std::stoul(*v));  // the library checks the range
+  }
+  if (auto v = args.Value("--cover")) {
+    job.cover_type = SmallNumber(*v, 0, 99);
+    if (!job.cover_type) return fail("--cover takes a cover-page type number, not \"" + *v + "\"");
+  }
+  job.message = args.Value("--message");
+  for (const FromField& f : kFromFields) {
+    auto v = args.Value(f.option);
+    if (!v) continue;
+    if (v->size() > kCoverFieldChars) return fail(std::string(f.option) + " is longer than 64 characters");
+    if (!job.from) job.from = TevCoverSender{};
+    job.from_options += (job.from_options.empty() ? "" : "/") + std::string(f.option);
+    std::memcpy((*job.from).*f.field, v->c_str(), v->size() + 1);
+  }
+
+  job.auth_user = args.Value("--auth-user");
+  const bool file = args.Has("--auth-password-file"), clear = args.Has("--insecure-auth-password");
+  if (file && clear) return fail("--auth-password-file and --insecure-auth-password exclude each other");
+  if ((file || clear) && !job.auth_user) return fail("a password needs --auth-user");
+  if (job.auth_user && !file && !clear) return fail("--auth-user needs --auth-password-file");
+  if (file) {
+    const std::string path = *args.Value("--auth-password-file");
+    std::optional<std::string> password = FirstLine(path);
+    if (!password) return fail("--auth-password-file: cannot read " + path);
+    job.auth_password = std::move(*password);
+  } else if (clear) {
+    job.auth_password = *args.Value("--insecure-auth-password");
+  }
+  job.mail = args.Value("--mail");
+  return job;
+}
+
+std::optional<Refusal> ApplyJob(TevHandle h, const JobSpec& job) {
+  // One row per option, in the order they are applied.
+  const std::pair<std::string, std::function<std::optional<int32_t>()>> steps[] = {
+      {"--line", [&]() -> std::optional<int32_t> {
+         if (!job.line_type) return std::nullopt;
+         return TevLineType(h, *job.line_type);
+       }},
+      {"--resolution", [&]() -> std::optional<int32_t> {
+         if (!job.resolution) return std::nullopt;
+         return TevResolution(h, *job.resolution);
+       }},
+      {"--at", [&]() -> std::optional<int32_t> {
+         if (!job.start_hhmm) return std::nullopt;
+         return TevStartTime(h, 1, *job.start_hhmm);
+       }},
+      {"--to", [&]() -> std::optional<int32_t> {
+         if (job.to.empty()) return std::nullopt;
+         return TevSender(h, static_cast<uint32_t>(job.to.size()), JoinDestinations(job.to).c_str());
+       }},
+      {"--cover", [&]() -> std::optional<int32_t> {
+         if (!job.cover_type) return std::nullopt;
+         return TevCoverPage(h, *job.cover_type, 1);
+       }},
+      {"--message", [&]() -> std::optional<int32_t> {
+         if (!job.message) return std::nullopt;
+         return TevCoverPageMessage(h, job.message->c_str());
+       }},
+      {job.from_options, [&]() -> std::optional<int32_t> {
+         if (!job.from) return std::nullopt;
+         return TevCoverPageFrom(h, &*job.from);
+       }},
+      {"--auth-user", [&]() -> std::optional<int32_t> {
+         if (!job.auth_user) return std::nullopt;
+         return TevSetAuthInfo(h, job.auth_user->c_str(), job.auth_password.c_str());
+       }},
+      {"--mail", [&]() -> std::optional<int32_t> {
+         if (!job.mail) return std::nullopt;
+         const uint32_t machine_address = AllDigits(*job.mail) ? 0x2 : 0x0;
+         return TevMailNotification(h, machine_address, job.mail->c_str());
+       }},
+  };
+  for (const auto& [option, apply] : steps) {
+    std::optional<int32_t> rc = apply();
+    if (rc && *rc != TEV_OK) return Refusal{option, *rc};
+  }
+  return std::nullopt;
+}
+
+std::string DescribeRefusal(const Refusal& refusal) {
+  return refusal.option + ": " + TevResultName(refusal.code) + " (" + TevResultText(refusal.code) + ")";
+}
+
+}  // namespace tevfax

@@ -1,0 +1,61 @@
+// The job options of `tevfax send`: read from the command line, then applied
+// to an open context in a fixed order, each refusal named by its option.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "tevapi.h"
+
+namespace tevfax {
+
+// Line types by name, for --line and for what `printers` shows.
+struct LineTypeName {
+  int32_t type;
+  const char* name;
+};
+extern const LineTypeName kLineTypeNames[15];
+// A name of the table or a number from 1 to 16; nullopt otherwise.
+std::optional<int32_t> ParseLineType(const std::string& text);
+// "g3" for 1; the number as text for a type without a name.
+std::string LineTypeLabel(int32_t type);
+
+struct JobSpec {
+  std::vector<std::string> to;
+  std::optional<int32_t> line_type;
+  std::optional<int32_t> resolution;
+  std::optional<uint32_t> start_hhmm;
+  std::optional<int32_t> cover_type;
+  std::optional<std::string> message;
+  std::optional<TevCoverSender> from;
+  std::string from_options;  // the --from-* options given, for a refusal
+  std::optional<std::string> auth_user;
+  std::string auth_password;  // never printed
+  std::optional<std::string> mail;
+};
+
+// The options `send` takes beside the ones of the road itself.
+extern const OptionSpec kJobOptions[];
+extern const size_t kJobOptionCount;
+
+// Checks the form of every job option and reads the password file; nullopt
+// with a one-line reason (the option named first) on a usage error.
+std::optional<JobSpec> ReadJobSpec(const Args& args, std::string* error);
+
+struct Refusal {
+  std::string option;  // "--line"
+  int32_t code;        // the library's result
+};
+
+// Applies the options to h: the line type first, since the destinations are
+// checked against it. Stops at the first refusal.
+std::optional<Refusal> ApplyJob(TevHandle h, const JobSpec& job);
+
+// "--line: TEV_ERR_PARAM (an argument is missing, ...)".
+std::string DescribeRefusal(const Refusal& refusal);
+
+}  // namespace tevfax

@@ -1,0 +1,158 @@
+// tevfax: fax jobs and printer state from the command line.
+//
+//   tevfax help [COMMAND]          tevfax COMMAND --help        tevfax --version
+//
+// Exit status: 0 success, 1 refused (by the library, the printer or the
+// device), 2 usage error. Every complaint is one line on standard error.
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+#include "job.h"
+
+namespace tevfax {
+namespace {
+
+constexpr OptionSpec kNoOptions[] = {{"--help", nullptr, false, "show this help"}};
+constexpr OptionSpec kStatusOptions[] = {
+    {"--json", nullptr, false, "one JSON object, for scripts"},
+    {"--legacy", nullptr, false, "the legacy profile instead of a printer (no PRINTER then)"},
+    {"--help", nullptr, false, "show this help"},
+};
+constexpr OptionSpec kSendRoadOptions[] = {
+    {"--dry-run", nullptr, false, "lock, show the published ticket, unlock; print nothing (no FILE needed)"},
+    {"--as-text", nullptr, false, "print FILE as plain text whatever its name"},
+    {"--via-shell", nullptr, false, "print FILE through the program registered for it, even a text file"},
+    {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
+    {"--help", nullptr, false, "show this help"},
+};
+constexpr OptionSpec kUnlockOptions[] = {
+    {"--force", nullptr, false, "reset even when the holder may still run (asks first)"},
+    {"--yes", nullptr, false, "answer the question of --force with yes"},
+    {"--help", nullptr, false, "show this help"},
+};
+constexpr OptionSpec kCheckOptions[] = {
+    {"--line", "TYPE", false, "the destination's line type (default g3): a name of `tevfax send --help` or 1-16"},
+    {"--help", nullptr, false, "show this help"},
+};
+
+std::vector<OptionSpec> SendOptions() {
+  std::vector<OptionSpec> all(kJobOptions, kJobOptions + kJobOptionCount);
+  all.insert(all.end(), std::begin(kSendRoadOptions), std::end(kSendRoadOptions));
+  return all;
+}
+
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* about;
+  std::vector<OptionSpec> options;
+  int (*run)(const Args&);
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> kCommands = {
+      {"printers", "tevfax printers",
+       "Lists the installed printers: whether their driver is supported, its row in tevdrivers.txt, and what\n"
+       "each offers (line types, destinations, authentication, result mail, PIN, direct addresses).",
+       {std::begin(kNoOptions), std::end(kNoOptions)}, RunPrinters},
+      {"status", "tevfax status PRINTER [--json] | tevfax status --legacy [--json]",
+       "Shows what the printer's store says now: open contexts, the lock holder and whether its process\n"
+       "still runs, the published ticket, the task name and the multi-job state.",
+       {std::begin(kStatusOptions), std::end(kStatusOptions)}, RunStatus},
+      {"send", "tevfax send PRINTER --to NUMBER [--to NUMBER...] [options] FILE",
+       "Faxes FILE: opens the printer, sets the options, locks, prints FILE, waits until the job has\n"
+       "reached the spooler, unlocks and closes. Text files (.txt, .text, .log) are printed by tevfax\n"
+       "itself; other files by the program registered for them (the shell's \"printto\"). A refused\n"
+       "option is named. The password is read from a file, never echoed.",
+       SendOptions(), RunSend},
+      {"unlock", "tevfax unlock PRINTER [--force [--yes]]",
+       "Recovers a printer whose lock holder is gone: by TevForcedUnlock where the library allows it,\n"
+       "otherwise by resetting the lock, the holder's open count and the published-ticket values.\n"
+       "Says exactly what it changed. A holder that still runs is left alone unless --force.",
+       {std::begin(kUnlockOptions), std::end(kUnlockOptions)}, RunUnlock},
+      {"reset-legacy", "tevfax reset-legacy [--force [--yes]]",
+       "Resets the legacy profile (TevInitialize): its lock, open count and pending options.",
+       {std::begin(kUnlockOptions), std::end(kUnlockOptions)}, RunResetLegacy},
+      {"result", "tevfax result HOST FILE",
+       "Fetches the result file of a past transmission from the device at HOST and shows its fields.",
+       {std::begin(kNoOptions), std::end(kNoOptions)}, RunResult},
+      {"check", "tevfax check NUMBER [--line TYPE]",
+       "Checks a dial string as a job destination of that line type; shows a fault's place with a caret.",
+       {std::begin(kCheckOptions), std::end(kCheckOptions)}, RunCheck},
+  };
+  return kCommands;
+}
+
+const Command* Find(const std::string& name) {
+  for (const Command& c : Commands())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+void PrintOverview(FILE* to) {
+  std::fputs("tevfax: fax jobs and printer state from the command line\n\nusage:\n", to);
+  for (const Command& c : Commands()) std::fprintf(to, "  %s\n", c.synopsis);
+  std::fputs("  tevfax help [COMMAND] | tevfax COMMAND --help | tevfax --version\n\n"
+             "exit status: 0 success, 1 refused by the library, the printer or the device, 2 usage error\n"
+             "examples:\n"
+             "  tevfax printers\n"
+             "  tevfax send \"Office Fax\" --to 0123456789 --resolution fine report.txt\n"
+             "  tevfax status \"Office Fax\" --json\n"
+             "  tevfax unlock \"Office Fax\"\n",
+             to);
+}
+
+void PrintHelp(const Command& c) {
+  std::printf("usage: %s\n\n%s\n", c.synopsis, c.about);
+  if (!c.options.empty()) std::printf("\noptions:\n%s", OptionsHelp(c.options).c_str());
+}
+
+bool WantsHelp(std::span<char* const> args) {
+  for (char* a : args) {
+    if (std::strcmp(a, "--") == 0) return false;
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace tevfax
+
+int main(int argc, char** argv) {
+  using namespace tevfax;
+  if (argc < 2) {
+    PrintOverview(stderr);
+    return kExitUsage;
+  }
+  const std::string first = argv[1];
+  if (first == "--version") {
+    std::printf("tevfax %s\n", TEV_VERSION_STRING);
+    return kExitOk;
+  }
+  if (first == "help" || first == "--help" || first == "-h") {
+    if (argc == 2 || first != "help") {
+      PrintOverview(stdout);
+      return kExitOk;
+    }
+    const Command* c = Find(argv[2]);
+    if (!c) return Complain(kExitUsage, std::string("no command ") + argv[2] + " (try: tevfax help)");
+    PrintHelp(*c);
+    return kExitOk;
+  }
+  const Command* c = Find(first);
+  if (!c) return Complain(kExitUsage, "no command " + first + " (try: tevfax help)");
+  std::span<char* const> rest(argv + 2, static_cast<size_t>(argc - 2));
+  if (WantsHelp(rest)) {
+    PrintHelp(*c);
+    return kExitOk;
+  }
+  std::string error;
+  std::optional<Args> args = ParseArgs(rest, c->options, &error);
+  if (!args) return Complain(kExitUsage, first + ": " + error);
+  return c->run(*args);
+}
