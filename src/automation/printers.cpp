@@ -8,10 +8,11 @@
 
 namespace tevauto {
 
+// The names tevfax gives them.
 const JobLineTypeRow kJobLineTypeNames[15] = {
-    {1, "g3"},        {2, "g4"},       {4, "g3_2"},     {5, "g3_3"},          {6, "ext_auto"},
-    {7, "g3_auto"},   {8, "ig3"},      {9, "ext"},      {10, "mail"},         {11, "sip"},
-    {12, "h323"},     {13, "machine"}, {14, "machine_mail"}, {15, "machine_alt"}, {16, "mail_alt"},
+    {1, "g3"},        {2, "g4"},         {4, "g3-2"},       {5, "g3-3"},       {6, "ext-auto"},
+    {7, "g3-auto"},   {8, "ig3"},        {9, "ext"},        {10, "mail"},      {11, "sip"},
+    {12, "h323"},     {13, "machine13"}, {14, "machine14"}, {15, "machine15"}, {16, "mail16"},
 };
 
 const char* JobLineTypeName(int32_t line_type) {

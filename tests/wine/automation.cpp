@@ -184,9 +184,9 @@ void Printers() {
   WT_CHECK_TEXT(Value(v, "count"), std::to_string(std::size(kTestPrinters)).c_str());
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF1), "true,100,1,false,false,false,true [g3]");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF3),
-                "true,500,14337,false,true,false,true [g3 machine machine_mail machine_alt]");
+                "true,500,14337,false,true,false,true [g3 machine13 machine14 machine15]");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF5),
-                "true,500,14336,true,true,true,false [machine machine_mail machine_alt]");
+                "true,500,14336,true,true,true,false [machine13 machine14 machine15]");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kPlainPrinter), "false,0,0,false,false,false,false []");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kLegacyPrinter), "false,0,0,false,false,false,false []");
   WT_CHECK(Value(v, "first").has_value());
