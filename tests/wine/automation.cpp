@@ -322,14 +322,17 @@ void BadOptions() {
 }
 
 void ReleasedWhileLocked() {
-  Group("FaxJob: a script that ends or fails while locked leaves the printer free");
+  Group("FaxJob: a script that ends or fails while locked leaves the printer free and closed");
+  const uint32_t open_count = StoreDword(kFaxF5, "OpenCount").value_or(0);
   auto v = RunScript("release.vbs", {kFaxF5});
   WT_CHECK_TEXT(Value(v, "locked"), "True");
   WT_CHECK_EQ(StoreDword(kFaxF5, "Lock").value_or(0), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF5, "OpenCount").value_or(0), open_count);
   WT_CHECK(PrinterFree(kFaxF5));
   v = RunScript("release.js", {kFaxF5});
   WT_CHECK_TEXT(Value(v, "locked"), "true");
-  WT_CHECK(!Value(v, "not reached"));
+  WT_CHECK(!Value(v, "reached"));  // the error ended the script
+  WT_CHECK_EQ(StoreDword(kFaxF5, "OpenCount").value_or(0), open_count);
   WT_CHECK(PrinterFree(kFaxF5));
 }
 

@@ -4,4 +4,4 @@ job.Open(WScript.Arguments(0));
 job.Lock();
 WScript.Echo("locked=" + job.IsLocked);
 job.Resolution = 9;  // raises TEV_ERR_PARAM, uncaught: the script ends here
-WScript.Echo("not reached");
+WScript.Echo("reached=yes");
