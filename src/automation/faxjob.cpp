@@ -2,6 +2,7 @@
 // property set converts its value, calls one export and keeps the value only
 // when the library took it, so a refused value changes nothing on either side.
 #include "automation/classes.h"
+#include "automation/values.h"
 
 #include <winspool.h>
 
@@ -21,13 +22,6 @@ bool PutField(char (&field)[N], const std::string& text) {
   if (text.size() >= N) return false;
   std::memset(field, 0, N);
   std::memcpy(field, text.data(), text.size());
-  return true;
-}
-
-bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
   return true;
 }
 
@@ -159,12 +153,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     std::string t;
     if (HRESULT hr = Convert(value, "StartTime", &t); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
-    if (t.empty()) return Apply(TevStartTime(h_, 0, 0), [&] { o_.start_time.clear(); });
-    std::string digits = t.size() == 5 && t[2] == ':' ? t.substr(0, 2) + t.substr(3) : t;
-    if (digits.size() != 4 || !AllDigits(digits))
-      return Fail(TEV_ERR_PARAM, "StartTime takes HH:MM (00:00 to 23:59), or an empty text to send at once");
-    const uint32_t hhmm = static_cast<uint32_t>(std::stoul(digits));
-    return Apply(TevStartTime(h_, 1, hhmm), [&] { o_.start_time = digits.substr(0, 2) + ":" + digits.substr(2); });
+    const auto time = ParseStartTime(t);
+    if (!time) return Fail(TEV_ERR_PARAM, "StartTime takes HH:MM (00:00 to 23:59), or an empty text to send at once");
+    if (time->at_once) return Apply(TevStartTime(h_, 0, 0), [&] { o_.start_time.clear(); });
+    return Apply(TevStartTime(h_, 1, time->hhmm), [&] { o_.start_time = StartTimeText(time->hhmm); });
   }
 
   // ---- cover page --------------------------------------------------------------
@@ -194,17 +186,11 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (HRESULT hr = Convert(value, "CoverRecipient", &t); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
     TevCoverRecipient block{};
-    size_t line = 0, start = 0;
-    while (start <= t.size()) {
-      size_t end = t.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = t.size();
-      if (line == 4) return Fail(TEV_ERR_PARAM, "CoverRecipient has at most 4 lines");
-      if (!PutField(block.Rcpt[line], t.substr(start, end - start)))
-        return Fail(TEV_ERR_PARAM, "line " + std::to_string(line + 1) + " of CoverRecipient is longer than 64 characters");
-      ++line;
-      if (end < t.size() && t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n') ++end;
-      start = end + 1;
-    }
+    const auto lines = SplitTextLines(t, std::size(block.Rcpt));
+    if (!lines) return Fail(TEV_ERR_PARAM, "CoverRecipient has at most 4 lines");
+    for (size_t i = 0; i < lines->size(); ++i)
+      if (!PutField(block.Rcpt[i], (*lines)[i]))
+        return Fail(TEV_ERR_PARAM, "line " + std::to_string(i + 1) + " of CoverRecipient is longer than 64 characters");
     return Apply(TevCoverPageTo(h_, &block), [&] { o_.cover_recipient = t; });
   }
   STDMETHODIMP get_CoverMessage(BSTR* out) override { return PutText(out, o_.cover_message); }
@@ -480,8 +466,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     return Done(rc);
   }
   int32_t Mail(const std::string& address, bool option) {
-    const uint32_t flags = (AllDigits(address) ? 0x2u : 0u) | (option ? 0x1u : 0u);
-    return TevMailNotification(h_, flags, address.c_str());
+    return TevMailNotification(h_, MailNotificationFlags(address, option), address.c_str());
   }
 
   HRESULT OpenDefault() {
