@@ -83,7 +83,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!name.refused.empty()) return FailText(name, "the printer name");
     TevHandle h = TevOpenEx(name.text.c_str());
     if (!h) return FailOpen(wide, name.text);
-    Opened(h, name.text, wide);
+    Opened(h, name.text);
     return Done(TEV_OK);
   }
   STDMETHODIMP Lock() override {
@@ -110,7 +110,6 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (rc == TEV_OK) {
       h_ = nullptr;
       printer_.clear();
-      printer_wide_.clear();
     }
     return Done(rc);
   }
@@ -479,7 +478,11 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     TevHandle h = TevOpen(nullptr, nullptr);
     AnsiText name = ToAnsi(wide.c_str(), wide.size());
     if (!h) return FailOpen(wide, name.text);
-    Opened(h, name.text, wide);
+    Opened(h, name.text);
+    // A legacy context (a "(FAX)" driver) starts with resolution 1; it
+    // answers -1 to the calls it does not serve, this query among them.
+    int32_t ignored = 0;
+    if (TevGetPincodeOption(h, &ignored) == TEV_ERR_UNAVAILABLE) o_.resolution = 1;
     return Done(TEV_OK);
   }
   // An open gives no code: say which of the two ways it failed.
@@ -492,10 +495,9 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       return Fail(TEV_ERR_UNAVAILABLE, "\"" + name + "\" does not run a supported fax driver");
     return Fail(TEV_ERR_UNAVAILABLE, "\"" + name + "\" could not be opened");
   }
-  void Opened(TevHandle h, const std::string& name, const std::wstring& wide) {
+  void Opened(TevHandle h, const std::string& name) {
     h_ = h;
     printer_ = name;
-    printer_wide_ = wide;
     o_ = Options();
     destinations_.clear();
   }
@@ -504,7 +506,6 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   bool locked_ = false;
   int32_t last_ = TEV_OK;
   std::string printer_;
-  std::wstring printer_wide_;
   Options o_;
   std::vector<DestinationData> destinations_;
 };

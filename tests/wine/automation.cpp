@@ -262,6 +262,9 @@ void OpensWithoutHandle() {
   const std::string default_before = DefaultPrinter();
   WT_CHECK(SetDefaultPrinter(kFaxF5));
   auto v = RunScript("open.js", {kMissingPrinter, kPlainPrinter, kFaxF1, ""});
+  // The default printer on a legacy driver gives the legacy context.
+  WT_CHECK(SetDefaultPrinter(kLegacyPrinter));
+  const auto legacy = RunScript("open.js", {""});
   if (!default_before.empty()) SetDefaultPrinter(default_before.c_str());
   WT_CHECK_TEXT(Value(v, "lock"), "80040201|TEV_ERR_HANDLE: the job is not open (call Open first)|1");
   WT_CHECK_TEXT(Value(v, std::string("open.") + kMissingPrinter),
@@ -269,8 +272,11 @@ void OpensWithoutHandle() {
   WT_CHECK_TEXT(Value(v, std::string("open.") + kPlainPrinter),
                 "800402FF|TEV_ERR_UNAVAILABLE: \"TEV Plain Printer\" does not run a supported fax driver|-1");
   WT_CHECK_TEXT(Value(v, std::string("open.") + kFaxF1), "ok|0");
+  WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF1), "TEV Fax F1|2");
   WT_CHECK_TEXT(Value(v, "open."), "ok|0");
-  WT_CHECK_TEXT(Value(v, "printer."), kFaxF5);
+  WT_CHECK_TEXT(Value(v, "printer."), "TEV Fax F5|2");
+  WT_CHECK_TEXT(Value(legacy, "open."), "ok|0");
+  WT_CHECK_TEXT(Value(legacy, "printer."), "TEV Legacy Fax|1");
 }
 
 void LockedInBothLanguages() {

@@ -14,7 +14,7 @@ for (var i = 0; i < WScript.Arguments.length; ++i) {
   var name = WScript.Arguments(i);
   attempt("open." + name, function () { name === "" ? job.Open() : job.Open(name); });
   if (job.IsOpen) {
-    WScript.Echo("printer." + name + "=" + job.PrinterName);
+    WScript.Echo("printer." + name + "=" + job.PrinterName + "|" + job.Resolution);
     job.Close();
   }
 }
