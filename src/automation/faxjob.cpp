@@ -316,6 +316,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       type = *t;
     }
     if (!h_) return NotOpen();
+    if (legacy_) return AddToList(n, label, type, out);
     TevDestination destination{};
     TevRecipientNames names{};
     destination.LineType = type;
@@ -330,6 +331,25 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     destinations_.push_back(added);
     Done(TEV_OK);
     return NewObject<Destination>(out, std::move(added));
+  }
+  // A legacy context takes its destinations as one list of the job's line
+  // type (TevSender), and a refused list leaves it none: each Add sends the
+  // whole list again, and a refusal puts the previous one back.
+  HRESULT AddToList(const std::string& number, const std::string& label, long type, ITevDestination** out) {
+    if (type != o_.line_type)
+      return Fail(TEV_ERR_PARAM, "a legacy printer takes every destination in the job's LineType");
+    std::string previous;
+    for (const DestinationData& d : destinations_) previous += (previous.empty() ? "" : " ") + d.number;
+    const std::string list = previous + (previous.empty() ? "" : " ") + number;
+    const auto count = static_cast<uint32_t>(destinations_.size());
+    const int32_t rc = TevSender(h_, count + 1, list.c_str());
+    if (rc != TEV_OK) {
+      TevSender(h_, count, previous.c_str());
+      return Done(rc);
+    }
+    destinations_.push_back({number, label, type});
+    Done(TEV_OK);
+    return NewObject<Destination>(out, destinations_.back());
   }
   HRESULT ClearDestinations() {
     if (!h_) return NotOpen();
@@ -482,7 +502,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     // A legacy context (a "(FAX)" driver) starts with resolution 1; it
     // answers -1 to the calls it does not serve, this query among them.
     int32_t ignored = 0;
-    if (TevGetPincodeOption(h, &ignored) == TEV_ERR_UNAVAILABLE) o_.resolution = 1;
+    legacy_ = TevGetPincodeOption(h, &ignored) == TEV_ERR_UNAVAILABLE;
+    if (legacy_) o_.resolution = 1;
     return Done(TEV_OK);
   }
   // An open gives no code: say which of the two ways it failed.
@@ -497,6 +518,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   }
   void Opened(TevHandle h, const std::string& name) {
     h_ = h;
+    legacy_ = false;
     printer_ = name;
     o_ = Options();
     destinations_.clear();
@@ -504,6 +526,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
 
   TevHandle h_ = nullptr;
   bool locked_ = false;
+  bool legacy_ = false;  // a legacy context: the profile file's options only
   int32_t last_ = TEV_OK;
   std::string printer_;
   Options o_;

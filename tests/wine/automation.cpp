@@ -258,7 +258,7 @@ void SameTicket() {
 }
 
 void OpensWithoutHandle() {
-  Group("FaxJob.Open: a failed open raises the code that fits");
+  Group("FaxJob.Open: a failed open raises the code that fits; destinations on both kinds of context");
   const std::string default_before = DefaultPrinter();
   WT_CHECK(SetDefaultPrinter(kFaxF5));
   auto v = RunScript("open.js", {kMissingPrinter, kPlainPrinter, kFaxF1, ""});
@@ -277,6 +277,13 @@ void OpensWithoutHandle() {
   WT_CHECK_TEXT(Value(v, "printer."), "TEV Fax F5|2");
   WT_CHECK_TEXT(Value(legacy, "open."), "ok|0");
   WT_CHECK_TEXT(Value(legacy, "printer."), "TEV Legacy Fax|1");
+  // Destinations reach both kinds of context; a refused one leaves the others.
+  using Values = std::map<std::string, std::string>;
+  for (const Values* run : std::initializer_list<const Values*>{&v, &legacy}) {
+    WT_CHECK_TEXT(Value(*run, "add."), "ok|0");
+    WT_CHECK(Value(*run, "bad.").value_or("").rfind("8004020", 0) == 0);
+    WT_CHECK_TEXT(Value(*run, "count."), "2");
+  }
 }
 
 void LockedInBothLanguages() {

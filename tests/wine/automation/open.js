@@ -15,6 +15,9 @@ for (var i = 0; i < WScript.Arguments.length; ++i) {
   attempt("open." + name, function () { name === "" ? job.Open() : job.Open(name); });
   if (job.IsOpen) {
     WScript.Echo("printer." + name + "=" + job.PrinterName + "|" + job.Resolution);
+    attempt("add." + name, function () { job.Destinations.Add("0123456"); job.Destinations.Add("0234567"); });
+    attempt("bad." + name, function () { job.Destinations.Add("01a3"); });
+    WScript.Echo("count." + name + "=" + job.Destinations.Count);
     job.Close();
   }
 }
