@@ -3,13 +3,8 @@
 // one place where a result code becomes a COM error.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "client/win.h"  // the clients' one set of Windows headers
+
 #include <oleauto.h>
 
 #include <atomic>

@@ -1,14 +1,11 @@
 // Tevapi.FaxJob and its Destinations: one context of tevapi64.dll. Each
 // property set converts its value, calls one export and keeps the value only
 // when the library took it, so a refused value changes nothing on either side.
-#include "automation/classes.h"
-#include "automation/values.h"
-
-#include <winspool.h>
-
 #include <array>
 #include <cstring>
 
+#include "automation/classes.h"
+#include "automation/values.h"
 #include "client/send_road.h"
 #include "tevapi.h"
 

@@ -2,8 +2,6 @@
 // capability queries of tevapi64.dll say about each, read anew at every get
 // (the driver may publish new values at any time).
 #include "automation/classes.h"
-
-#include <winspool.h>
 #include "tevapi.h"
 
 namespace tevauto {

@@ -3,21 +3,11 @@
 #include <cstring>
 
 #include "automation/classes.h"
+#include "client/fetch_status.h"
 #include "tevapi.h"
 
 namespace tevauto {
 namespace {
-
-// Status of a failed fetch: the step that failed.
-struct StatusWords {
-  int32_t status;
-  const char* words;
-};
-constexpr StatusWords kStatusWords[] = {
-    {100, "the device cannot be reached"},
-    {101, "the device refused the login of the result account"},
-    {102, "the result file could not be retrieved"},
-};
 
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
@@ -53,10 +43,9 @@ class SendResultFetcher : public Dispatch<ITevSendResult> {
     const int32_t rc = TevGetSendResult(h.text.c_str(), f.text.c_str(), &r);
     if (rc == TEV_OK) return NewObject<SendResultData>(out, r);
     if (rc != TEV_ERR_UNAVAILABLE) return Raise(rc);
-    std::string why = "Windows Sockets could not be started";
-    for (const StatusWords& s : kStatusWords)
-      if (s.status == r.Status) why = std::string(s.words) + " (status " + std::to_string(s.status) + ")";
-    return Raise(rc, why);
+    const char* step = tev::client::FetchStatusText(r.Status);
+    return Raise(rc, step ? std::string(step) + " (status " + std::to_string(r.Status) + ")"
+                          : std::string("Windows Sockets could not be started"));
   }
 };
 

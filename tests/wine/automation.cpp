@@ -419,7 +419,7 @@ void SendResults() {
     WT_CHECK(fields.rfind("4660|43981|7|O|", 0) == 0);
     WT_CHECK(fields.size() > 11 && fields.compare(fields.size() - 11, 11, "|0|20241231") == 0);
     WT_CHECK_TEXT(Value(v, "missing"),
-                  "800402FF|TEV_ERR_UNAVAILABLE: the result file could not be retrieved (status 102)");
+                  "800402FF|TEV_ERR_UNAVAILABLE: the result file could not be fetched (wrong name, or the transfer failed) (status 102)");
   }
   RestoreServices();
   server.Stop();
