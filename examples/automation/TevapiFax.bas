@@ -34,7 +34,7 @@ Failed:
     Set job = Nothing                  ' releasing the job unlocks and closes it
 End Function
 
-' Faxes the active worksheet's used range as a text file, one row a line.
+' Excel: faxes the active worksheet's used range as a text file, one row a line.
 Public Sub FaxActiveSheet()
     Dim path As String, row As Range, cell As Range, line As String, f As Integer
     path = Environ$("TEMP") & "\" & ActiveSheet.Name & ".txt"
