@@ -523,6 +523,8 @@ void Unregistration() {
   WT_CHECK(RunScript("lock.vbs", {kFaxF1}).empty());  // CreateObject finds nothing now
   WithoutRegistration();
 
+  // Wine 8 reads classes from the machine's keys only, so a per-user
+  // registration is checked by its keys, not by creating objects.
   Group("regsvr32 /n /i:user registers for the user alone, and /u takes it away");
   const std::set<std::string> user_before = ClassKeys(HKEY_CURRENT_USER);
   WT_CHECK_EQ(Regsvr32("/n /i:user"), 0);
