@@ -19,6 +19,7 @@
 #include "../ftp/result_file.h"
 #include "linux_server.h"
 #include "printers.h"
+#include "tevauto.h"  // the automation objects' interfaces, from widl
 #include "tevapi.h"
 #include "wine_test.h"
 
@@ -176,7 +177,7 @@ void Registration() {
   WT_CHECK_EQ(NewKeys(user_before, ClassKeys(HKEY_CURRENT_USER)), std::string());
 }
 
-void Printers() {
+void PrintersListed() {
   Group("Printers: every installed printer with what it supports");
   // Authentication on, direct addresses off: only the machine-address line types.
   WT_CHECK(SetPrinterDword(kFaxF5, "SecureFlag", 5));
@@ -516,6 +517,58 @@ void WithoutRegistration() {
   ReleaseActCtx(actctx);
 }
 
+struct ApartmentCall {
+  IStream* stream = nullptr;  // the job, marshalled for the other thread
+  HRESULT open = E_FAIL, is_open = E_FAIL;
+  bool opened = false;
+};
+
+// Early binding from a multithreaded apartment: the vtable of ITevFaxJob
+// through a proxy, which the registered type library makes.
+DWORD WINAPI CallFromTheMta(void* arg) {
+  auto* call = static_cast<ApartmentCall*>(arg);
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  ITevFaxJob* job = nullptr;
+  if (SUCCEEDED(CoGetInterfaceAndReleaseStream(call->stream, IID_ITevFaxJob, reinterpret_cast<void**>(&job)))) {
+    VARIANT name;
+    VariantInit(&name);
+    V_VT(&name) = VT_BSTR;
+    V_BSTR(&name) = SysAllocString(L"TEV Fax F1");
+    VARIANT_BOOL open = VARIANT_FALSE;
+    call->open = job->Open(name);
+    call->is_open = job->get_IsOpen(&open);
+    call->opened = open == VARIANT_TRUE;
+    VariantClear(&name);
+    job->Release();
+  }
+  CoUninitialize();
+  return 0;
+}
+
+void OtherApartments() {
+  Group("FaxJob: calls from another apartment arrive through the type library's marshaller");
+  ITevFaxJob* job = nullptr;
+  if (!WT_CHECK_EQ(CoCreateInstance(CLSID_FaxJob, nullptr, CLSCTX_INPROC_SERVER, IID_ITevFaxJob,
+                                    reinterpret_cast<void**>(&job)),
+                   S_OK))
+    return;
+  ApartmentCall call;
+  if (WT_CHECK_EQ(CoMarshalInterThreadInterfaceInStream(IID_ITevFaxJob, job, &call.stream), S_OK)) {
+    HANDLE thread = CreateThread(nullptr, 0, CallFromTheMta, &call, 0, nullptr);
+    // The object lives in this apartment: its calls are served here, one at a time.
+    for (DWORD waited = 0; thread && waited < kScriptTimeoutMs; waited += 10) {
+      if (MsgWaitForMultipleObjects(1, &thread, FALSE, 10, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+      for (MSG msg; PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
+    }
+    if (thread) CloseHandle(thread);
+    WT_CHECK_EQ(call.open, S_OK);
+    WT_CHECK_EQ(call.is_open, S_OK);
+    WT_CHECK(call.opened);
+  }
+  job->Release();
+  WT_CHECK(PrinterFree(kFaxF1));
+}
+
 void Unregistration() {
   Group("regsvr32 /u leaves no key behind");
   WT_CHECK_EQ(Regsvr32("/u"), 0);
@@ -540,7 +593,7 @@ void Unregistration() {
 int main() {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Registration();
-  Printers();
+  PrintersListed();
   SameTicket();
   OpensWithoutHandle();
   LockedInBothLanguages();
@@ -550,6 +603,7 @@ int main() {
   DialStrings();
   SendResults();
   Examples();
+  OtherApartments();
   Unregistration();
   CoUninitialize();
   return Finish();
