@@ -195,6 +195,14 @@ void PrintersListed() {
   WT_CHECK_TEXT(Value(v, "offers"), "true,false");
   WT_CHECK_TEXT(Value(v, "beyond"), "80040202 TEV_ERR_PARAM: no printer at index 7 (there are 6, counted from 1)");
   WT_CHECK(DeletePrinterValue(kFaxF5, "SecureFlag"));
+
+  Group("For Each walks the printers and a job's destinations in VBScript");
+  v = RunScript("foreach.vbs", {kFaxF1});
+  const std::string walked = Value(v, "printers").value_or("");
+  for (const TestPrinter& p : kTestPrinters) WT_CHECK(walked.find(std::string("[") + p.name + "]") != std::string::npos);
+  WT_CHECK_TEXT(Value(v, "destinations"), "0123456:Ann:1 0234567:Bob:1 ");
+  WT_CHECK_TEXT(Value(v, "second"), "Bob");
+  WT_CHECK_TEXT(Value(v, "cleared"), "0|0");
 }
 
 // tevticket's decoding of the ticket a printer has published, without the
