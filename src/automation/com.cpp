@@ -33,7 +33,8 @@ ITypeLib* TypeLibrary() {
   return library;
 }
 
-std::string Utf8Of(const std::wstring& w) {
+// "U+03A9" for each UTF-16 unit, as a message names a character.
+std::string CodeUnits(const std::wstring& w) {
   std::string out;
   for (wchar_t c : w) {
     char buf[16];
@@ -65,8 +66,7 @@ AnsiText ToAnsi(const wchar_t* text, size_t length) {
   // A zero inside a BSTR would silently cut the text short for the library.
   for (size_t i = 0; i < length; ++i) {
     if (text[i] == 0) {
-      out.refused = L"\0";
-      out.refused.resize(1);
+      out.refused.assign(1, L'\0');
       out.refused_at = i + 1;
       return out;
     }
@@ -125,7 +125,7 @@ HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source
   const std::string detail =
       t.refused == std::wstring(1, L'\0')
           ? std::string(what) + " contains a zero character at position " + std::to_string(t.refused_at)
-          : std::string(what) + " contains a character that the ANSI code page cannot carry (" + Utf8Of(t.refused) +
+          : std::string(what) + " contains a character that the ANSI code page cannot carry (" + CodeUnits(t.refused) +
                 " at position " + std::to_string(t.refused_at) + ")";
   return RaiseFor(TEV_ERR_PARAM, iid, source, detail);
 }
