@@ -16,6 +16,7 @@
 
 #include "../ftp/result_file.h"
 #include "../ftp/script_text.h"
+#include "linux_server.h"
 #include "tevapi.h"
 #include "wine_test.h"
 
@@ -34,162 +35,24 @@ using ftptest::Record;
 namespace {
 
 constexpr char kHost[] = "127.0.0.1";
-constexpr char kServicesFile[] = "C:\\windows\\system32\\drivers\\etc\\services";
 constexpr char kSettingsKey[] = "Software\\KOVRA\\TELDOC";
-constexpr int kReadyWaitMs = 60000;
-
-// ---- paths on both sides -----------------------------------------------------
-
-std::string Env(const char* name) {
-  char buf[1024];
-  DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
-  return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
-}
-
-// The Linux folder of the server scripts.
-std::string ServersDir() {
-  std::string dir = Env("TEV_FTP_SERVERS");
-  if (!dir.empty()) return dir;
-  std::string here = __FILE__;  // .../tests/wine/send_result.cpp
-  size_t slash = here.find_last_of("/\\");
-  return here.substr(0, slash) + "/../ftp";
-}
-
-// Z: is the Linux root in a Wine prefix.
-std::string WindowsPath(const std::string& linux_path) {
-  std::string p = "Z:" + linux_path;
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  return p;
-}
-
-bool ReadFile(const std::string& path, std::string* text) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  text->clear();
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text->append(buf, n);
-  std::fclose(f);
-  return true;
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
-// ---- the services database -------------------------------------------------------
-
-std::string g_services_original;
-bool g_services_saved = false;
-
-bool PointFtpServiceAt(int port) {
-  if (!g_services_saved) {
-    if (!ReadFile(kServicesFile, &g_services_original)) g_services_original.clear();
-    g_services_saved = true;
-  }
-  std::string text;
-  for (const std::string& line : Lines(g_services_original)) {
-    bool ftp = line.rfind("ftp", 0) == 0 && line.size() > 3 && (line[3] == ' ' || line[3] == '\t');
-    if (!ftp) text += line + "\r\n";
-  }
-  text += "ftp             " + std::to_string(port) + "/tcp\r\n";
-  return WriteFile(kServicesFile, text.data(), text.size());
-}
-
-void RestoreServices() {
-  if (g_services_saved) WriteFile(kServicesFile, g_services_original.data(), g_services_original.size());
-}
-
-// ---- the devices -----------------------------------------------------------------
-
-// A Linux server process that reports its ports in a ready file and ends when
-// its stop file appears (or after a few minutes, should this program die).
-// Wine gives no usable process handle for a Linux program, so the files are
-// the only link.
-class Server {
- public:
-  bool Start(const std::string& work, const std::string& name, const std::string& script, const std::string& args) {
-    ready_ = work + "/" + name + ".ready";
-    stop_ = work + "/" + name + ".stop";
-    std::string line = "/usr/bin/python3 " + ServersDir() + "/" + script + " --ready " + ready_ + " --stop-file " +
-                       stop_ + " --max-seconds 300 " + args;
-    STARTUPINFOA si;
-    std::memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      std::printf("cannot start %s (error %lu)\n", line.c_str(), GetLastError());
-      return false;
-    }
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    started_ = true;
-    std::string text;
-    for (int waited = 0; waited < kReadyWaitMs; waited += 50) {
-      if (ReadFile(WindowsPath(ready_), &text) && text.rfind("READY", 0) == 0) {
-        ports_.clear();
-        const char* p = text.c_str() + 5;
-        for (char* end; ; p = end) {
-          long v = std::strtol(p, &end, 10);
-          if (end == p) break;
-          ports_.push_back(static_cast<int>(v));
-        }
-        return !ports_.empty();
-      }
-      Sleep(50);
-    }
-    std::printf("%s did not report ready\n", script.c_str());
-    return false;
-  }
-  void Stop() {
-    if (!started_) return;
-    WriteFile(WindowsPath(stop_), "", 0);
-    // The server removes its ready file as it goes.
-    std::string text;
-    for (int waited = 0; waited < 10000 && ReadFile(WindowsPath(ready_), &text); waited += 50) Sleep(50);
-    started_ = false;
-  }
-  int port(size_t i) const { return i < ports_.size() ? ports_[i] : 0; }
-
- private:
-  bool started_ = false;
-  std::string ready_, stop_;
-  std::vector<int> ports_;
-};
 
 struct Devices {
   std::string work;  // Linux path
-  Server real, scripted;
+  LinuxServer real, scripted;
 };
 Devices g_devices;
 
 std::string RealLog() {
   std::string text;
-  ReadFile(WindowsPath(g_devices.work + "/commands.log"), &text);
+  ReadWholeFile(WindowsPath(g_devices.work + "/commands.log"), &text);
   return text;
 }
 
-void ClearRealLog() { WriteFile(WindowsPath(g_devices.work + "/commands.log"), "", 0); }
+void ClearRealLog() { WriteWholeFile(WindowsPath(g_devices.work + "/commands.log"), "", 0); }
 
 bool WriteResultFile(const char* name, const std::vector<uint8_t>& bytes) {
-  return WriteFile(WindowsPath(g_devices.work + "/root/printer/teldoc_rslt/" + name), bytes.data(), bytes.size());
+  return WriteWholeFile(WindowsPath(g_devices.work + "/root/printer/teldoc_rslt/" + name), bytes.data(), bytes.size());
 }
 
 // Winsock for the control port, loaded at run time: the suite's programs are
@@ -257,7 +120,7 @@ struct Transcript {
 
 Transcript DeviceLog() {
   Transcript t;
-  for (const std::string& line : Lines(Control("LOG\n"))) {
+  for (const std::string& line : SplitLines(Control("LOG\n"))) {
     if (line.rfind("sessions ", 0) == 0) t.sessions = std::atoi(line.c_str() + 9);
     else if (line.rfind("cmd ", 0) == 0) t.commands.push_back(line.substr(4));
     else if (line.rfind("port ", 0) == 0) t.port = line.substr(5);
@@ -318,7 +181,7 @@ void RealServer() {
 
   ClearRealLog();
   ExpectFetch("known file: every field", kHost, "r0001.dat", 0);
-  std::vector<std::string> log = Lines(RealLog());
+  std::vector<std::string> log = SplitLines(RealLog());
   WT_CHECK_EQ(log.size(), 6u);
   if (log.size() == 6) {
     WT_CHECK_TEXT(log[0].c_str(), "USER printctrl");
@@ -470,28 +333,8 @@ void TimeOuts() {
   }
 }
 
-void RemoveWorkFolder(const std::string& dir) {
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = dir + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveWorkFolder(path);
-      else DeleteFileA(path.c_str());
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
-
 bool StartDevices() {
-  char dir[64];
-  std::snprintf(dir, sizeof dir, "/tmp/tev-wine-ftp-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-  g_devices.work = dir;
-  for (const char* sub : {"", "/root", "/root/printer", "/root/printer/teldoc_rslt"})
-    CreateDirectoryA(WindowsPath(g_devices.work + sub).c_str(), nullptr);
+  g_devices.work = MakeWorkFolder("tev-wine-ftp", {"/root", "/root/printer", "/root/printer/teldoc_rslt"});
   const std::string w = g_devices.work;
   return g_devices.real.Start(w, "real", "real_server.py", "--root " + w + "/root --log " + w + "/commands.log") &&
          g_devices.scripted.Start(w, "scripted", "scripted_server.py", "");

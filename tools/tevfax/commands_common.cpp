@@ -3,22 +3,13 @@
 #include <cstdio>
 
 #include "check.h"
+#include "client/fetch_status.h"
 #include "commands.h"
 #include "job.h"
 #include "tevapi.h"
 
 namespace tevfax {
 namespace {
-
-struct StatusMeaning {
-  int32_t status;
-  const char* meaning;
-};
-constexpr StatusMeaning kFetchStatus[] = {
-    {100, "the device cannot be reached (name lookup, connection or greeting failed)"},
-    {101, "the device refused the login of the result account"},
-    {102, "the result file could not be fetched (wrong name, or the transfer failed)"},
-};
 
 }  // namespace
 
@@ -33,9 +24,8 @@ int RunResult(const Args& args) {
   r.Status = -1;  // a failure that writes no status leaves this
   const int32_t rc = TevGetSendResult(args.positional[0].c_str(), args.positional[1].c_str(), &r);
   if (rc != TEV_OK) {
-    const char* meaning = "the network could not be used";
-    for (const StatusMeaning& m : kFetchStatus)
-      if (m.status == r.Status) meaning = m.meaning;
+    const char* meaning = tev::client::FetchStatusText(r.Status);
+    if (!meaning) meaning = "the network could not be used";
     return Complain(kExitRefused, "no result from " + args.positional[0] + ": status " + std::to_string(r.Status) +
                                       ", " + meaning);
   }

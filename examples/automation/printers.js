@@ -1,0 +1,33 @@
+// printers.js - lists the printers and what their fax drivers offer, with the
+// Tevapi automation objects (tevauto64.dll).
+//
+//   cscript //nologo printers.js [PRINTER]
+//
+// With a printer name it shows that printer alone; a name that no printer has
+// prints the library's error text (e.description), for example
+//   TEV Fax X: TEV_ERR_PARAM: no printer named "TEV Fax X"
+function yesNo(b) { return b ? "yes" : "no"; }
+
+function show(p) {
+  if (!p.Supported) {
+    WScript.Echo(p.Name + ": no supported fax driver");
+    return;
+  }
+  WScript.Echo(p.Name + (p.IsDefault ? " (default)" : "") + ": up to " + p.MaxDestinations +
+               " destinations; line types " + p.LineTypeNames + "; authentication " + yesNo(p.Authentication) +
+               ", result mail " + yesNo(p.ResultMail) + ", PIN " + yesNo(p.Pin) +
+               ", direct addresses " + yesNo(p.DirectAddress));
+}
+
+var printers = new ActiveXObject("Tevapi.Printers");
+if (WScript.Arguments.length > 0) {
+  var name = WScript.Arguments(0);
+  try {
+    show(printers.Item(name));
+  } catch (e) {
+    WScript.Echo(name + ": " + e.description);
+  }
+} else {
+  WScript.Echo(printers.Count + " printers");
+  for (var each = new Enumerator(printers); !each.atEnd(); each.moveNext()) show(each.item());
+}

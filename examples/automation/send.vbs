@@ -1,0 +1,40 @@
+' send.vbs - faxes a file with the Tevapi automation objects (tevauto64.dll).
+'
+'   cscript //nologo send.vbs PRINTER FILE NUMBER [NUMBER...]
+'
+' A text file (.txt, .log, .csv) is printed in readable pages; any other file
+' is printed by the program registered for it. A failure prints the library's
+' own words, for example
+'   lock failed: TEV_ERR_LOCKED: another context holds the printer (0x8004020A)
+' and ends the script; the job it leaves behind is closed and its printer
+' unlocked when the object is released, so nothing stays locked.
+Option Explicit
+
+Dim args, job, i
+Set args = WScript.Arguments
+If args.Count < 3 Then
+  WScript.Echo "usage: cscript //nologo send.vbs PRINTER FILE NUMBER [NUMBER...]"
+  WScript.Quit 2
+End If
+
+Set job = CreateObject("Tevapi.FaxJob")
+On Error Resume Next
+job.Open args(0)
+Check "open"
+job.Resolution = 2        ' tevResolutionFine
+Check "resolution"
+For i = 2 To args.Count - 1
+  job.Destinations.Add args(i)
+  Check "destination " & args(i)
+Next
+job.Send args(1)
+Check "send"
+WScript.Echo "sent " & args(1) & " to " & job.Destinations.Count & " destination(s) through " & job.PrinterName
+job.Close
+
+Sub Check(what)
+  If Err.Number <> 0 Then
+    WScript.Echo what & " failed: " & Err.Description & " (0x" & Hex(Err.Number) & ")"
+    WScript.Quit 1
+  End If
+End Sub

@@ -1,0 +1,35 @@
+// The creatable classes of tevauto64.dll and the helpers they share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "automation/com.h"
+
+namespace tevauto {
+
+// Class-object entry points, one per coclass of the type library.
+HRESULT CreatePrinters(REFIID riid, void** out);
+HRESULT CreateFaxJob(REFIID riid, void** out);
+HRESULT CreateDialString(REFIID riid, void** out);
+HRESULT CreateSendResult(REFIID riid, void** out);
+
+// An IEnumVARIANT over a fixed list of objects, for For Each and Enumerator.
+HRESULT NewEnumerator(std::vector<ComPtr<IDispatch>> items, IUnknown** out);
+
+// Destination line types of a job by the names scripts use ("g3", "mail"...).
+struct JobLineTypeRow {
+  int32_t line_type;
+  const char* name;
+};
+extern const JobLineTypeRow kJobLineTypeNames[15];
+// A line type given by number or by name; nullopt for anything else.
+std::optional<int32_t> JobLineTypeArg(const VARIANT& v);
+const char* JobLineTypeName(int32_t line_type);  // "" for a number without a name
+
+// A printer name as the library wants it; refused text gives nullopt.
+std::optional<std::string> AnsiPrinterName(const std::wstring& name);
+
+}  // namespace tevauto

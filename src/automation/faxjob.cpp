@@ -1,0 +1,573 @@
+// Tevapi.FaxJob and its Destinations: one context of tevapi64.dll. Each
+// property set converts its value, calls one export and keeps the value only
+// when the library took it, so a refused value changes nothing on either side.
+#include <array>
+#include <cstring>
+
+#include "automation/classes.h"
+#include "automation/values.h"
+#include "client/send_road.h"
+#include "tevapi.h"
+
+namespace tevauto {
+namespace {
+
+// Copies a text into a fixed caller field; false when it does not fit with
+// its terminator (the library would refuse it anyway).
+template <size_t N>
+bool PutField(char (&field)[N], const std::string& text) {
+  if (text.size() >= N) return false;
+  std::memset(field, 0, N);
+  std::memcpy(field, text.data(), text.size());
+  return true;
+}
+
+// What a job keeps of its options, for the getters; the defaults of a newly
+// opened context.
+struct Options {
+  long resolution = 2, how_to_send = 1, compression = 3, line_type = 1;
+  bool tti = false, duplex = false;
+  std::string start_time;  // "HH:MM", empty: at once
+  long cover_kind = -1;    // -1: no cover page
+  bool cover_switch = false;
+  std::string cover_recipient, cover_message, cover_file;
+  std::array<std::string, 5> sender;  // company, department, name, phone, fax
+  std::string user_code, user_id, box_user, box_document, box_password;
+  std::string save_as_file, save_as_folder;
+  std::string auth_user, result_mail, sender_address;
+  bool result_mail_option = false;
+};
+
+struct DestinationData {
+  std::string number, name;
+  long line_type;
+};
+
+class FaxJob;
+
+class Destination : public Dispatch<ITevDestination> {
+ public:
+  explicit Destination(DestinationData d) : Dispatch(IID_ITevDestination, "Tevapi.Destination"), d_(std::move(d)) {}
+  STDMETHODIMP get_Number(BSTR* out) override { return PutText(out, d_.number); }
+  STDMETHODIMP get_Name(BSTR* out) override { return PutText(out, d_.name); }
+  STDMETHODIMP get_LineType(long* out) override { return PutNumber(out, d_.line_type); }
+
+ private:
+  DestinationData d_;
+};
+
+class FaxJob : public Dispatch<ITevFaxJob> {
+ public:
+  FaxJob() : Dispatch(IID_ITevFaxJob, "Tevapi.FaxJob") {}
+  // A script that ends or fails mid-way leaves no printer locked.
+  ~FaxJob() override {
+    if (locked_) TevUnlock(h_);
+    if (h_) TevClose(h_);
+  }
+
+  // ---- life cycle ------------------------------------------------------------
+
+  STDMETHODIMP Open(VARIANT printer) override {
+    if (h_) return Fail(TEV_ERR_PARAM, "the job is already open on \"" + printer_ + "\"; Close it first");
+    std::wstring wide;
+    if (!IsMissing(printer)) {
+      auto text = TextArg(printer);
+      if (!text) return Fail(TEV_ERR_PARAM, "Open takes a printer name");
+      wide = *text;
+    }
+    if (wide.empty()) return OpenDefault();
+    AnsiText name = ToAnsi(wide.c_str(), wide.size());
+    if (!name.refused.empty()) return FailText(name, "the printer name");
+    TevHandle h = TevOpenEx(name.text.c_str());
+    if (!h) return FailOpen(wide, name.text);
+    Opened(h, name.text);
+    return Done(TEV_OK);
+  }
+  STDMETHODIMP Lock() override {
+    if (!h_) return NotOpen();
+    const int32_t rc = TevLock(h_);
+    if (rc == TEV_OK) locked_ = true;
+    return Done(rc);
+  }
+  STDMETHODIMP Unlock() override {
+    if (!h_) return NotOpen();
+    const int32_t rc = TevUnlock(h_);
+    if (rc == TEV_OK) locked_ = false;
+    return Done(rc);
+  }
+  // Close also gives up the lock, as the release of the object does.
+  STDMETHODIMP Close() override {
+    if (!h_) return Done(TEV_OK);
+    if (locked_) {
+      const int32_t rc = TevUnlock(h_);
+      if (rc != TEV_OK) return Done(rc);
+      locked_ = false;
+    }
+    const int32_t rc = TevClose(h_);
+    if (rc == TEV_OK) {
+      h_ = nullptr;
+      printer_.clear();
+    }
+    return Done(rc);
+  }
+  // The send road shared with tevfax send: lock, print, spooler, unlock.
+  STDMETHODIMP Send(BSTR file) override {
+    if (!h_) return NotOpen();
+    if (!file || SysStringLen(file) == 0) return Fail(TEV_ERR_PARAM, "Send takes the path of the file to fax");
+    if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
+    const std::wstring path(file, SysStringLen(file));
+    const tev::client::SendOutcome outcome = tev::client::SendFile(h_, printer_.c_str(), path.c_str(), {});
+    locked_ = outcome.failed == tev::client::SendStep::Unlock;
+    const int32_t rc = SendCode(outcome);
+    return rc == TEV_OK ? Done(TEV_OK) : Fail(rc, SendWords(outcome));
+  }
+  STDMETHODIMP get_IsOpen(VARIANT_BOOL* out) override { return PutBool(out, h_ != nullptr); }
+  STDMETHODIMP get_IsLocked(VARIANT_BOOL* out) override { return PutBool(out, locked_); }
+  STDMETHODIMP get_LastResult(long* out) override { return PutNumber(out, last_); }
+  STDMETHODIMP get_PrinterName(BSTR* out) override { return PutText(out, printer_); }
+  STDMETHODIMP get_Destinations(ITevDestinations** out) override;
+
+  // ---- the basic options -----------------------------------------------------
+
+  STDMETHODIMP get_Resolution(long* out) override { return PutNumber(out, o_.resolution); }
+  STDMETHODIMP put_Resolution(long v) override { return SetNumber(TevResolution, v, &o_.resolution); }
+  STDMETHODIMP get_HowToSend(long* out) override { return PutNumber(out, o_.how_to_send); }
+  STDMETHODIMP put_HowToSend(long v) override { return SetNumber(TevHowToSend, v, &o_.how_to_send); }
+  STDMETHODIMP get_Compression(long* out) override { return PutNumber(out, o_.compression); }
+  STDMETHODIMP put_Compression(long v) override { return SetNumber(TevCompress, v, &o_.compression); }
+  STDMETHODIMP get_LineType(long* out) override { return PutNumber(out, o_.line_type); }
+  STDMETHODIMP put_LineType(long v) override { return SetNumber(TevLineType, v, &o_.line_type); }
+  // The library's values are 1 (off) and 2 (on).
+  STDMETHODIMP get_TTI(VARIANT_BOOL* out) override { return PutBool(out, o_.tti); }
+  STDMETHODIMP put_TTI(VARIANT_BOOL on) override { return SetSwitch(TevTTI, on, &o_.tti); }
+  STDMETHODIMP get_Duplex(VARIANT_BOOL* out) override { return PutBool(out, o_.duplex); }
+  STDMETHODIMP put_Duplex(VARIANT_BOOL on) override { return SetSwitch(TevDuplicate, on, &o_.duplex); }
+
+  STDMETHODIMP get_StartTime(BSTR* out) override { return PutText(out, o_.start_time); }
+  // "HH:MM" or "HHMM" sends at that time; an empty text sends at once.
+  STDMETHODIMP put_StartTime(BSTR value) override {
+    std::string t;
+    if (HRESULT hr = Convert(value, "StartTime", &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    const auto time = ParseStartTime(t);
+    if (!time) return Fail(TEV_ERR_PARAM, "StartTime takes HH:MM (00:00 to 23:59), or an empty text to send at once");
+    if (time->at_once) return Apply(TevStartTime(h_, 0, 0), [&] { o_.start_time.clear(); });
+    return Apply(TevStartTime(h_, 1, time->hhmm), [&] { o_.start_time = StartTimeText(time->hhmm); });
+  }
+
+  // ---- cover page --------------------------------------------------------------
+
+  STDMETHODIMP get_CoverPage(long* out) override { return PutNumber(out, o_.cover_kind); }
+  STDMETHODIMP put_CoverPage(long kind) override {
+    if (!h_) return NotOpen();
+    if (kind == -1 && o_.cover_kind == -1) return Done(TEV_OK);
+    if (kind == -1) return Fail(TEV_ERR_PARAM, "a cover page, once asked for, stays on for this job");
+    return Apply(TevCoverPage(h_, kind, o_.cover_switch ? 1 : 0), [&] { o_.cover_kind = kind; });
+  }
+  STDMETHODIMP get_CoverPageSwitch(VARIANT_BOOL* out) override { return PutBool(out, o_.cover_switch); }
+  // Takes effect with the cover page: at once when one is on, else with CoverPage.
+  STDMETHODIMP put_CoverPageSwitch(VARIANT_BOOL on) override {
+    if (!h_) return NotOpen();
+    const bool value = on != VARIANT_FALSE;
+    if (o_.cover_kind == -1) {
+      o_.cover_switch = value;
+      return Done(TEV_OK);
+    }
+    return Apply(TevCoverPage(h_, o_.cover_kind, value ? 1 : 0), [&] { o_.cover_switch = value; });
+  }
+  STDMETHODIMP get_CoverRecipient(BSTR* out) override { return PutText(out, o_.cover_recipient); }
+  // Up to four lines, separated by line breaks.
+  STDMETHODIMP put_CoverRecipient(BSTR value) override {
+    std::string t;
+    if (HRESULT hr = Convert(value, "CoverRecipient", &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    TevCoverRecipient block{};
+    const auto lines = SplitTextLines(t, std::size(block.Rcpt));
+    if (!lines) return Fail(TEV_ERR_PARAM, "CoverRecipient has at most 4 lines");
+    for (size_t i = 0; i < lines->size(); ++i)
+      if (!PutField(block.Rcpt[i], (*lines)[i]))
+        return Fail(TEV_ERR_PARAM, "line " + std::to_string(i + 1) + " of CoverRecipient is longer than 64 characters");
+    return Apply(TevCoverPageTo(h_, &block), [&] { o_.cover_recipient = t; });
+  }
+  STDMETHODIMP get_CoverMessage(BSTR* out) override { return PutText(out, o_.cover_message); }
+  STDMETHODIMP put_CoverMessage(BSTR value) override {
+    return SetText(value, "CoverMessage", &o_.cover_message,
+                   [&](const std::string& t) { return TevCoverPageMessage(h_, t.c_str()); });
+  }
+  STDMETHODIMP get_CoverFile(BSTR* out) override { return PutText(out, o_.cover_file); }
+  STDMETHODIMP put_CoverFile(BSTR value) override {
+    return SetText(value, "CoverFile", &o_.cover_file,
+                   [&](const std::string& t) { return TevSpecifyCoverPage(h_, t.c_str()); });
+  }
+  STDMETHODIMP get_SenderCompany(BSTR* out) override { return PutText(out, o_.sender[0]); }
+  STDMETHODIMP put_SenderCompany(BSTR v) override { return SetSender(0, v, "SenderCompany"); }
+  STDMETHODIMP get_SenderDepartment(BSTR* out) override { return PutText(out, o_.sender[1]); }
+  STDMETHODIMP put_SenderDepartment(BSTR v) override { return SetSender(1, v, "SenderDepartment"); }
+  STDMETHODIMP get_SenderName(BSTR* out) override { return PutText(out, o_.sender[2]); }
+  STDMETHODIMP put_SenderName(BSTR v) override { return SetSender(2, v, "SenderName"); }
+  STDMETHODIMP get_SenderPhone(BSTR* out) override { return PutText(out, o_.sender[3]); }
+  STDMETHODIMP put_SenderPhone(BSTR v) override { return SetSender(3, v, "SenderPhone"); }
+  STDMETHODIMP get_SenderFax(BSTR* out) override { return PutText(out, o_.sender[4]); }
+  STDMETHODIMP put_SenderFax(BSTR v) override { return SetSender(4, v, "SenderFax"); }
+
+  // ---- identity and output -------------------------------------------------------
+
+  STDMETHODIMP get_UserCode(BSTR* out) override { return PutText(out, o_.user_code); }
+  STDMETHODIMP put_UserCode(BSTR value) override {
+    return SetText(value, "UserCode", &o_.user_code, [&](const std::string& t) { return TevUserCode(h_, t.c_str()); });
+  }
+  STDMETHODIMP get_UserID(BSTR* out) override { return PutText(out, o_.user_id); }
+  STDMETHODIMP put_UserID(BSTR value) override {
+    return SetText(value, "UserID", &o_.user_id, [&](const std::string& t) { return TevUserID(h_, t.c_str()); });
+  }
+  STDMETHODIMP get_BoxUser(BSTR* out) override { return PutText(out, o_.box_user); }
+  STDMETHODIMP put_BoxUser(BSTR v) override { return SetBox(&Options::box_user, v, "BoxUser"); }
+  STDMETHODIMP get_BoxDocument(BSTR* out) override { return PutText(out, o_.box_document); }
+  STDMETHODIMP put_BoxDocument(BSTR v) override { return SetBox(&Options::box_document, v, "BoxDocument"); }
+  // The password is never read back.
+  STDMETHODIMP put_BoxPassword(BSTR v) override { return SetBox(&Options::box_password, v, "BoxPassword"); }
+  STDMETHODIMP get_SaveAsFile(BSTR* out) override { return PutText(out, o_.save_as_file); }
+  STDMETHODIMP put_SaveAsFile(BSTR v) override { return SetOutput(1, v, "SaveAsFile"); }
+  STDMETHODIMP get_SaveAsFolder(BSTR* out) override { return PutText(out, o_.save_as_folder); }
+  STDMETHODIMP put_SaveAsFolder(BSTR v) override { return SetOutput(2, v, "SaveAsFolder"); }
+
+  // ---- device options --------------------------------------------------------------
+
+  STDMETHODIMP SetAuthentication(BSTR user, BSTR password) override {
+    std::string u, p;
+    if (HRESULT hr = Convert(user, "the user name", &u); FAILED(hr)) return hr;
+    if (HRESULT hr = Convert(password, "the password", &p); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    const int32_t rc = TevSetAuthInfo(h_, u.c_str(), p.c_str());
+    SecureZeroMemory(p.data(), p.size());
+    return Apply(rc, [&] { o_.auth_user = u; });
+  }
+  STDMETHODIMP get_AuthUser(BSTR* out) override { return PutText(out, o_.auth_user); }
+  STDMETHODIMP get_ResultMail(BSTR* out) override { return PutText(out, o_.result_mail); }
+  // Digits alone are a machine address (1 to 50000), anything else an e-mail address.
+  STDMETHODIMP put_ResultMail(BSTR value) override {
+    std::string t;
+    if (HRESULT hr = Convert(value, "ResultMail", &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    return Apply(Mail(t, o_.result_mail_option), [&] { o_.result_mail = t; });
+  }
+  STDMETHODIMP get_ResultMailOption(VARIANT_BOOL* out) override { return PutBool(out, o_.result_mail_option); }
+  STDMETHODIMP put_ResultMailOption(VARIANT_BOOL on) override {
+    if (!h_) return NotOpen();
+    const bool value = on != VARIANT_FALSE;
+    if (o_.result_mail.empty()) {
+      o_.result_mail_option = value;
+      return Done(TEV_OK);
+    }
+    return Apply(Mail(o_.result_mail, value), [&] { o_.result_mail_option = value; });
+  }
+  STDMETHODIMP SetSenderInfo(BSTR address, BSTR code) override {
+    std::string a, c;
+    if (HRESULT hr = Convert(address, "the machine address", &a); FAILED(hr)) return hr;
+    if (HRESULT hr = Convert(code, "the sender code", &c); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    return Apply(TevSetSenderInfo(h_, a.c_str(), c.c_str()), [&] { o_.sender_address = a; });
+  }
+  STDMETHODIMP get_SenderAddress(BSTR* out) override { return PutText(out, o_.sender_address); }
+  // The PIN is never read back.
+  STDMETHODIMP put_Pin(BSTR value) override {
+    std::string t;
+    if (HRESULT hr = Convert(value, "Pin", &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    const int32_t rc = TevSetPincode(h_, t.c_str());
+    SecureZeroMemory(t.data(), t.size());
+    return Done(rc);
+  }
+  STDMETHODIMP get_PinOption(long* out) override {
+    if (!out) return E_POINTER;
+    *out = 0;
+    if (!h_) return NotOpen();
+    int32_t option = 0;
+    const int32_t rc = TevGetPincodeOption(h_, &option);
+    if (rc == TEV_OK) *out = option;
+    return Done(rc);
+  }
+  STDMETHODIMP get_TrackID(BSTR* out) override {
+    return Query(out, [&](char* b, size_t n) { return TevGetTrackID(h_, b, static_cast<int32_t>(n)); });
+  }
+  STDMETHODIMP get_PrinterAddress(BSTR* out) override {
+    return Query(out, [&](char* b, size_t n) { return TevGetPrinterAddress(h_, b, static_cast<uint32_t>(n)); });
+  }
+
+  // ---- for Destinations ----------------------------------------------------------
+
+  HRESULT AddDestination(BSTR number, const VARIANT& name, const VARIANT& line_type, ITevDestination** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    std::string n, label;
+    if (HRESULT hr = Convert(number, "the number", &n); FAILED(hr)) return hr;
+    if (!IsMissing(name)) {
+      auto text = TextArg(name);
+      if (!text) return Fail(TEV_ERR_PARAM, "the name of a destination is a text");
+      if (HRESULT hr = ConvertWide(*text, "the name", &label); FAILED(hr)) return hr;
+    }
+    long type = o_.line_type;
+    if (!IsMissing(line_type)) {
+      auto t = JobLineTypeArg(line_type);
+      if (!t) return Fail(TEV_ERR_PARAM, "a line type is a number from 1 to 16 or a name such as g3 or mail");
+      type = *t;
+    }
+    if (!h_) return NotOpen();
+    if (legacy_) return AddToList(n, label, type, out);
+    TevDestination destination{};
+    TevRecipientNames names{};
+    destination.LineType = type;
+    if (!PutField(destination.Address, n)) return Fail(TEV_ERR_PARAM, "the number is longer than 255 characters");
+    if (!PutField(names.RcptText1, label)) return Fail(TEV_ERR_PARAM, "the name is longer than 64 characters");
+    const int32_t rc = TevSenderIndiv(h_, &destination, &names);
+    if (rc != TEV_OK) return Done(rc);
+    // The library may have rewritten the address; it also made the type the job's.
+    DestinationData added{std::string(destination.Address, strnlen(destination.Address, sizeof destination.Address)),
+                          label, type};
+    o_.line_type = type;
+    destinations_.push_back(added);
+    Done(TEV_OK);
+    return NewObject<Destination>(out, std::move(added));
+  }
+  // A legacy context takes its destinations as one list of the job's line
+  // type (TevSender), and a refused list leaves it none: each Add sends the
+  // whole list again, and a refusal puts the previous one back.
+  HRESULT AddToList(const std::string& number, const std::string& label, long type, ITevDestination** out) {
+    if (type != o_.line_type)
+      return Fail(TEV_ERR_PARAM, "a legacy printer takes every destination in the job's LineType");
+    std::string previous;
+    for (const DestinationData& d : destinations_) previous += (previous.empty() ? "" : " ") + d.number;
+    const std::string list = previous + (previous.empty() ? "" : " ") + number;
+    const auto count = static_cast<uint32_t>(destinations_.size());
+    const int32_t rc = TevSender(h_, count + 1, list.c_str());
+    if (rc != TEV_OK) {
+      TevSender(h_, count, previous.c_str());
+      return Done(rc);
+    }
+    destinations_.push_back({number, label, type});
+    Done(TEV_OK);
+    return NewObject<Destination>(out, destinations_.back());
+  }
+  HRESULT ClearDestinations() {
+    if (!h_) return NotOpen();
+    // An empty list of no addresses replaces both kinds of destinations.
+    return Apply(TevSender(h_, 0, ""), [&] { destinations_.clear(); });
+  }
+  const std::vector<DestinationData>& destinations() const { return destinations_; }
+  HRESULT BadIndex(long index) {
+    return Fail(TEV_ERR_PARAM, "no destination at index " + std::to_string(index) + " (there are " +
+                                   std::to_string(destinations_.size()) + ", counted from 1)");
+  }
+
+ private:
+  // ---- the one frame of every call -------------------------------------------
+
+  // Records the code; raises it unless it is TEV_OK.
+  HRESULT Done(int32_t rc) {
+    last_ = rc;
+    return rc == TEV_OK ? S_OK : Raise(rc);
+  }
+  HRESULT Fail(int32_t rc, const std::string& why) {
+    last_ = rc;
+    return Raise(rc, why);
+  }
+  template <typename Keep>
+  HRESULT Apply(int32_t rc, Keep keep) {
+    if (rc == TEV_OK) keep();
+    return Done(rc);
+  }
+  HRESULT NotOpen() { return Fail(TEV_ERR_HANDLE, "the job is not open (call Open first)"); }
+  HRESULT FailText(const AnsiText& t, const char* what) {
+    last_ = TEV_ERR_PARAM;
+    return RaiseText(t, what);
+  }
+  HRESULT ConvertWide(const std::wstring& w, const char* what, std::string* out) {
+    AnsiText t = ToAnsi(w.c_str(), w.size());
+    if (!t.refused.empty()) return FailText(t, what);
+    *out = std::move(t.text);
+    return S_OK;
+  }
+  HRESULT Convert(BSTR b, const char* what, std::string* out) {
+    return ConvertWide(std::wstring(b ? b : L"", b ? SysStringLen(b) : 0), what, out);
+  }
+
+  HRESULT SetNumber(int32_t(TEVCALL* setter)(TevHandle, int32_t), long v, long* field) {
+    if (!h_) return NotOpen();
+    return Apply(setter(h_, static_cast<int32_t>(v)), [&] { *field = v; });
+  }
+  HRESULT SetSwitch(int32_t(TEVCALL* setter)(TevHandle, int32_t), VARIANT_BOOL on, bool* field) {
+    if (!h_) return NotOpen();
+    const bool value = on != VARIANT_FALSE;
+    return Apply(setter(h_, value ? 2 : 1), [&] { *field = value; });
+  }
+  template <typename Call>
+  HRESULT SetText(BSTR value, const char* what, std::string* field, Call call) {
+    std::string t;
+    if (HRESULT hr = Convert(value, what, &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    return Apply(call(t), [&] { *field = t; });
+  }
+  // The five sender fields travel together; a change sends all five.
+  HRESULT SetSender(size_t index, BSTR value, const char* what) {
+    std::string t;
+    if (HRESULT hr = Convert(value, what, &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    std::array<std::string, 5> next = o_.sender;
+    next[index] = t;
+    TevCoverSender block{};
+    char* fields[] = {block.SndrCompany, block.SndrDept, block.SndrName, block.SndrTelNo, block.SndrFaxNo};
+    for (size_t i = 0; i < next.size(); ++i) {
+      if (next[i].size() > 64) return Fail(TEV_ERR_PARAM, std::string(what) + " is longer than 64 characters");
+      std::memcpy(fields[i], next[i].data(), next[i].size());
+    }
+    return Apply(TevCoverPageFrom(h_, &block), [&] { o_.sender = next; });
+  }
+  // User, document and password of the document box travel together.
+  HRESULT SetBox(std::string Options::*member, BSTR value, const char* what) {
+    std::string t;
+    if (HRESULT hr = Convert(value, what, &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    Options next = o_;
+    next.*member = t;
+    TevDocumentBoxInfo box{};
+    const bool fits = PutField(box.UserName, next.box_user) && PutField(box.DocName, next.box_document) &&
+                      PutField(box.Password, next.box_password);
+    if (!fits) return Fail(TEV_ERR_PARAM, std::string(what) + " is too long");
+    const int32_t rc = TevDocumentBox(h_, &box);
+    SecureZeroMemory(box.Password, sizeof box.Password);
+    return Apply(rc, [&] { o_.*member = t; });
+  }
+  // mode 1: a file, 2: a folder; an empty path saves nothing.
+  HRESULT SetOutput(uint16_t mode, BSTR value, const char* what) {
+    std::string t;
+    if (HRESULT hr = Convert(value, what, &t); FAILED(hr)) return hr;
+    if (!h_) return NotOpen();
+    const int32_t rc = t.empty() ? TevSaveAsFile(h_, 0, nullptr, 1) : TevSaveAsFile(h_, mode, t.c_str(), 1);
+    return Apply(rc, [&] {
+      o_.save_as_file = mode == 1 ? t : std::string();
+      o_.save_as_folder = mode == 2 ? t : std::string();
+    });
+  }
+  // The result code of a send: the library's own for the lock and the
+  // unlock, else the one that fits the step.
+  static int32_t SendCode(const tev::client::SendOutcome& o) {
+    using tev::client::SendStep;
+    switch (o.failed) {
+      case SendStep::None: return TEV_OK;
+      case SendStep::Lock: case SendStep::Unlock: return o.result;
+      case SendStep::ReadFile: return TEV_ERR_PARAM;
+      default: return TEV_ERR_UNAVAILABLE;
+    }
+  }
+  // The code's own words for the lock; the road's account of any other step.
+  static std::string SendWords(const tev::client::SendOutcome& o) {
+    if (o.failed == tev::client::SendStep::Lock) return {};
+    try {
+      return "the file was not sent: " + tev::client::Describe(o);
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+  }
+  // A text the library writes into a caller's buffer.
+  template <typename Call>
+  HRESULT Query(BSTR* out, Call call) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!h_) return NotOpen();
+    char buffer[256] = {};
+    const int32_t rc = call(buffer, sizeof buffer);
+    if (rc == TEV_OK) {
+      if (HRESULT hr = PutText(out, std::string(buffer, strnlen(buffer, sizeof buffer))); FAILED(hr)) return hr;
+    }
+    return Done(rc);
+  }
+  int32_t Mail(const std::string& address, bool option) {
+    return TevMailNotification(h_, MailNotificationFlags(address, option), address.c_str());
+  }
+
+  HRESULT OpenDefault() {
+    DWORD size = 0;
+    GetDefaultPrinterW(nullptr, &size);
+    std::wstring wide(size, L'\0');
+    if (size == 0 || !GetDefaultPrinterW(wide.data(), &size))
+      return Fail(TEV_ERR_PARAM, "there is no default printer");
+    wide.resize(wcslen(wide.c_str()));
+    TevHandle h = TevOpen(nullptr, nullptr);
+    AnsiText name = ToAnsi(wide.c_str(), wide.size());
+    if (!h) return FailOpen(wide, name.text);
+    Opened(h, name.text);
+    // A legacy context (a "(FAX)" driver) starts with resolution 1; it
+    // answers -1 to the calls it does not serve, this query among them.
+    int32_t ignored = 0;
+    legacy_ = TevGetPincodeOption(h, &ignored) == TEV_ERR_UNAVAILABLE;
+    if (legacy_) o_.resolution = 1;
+    return Done(TEV_OK);
+  }
+  // An open gives no code: say which of the two ways it failed.
+  HRESULT FailOpen(const std::wstring& wide, const std::string& name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<wchar_t*>(wide.c_str()), &printer, nullptr))
+      return Fail(TEV_ERR_PARAM, "no printer named \"" + name + "\"");
+    ClosePrinter(printer);
+    if (TevCheckPrinterDriver(name.c_str()) != 1)
+      return Fail(TEV_ERR_UNAVAILABLE, "\"" + name + "\" does not run a supported fax driver");
+    return Fail(TEV_ERR_UNAVAILABLE, "\"" + name + "\" could not be opened");
+  }
+  void Opened(TevHandle h, const std::string& name) {
+    h_ = h;
+    legacy_ = false;
+    printer_ = name;
+    o_ = Options();
+    destinations_.clear();
+  }
+
+  TevHandle h_ = nullptr;
+  bool locked_ = false;
+  bool legacy_ = false;  // a legacy context: the profile file's options only
+  int32_t last_ = TEV_OK;
+  std::string printer_;
+  Options o_;
+  std::vector<DestinationData> destinations_;
+};
+
+// A view of its job's destinations; it keeps the job alive, the job keeps
+// no reference back.
+class Destinations : public Dispatch<ITevDestinations> {
+ public:
+  explicit Destinations(FaxJob* job) : Dispatch(IID_ITevDestinations, "Tevapi.Destinations"), job_(job) {}
+
+  STDMETHODIMP Add(BSTR number, VARIANT name, VARIANT line_type, ITevDestination** out) override {
+    return job_->AddDestination(number, name, line_type, out);
+  }
+  STDMETHODIMP get_Count(long* out) override { return PutNumber(out, static_cast<long>(job_->destinations().size())); }
+  STDMETHODIMP get_Item(long index, ITevDestination** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    const auto& list = job_->destinations();
+    if (index < 1 || static_cast<size_t>(index) > list.size()) return job_->BadIndex(index);
+    return NewObject<Destination>(out, list[static_cast<size_t>(index - 1)]);
+  }
+  STDMETHODIMP Clear() override { return job_->ClearDestinations(); }
+  STDMETHODIMP get__NewEnum(IUnknown** out) override {
+    std::vector<ComPtr<IDispatch>> items;
+    for (const DestinationData& d : job_->destinations()) {
+      ITevDestination* p = nullptr;
+      if (FAILED(NewObject<Destination>(&p, d))) return E_OUTOFMEMORY;
+      items.push_back(ComPtr<IDispatch>::Adopt(p));
+    }
+    return NewEnumerator(std::move(items), out);
+  }
+
+ private:
+  ComPtr<FaxJob> job_;
+};
+
+STDMETHODIMP FaxJob::get_Destinations(ITevDestinations** out) { return NewObject<Destinations>(out, this); }
+
+}  // namespace
+
+HRESULT CreateFaxJob(REFIID riid, void** out) {
+  return CreateAs<FaxJob, ITevFaxJob>(riid, out);
+}
+
+}  // namespace tevauto
