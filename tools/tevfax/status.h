@@ -19,6 +19,7 @@ struct Number {
   std::string why;    // unreadable: why that is no number
 
   Number() = default;
+  Number(std::nullopt_t) {}
   Number(std::optional<uint32_t> v) : value(v) {}
   Number(uint32_t v) : value(v) {}
   static Number Unreadable(std::string found, std::string why);
