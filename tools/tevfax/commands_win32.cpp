@@ -250,17 +250,17 @@ bool Confirmed(const Args& args, const std::string& question) {
   return answer[0] == 'y' || answer[0] == 'Y';
 }
 
+// Why a reset of what needs --force.
+std::string WhyForceIsNeeded(const StoreSnapshot& s, const std::string& what) {
+  if (s.lock.unreadable()) return what + "'s Lock is unreadable (" + DescribeUnreadable(s.lock) + ")";
+  if (s.open_count.unreadable()) return what + "'s OpenCount is unreadable (" + DescribeUnreadable(s.open_count) + ")";
+  return what + " is held by a process that " + (s.holder == HolderState::Running ? "still runs" : "cannot be checked");
+}
+
 // What may go ahead: 0 to proceed, else the exit code (the complaint made).
 int MayRecover(const StoreSnapshot& s, const Args& args, const std::string& what) {
   if (DecideUnlock(s) != UnlockDecision::NeedsForce) return kExitOk;
-  std::string why = what + " is held by a process that " +
-                    (s.holder == HolderState::Running ? "still runs" : "cannot be checked");
-  if (s.stuck_by_misfit()) {
-    why = what + "'s ";
-    const Number& misfit = s.lock.unreadable() ? s.lock : s.open_count;
-    why += std::string(s.lock.unreadable() ? contract::kValueLock : contract::kValueOpenCount) + " is unreadable (" +
-           DescribeUnreadable(misfit) + ")";
-  }
+  const std::string why = WhyForceIsNeeded(s, what);
   if (!args.Has("--force")) return Complain(kExitRefused, why + "; nothing changed (--force resets it anyway)");
   if (!Confirmed(args, why + ". Reset it anyway?"))
     return Complain(kExitRefused, "not confirmed; nothing changed (--yes answers for you)");

@@ -14,9 +14,10 @@ struct TypeName {
   uint32_t type;
   const char* name;
 };
+// The registry's value types, to say what was found where a number was not.
 constexpr TypeName kRegistryTypes[] = {
-    {0, "REG_NONE"},  {1, "REG_SZ"}, {2, "REG_EXPAND_SZ"}, {3, "REG_BINARY"}, {4, "REG_DWORD"},
-    {5, "REG_DWORD_BIG_ENDIAN"}, {6, "REG_LINK"}, {7, "REG_MULTI_SZ"}, {11, "REG_QWORD"},
+    {0, "REG_NONE"},  {1, "REG_SZ"},   {2, "REG_EXPAND_SZ"}, {3, "REG_BINARY"}, {4, "REG_DWORD"},
+    {5, "REG_DWORD_BIG_ENDIAN"},       {6, "REG_LINK"},      {7, "REG_MULTI_SZ"}, {11, "REG_QWORD"},
 };
 
 std::string RegistryTypeName(uint32_t type) {
@@ -86,8 +87,9 @@ std::string DescribeUnreadable(const Number& n) { return n.found + ", " + n.why;
 std::vector<std::pair<const char*, const Number*>> StoreSnapshot::Unreadable() const {
   using namespace tev::contract;
   const std::pair<const char*, const Number*> all[] = {
-      {kValueOpenCount, &open_count}, {kValueLock, &lock},          {kValueFaxSettings, &fax_settings},
-      {kValueMultiJob, &multi_job},   {kValueMultiJobCount, &multi_job_count}, {"Operation", &operation},
+      {kValueOpenCount, &open_count}, {kValueLock, &lock},
+      {kValueFaxSettings, &fax_settings}, {kValueMultiJob, &multi_job},
+      {kValueMultiJobCount, &multi_job_count}, {"Operation", &operation},
   };
   std::vector<std::pair<const char*, const Number*>> out;
   for (const auto& v : all)

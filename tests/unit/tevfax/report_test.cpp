@@ -41,16 +41,14 @@ TEST(TevfaxCheck, TheCaretPointsAtTheFault) {
   EXPECT_EQ(tevfax::CheckNumber(std::string(400, '1'), 1).position, 349);
 }
 
-// What the registry or the profile held, and what the tool makes of it.
-struct NumberCase {
-  const char* shows;
-  Number read;
-  std::optional<uint32_t> value;  // nullopt: unreadable
-  const char* described;          // when unreadable
-};
-
 TEST(TevfaxNumbers, OnlyAFourByteDwordIsAStoreNumber) {
-  const NumberCase cases[] = {
+  // What the registry held, as the tool reads it.
+  const struct {
+    const char* shows;
+    Number read;
+    std::optional<uint32_t> value;  // nullopt: unreadable
+    const char* described;          // when unreadable
+  } cases[] = {
       {"a REG_DWORD", tevfax::StoreNumber(4, 4, 0x190028), 0x190028, ""},
       {"the 9-byte text that freed a held printer", tevfax::StoreNumber(1, 9, 0), std::nullopt,
        "REG_SZ of 9 bytes, not a 4-byte REG_DWORD"},
@@ -65,7 +63,7 @@ TEST(TevfaxNumbers, OnlyAFourByteDwordIsAStoreNumber) {
       {"a value the registry would not give", tevfax::StoreNumberError(5), std::nullopt,
        "a value that cannot be read, error 5"},
   };
-  for (const NumberCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.shows);
     EXPECT_EQ(c.read.value, c.value);
     EXPECT_EQ(c.read.unreadable(), !c.value);
