@@ -160,9 +160,9 @@ std::set<std::string> g_machine_keys_before;
 void Registration() {
   Group("regsvr32 per machine");
   Regsvr32("/u");  // a previous run may have left it registered
-  // The script host registers its own type library the first time it starts
-  // in a prefix; start it once, so that only our keys count below.
-  Run("cscript.exe //nologo no-such-script.vbs");
+  // The first cscript in a new prefix registers Wine's own script-host
+  // classes; those keys are not ours to take away.
+  WT_CHECK_TEXT(Value(RunScript("warmup.js", {}), "ready"), "1");
   g_machine_keys_before = ClassKeys(HKEY_LOCAL_MACHINE);
   const std::set<std::string> user_before = ClassKeys(HKEY_CURRENT_USER);
   WT_CHECK_EQ(Regsvr32(""), 0);

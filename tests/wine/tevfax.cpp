@@ -1,6 +1,7 @@
 // tevfax under Wine, as a person or a script runs it: every subcommand
 // against the test printers, a text file faxed to a printer's port, a
-// refused option named, and a printer whose holder was killed recovered.
+// refused option named, a printer whose holder was killed recovered, and one
+// whose "Lock" is no number shown as unreadable and reset only on --force.
 //
 //   wt_tevfax.exe                  the suite
 //   wt_tevfax.exe hold <printer>   child: opens, locks and waits to be killed
@@ -337,6 +338,45 @@ void KilledTevfaxRecoveredByTheLibrary() {
   WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 0u);
 }
 
+void MisfitLockIsAStuckLock() {
+  Group("status and unlock: a \"Lock\" that is no number");
+  DeleteStore(kFaxF1);
+  TevHandle h = TevOpenEx(kFaxF1);
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+  // Nine bytes of text: the library refuses to lock over it.
+  WT_CHECK(SetStoreString(kFaxF1, "Lock", "12345678"));
+  h = TevOpenEx(kFaxF1);
+  WT_CHECK(TevLock(h) != TEV_OK);
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+
+  Run json = Tevfax("status " + Quoted(kFaxF1) + " --json");
+  WT_CHECK_EQ(json.exit, 0);
+  if (!WT_CHECK(Contains(json.out, "\"unreadable\":{\"Lock\":{\"found\":\"REG_SZ of 9 bytes\","
+                                   "\"why\":\"not a 4-byte REG_DWORD\"}}")))
+    std::printf("# tevfax said: %s\n", json.out.c_str());
+  WT_CHECK(Contains(json.out, "\"lock\":null"));
+  WT_CHECK(Contains(Tevfax("status " + Quoted(kFaxF1)).out, "lock            unreadable (REG_SZ of 9 bytes"));
+
+  Run refused = Tevfax("unlock " + Quoted(kFaxF1));
+  WT_CHECK_EQ(refused.exit, 1);
+  if (!WT_CHECK(Contains(refused.out, "Lock is unreadable (REG_SZ of 9 bytes, not a 4-byte REG_DWORD); nothing changed")))
+    std::printf("# tevfax said: %s\n", refused.out.c_str());
+  WT_CHECK_EQ(Tevfax("unlock " + Quoted(kFaxF1) + " --force").exit, 1);  // no terminal, no --yes
+  WT_CHECK_EQ(StoreString(kFaxF1, "Lock").value_or(""), std::string("12345678"));
+
+  Run reset = Tevfax("unlock " + Quoted(kFaxF1) + " --force --yes");
+  WT_CHECK_EQ(reset.exit, 0);
+  if (!WT_CHECK(Contains(reset.out, "Lock: unreadable (REG_SZ of 9 bytes) -> 0")))
+    std::printf("# tevfax said: %s\n", reset.out.c_str());
+  WT_CHECK(!Contains(reset.out, "OpenCount"));  // a mark no context wrote holds no context's count
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 0u);
+  h = TevOpenEx(kFaxF1);
+  WT_CHECK_EQ(TevLock(h), TEV_OK);  // the printer works again
+  WT_CHECK_EQ(TevUnlock(h), TEV_OK);
+  WT_CHECK_EQ(TevClose(h), TEV_OK);
+}
+
 void LegacyResetAndResult() {
   Group("reset-legacy and result");
   const std::string previous = DefaultPrinter();
@@ -393,6 +433,7 @@ int main(int argc, char** argv) {
   SendThroughTheShell();
   StuckPrinterRecovered();
   KilledTevfaxRecoveredByTheLibrary();
+  MisfitLockIsAStuckLock();
   LegacyResetAndResult();
   DeleteStore(kFaxF1);
   return Finish();

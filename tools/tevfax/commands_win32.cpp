@@ -11,6 +11,7 @@
 #include "client/send_road.h"
 #include "commands.h"
 #include "contract/holder.h"
+#include "contract/numbers.h"
 #include "contract/store_contract.h"
 #include "job.h"
 #include "status.h"
@@ -39,12 +40,15 @@ class Key {
   Key& operator=(const Key&) = delete;
   explicit operator bool() const { return key_ != nullptr; }
 
-  std::optional<uint32_t> Dword(const char* name) const {
+  // A number under name, read by the library's rule: a value of any other
+  // type or size is reported as unreadable, never taken for 0 or a count.
+  Number ReadNumber(const char* name) const {
     DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-      return std::nullopt;
-    return value;
+    const LSTATUS rc = RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    if (rc == ERROR_FILE_NOT_FOUND) return Number();
+    // ERROR_MORE_DATA still gives the type and the size that did not fit.
+    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return StoreNumberError(static_cast<uint32_t>(rc));
+    return StoreNumber(type, size, rc == ERROR_SUCCESS ? value : 0);
   }
   std::optional<std::string> Text(const char* name) const {
     DWORD type = 0, size = 0;
@@ -193,15 +197,15 @@ StoreSnapshot ReadStore(const std::string& printer) {
   s.found = static_cast<bool>(key);
   if (!key) return s;
   s.version = key.Text(contract::kValueVersion);
-  s.open_count = key.Dword(contract::kValueOpenCount);
-  s.lock = key.Dword(contract::kValueLock);
-  s.fax_settings = key.Dword(contract::kValueFaxSettings);
+  s.open_count = key.ReadNumber(contract::kValueOpenCount);
+  s.lock = key.ReadNumber(contract::kValueLock);
+  s.fax_settings = key.ReadNumber(contract::kValueFaxSettings);
   s.file_title = key.Text(contract::kValueFileTitle);
   s.task_name = key.Text(contract::kValueTaskName);
-  s.multi_job = key.Dword(contract::kValueMultiJob);
-  s.multi_job_count = key.Dword(contract::kValueMultiJobCount);
+  s.multi_job = key.ReadNumber(contract::kValueMultiJob);
+  s.multi_job_count = key.ReadNumber(contract::kValueMultiJobCount);
   s.temp_file_name = key.Text(contract::kValueTempFileName);
-  if (s.locked()) s.holder = contract::ProbeHolder(printer.c_str());
+  if (s.lock.value.value_or(0) != 0) s.holder = contract::ProbeHolder(printer.c_str());
   return s;
 }
 
@@ -214,23 +218,25 @@ std::string LegacyProfilePath() {
 StoreSnapshot ReadLegacy() {
   StoreSnapshot s;
   const std::string file = LegacyProfilePath();
-  auto text = [&](const char* key) -> std::optional<std::string> {
-    char buf[512];
-    GetPrivateProfileStringA(contract::kLegacyStatusSection, key, "\x01", buf, sizeof buf, file.c_str());
-    if (std::string(buf) == "\x01") return std::nullopt;
-    return std::string(buf);
+  auto text = [&](const char* key, uint32_t room) -> std::optional<std::string> {
+    std::string buf(room, '\0');
+    const DWORD n =
+        GetPrivateProfileStringA(contract::kLegacyStatusSection, key, "\x01", buf.data(), room, file.c_str());
+    buf.resize(std::min<DWORD>(n, room - 1));
+    if (buf == "\x01") return std::nullopt;
+    return buf;
   };
-  auto number = [&](const char* key) -> std::optional<uint32_t> {
-    std::optional<std::string> t = text(key);
-    if (!t) return std::nullopt;
-    return static_cast<uint32_t>(std::strtoul(t->c_str(), nullptr, 10));
+  // Read into the library's room for a number, so that a text it would find cut is unreadable here too.
+  auto number = [&](const char* key) -> Number {
+    std::optional<std::string> t = text(key, contract::kProfileNumberRoom);
+    return t ? ProfileNumber(*t) : Number();
   };
-  s.version = text("Version");
+  s.version = text("Version", 512);
   s.open_count = number("OpenCount");
   s.lock = number("Lock");
   s.operation = number("Operation");
-  s.found = s.version || s.open_count || s.lock;
-  if (s.locked()) s.holder = contract::ProbeHolder(nullptr);
+  s.found = s.version || s.open_count.present() || s.lock.present();
+  if (s.lock.value.value_or(0) != 0) s.holder = contract::ProbeHolder(nullptr);
   return s;
 }
 
@@ -244,11 +250,17 @@ bool Confirmed(const Args& args, const std::string& question) {
   return answer[0] == 'y' || answer[0] == 'Y';
 }
 
+// Why a reset of what needs --force.
+std::string WhyForceIsNeeded(const StoreSnapshot& s, const std::string& what) {
+  if (s.lock.unreadable()) return what + "'s Lock is unreadable (" + DescribeUnreadable(s.lock) + ")";
+  if (s.open_count.unreadable()) return what + "'s OpenCount is unreadable (" + DescribeUnreadable(s.open_count) + ")";
+  return what + " is held by a process that " + (s.holder == HolderState::Running ? "still runs" : "cannot be checked");
+}
+
 // What may go ahead: 0 to proceed, else the exit code (the complaint made).
 int MayRecover(const StoreSnapshot& s, const Args& args, const std::string& what) {
   if (DecideUnlock(s) != UnlockDecision::NeedsForce) return kExitOk;
-  const std::string why = what + " is held by a process that " +
-                          (s.holder == HolderState::Running ? "still runs" : "cannot be checked");
+  const std::string why = WhyForceIsNeeded(s, what);
   if (!args.Has("--force")) return Complain(kExitRefused, why + "; nothing changed (--force resets it anyway)");
   if (!Confirmed(args, why + ". Reset it anyway?"))
     return Complain(kExitRefused, "not confirmed; nothing changed (--yes answers for you)");
@@ -402,16 +414,21 @@ int RunUnlock(const Args& args) {
     Key key(StorePath(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return Complain(kExitRefused, "the printer's store cannot be written");
     const StoreSnapshot now = ReadStore(printer);
-    auto dword = [&](const char* name, const std::optional<uint32_t>& value, uint32_t to) {
-      if (value && *value != to) written = key.SetDword(name, to) && written;
+    // An unreadable value is replaced by the number, whatever it was.
+    auto dword = [&](const char* name, const Number& value, uint32_t to) {
+      if (value.unreadable() || (value.value && *value.value != to)) written = key.SetDword(name, to) && written;
     };
     auto text = [&](const char* name, const std::optional<std::string>& value) {
       if (value && !value->empty()) written = key.SetText(name, "") && written;
     };
     dword(contract::kValueLock, now.lock, 0);
-    // The gone holder's context is the one open context that no close will lower.
-    if (!forced && now.locked() && now.open_count.value_or(0) > 0)
-      dword(contract::kValueOpenCount, now.open_count, *now.open_count - 1);
+    // The gone holder's context is the one open context that no close will
+    // lower. An unreadable mark was no context's; an unreadable count starts
+    // again from none, as in a new store.
+    if (now.open_count.unreadable())
+      dword(contract::kValueOpenCount, now.open_count, 0);
+    else if (!forced && now.lock.value.value_or(0) != 0 && now.open_count.value.value_or(0) > 0)
+      dword(contract::kValueOpenCount, now.open_count, *now.open_count.value - 1);
     dword(contract::kValueFaxSettings, now.fax_settings, 0);
     text(contract::kValueFileTitle, now.file_title);
     text(contract::kValueTempFileName, now.temp_file_name);
@@ -428,9 +445,11 @@ int RunResetLegacy(const Args& args) {
   const StoreSnapshot before = ReadLegacy();
   if (int code = MayRecover(before, args, "the legacy profile"); code != kExitOk) return code;
   if (TevInitialize() == 0) return Complain(kExitRefused, "the legacy profile could not be reset");
+  auto was = [](const Number& n) {
+    return n.unreadable() ? "unreadable (" + DescribeUnreadable(n) + ")" : n.value ? std::to_string(*n.value) : "unset";
+  };
   std::printf("legacy profile reset: STATUS and TEVINFO sections removed (Lock was %s, OpenCount %s)\n",
-              before.lock ? std::to_string(*before.lock).c_str() : "unset",
-              before.open_count ? std::to_string(*before.open_count).c_str() : "unset");
+              was(before.lock).c_str(), was(before.open_count).c_str());
   return kExitOk;
 }
 

@@ -31,7 +31,7 @@ constexpr OptionSpec kSendRoadOptions[] = {
     {"--help", nullptr, false, "show this help"},
 };
 constexpr OptionSpec kUnlockOptions[] = {
-    {"--force", nullptr, false, "reset even when the holder may still run (asks first)"},
+    {"--force", nullptr, false, "reset even when the holder may still run or Lock is unreadable (asks first)"},
     {"--yes", nullptr, false, "answer the question of --force with yes"},
     {"--help", nullptr, false, "show this help"},
 };
@@ -62,7 +62,8 @@ const std::vector<Command>& Commands() {
        {std::begin(kNoOptions), std::end(kNoOptions)}, RunPrinters},
       {"status", "tevfax status PRINTER [--json] | tevfax status --legacy [--json]",
        "Shows what the printer's store says now: open contexts, the lock holder and whether its process\n"
-       "still runs, the published ticket, the task name and the multi-job state.",
+       "still runs, the published ticket, the task name and the multi-job state. A number the library\n"
+       "cannot read (wrong type or size, outside 32 bits) is shown as unreadable, with what was found.",
        {std::begin(kStatusOptions), std::end(kStatusOptions)}, RunStatus},
       {"send", "tevfax send PRINTER --to NUMBER [--to NUMBER...] [options] FILE",
        "Faxes FILE: opens the printer, sets the options, locks, prints FILE, waits until the job has\n"
@@ -73,7 +74,8 @@ const std::vector<Command>& Commands() {
       {"unlock", "tevfax unlock PRINTER [--force [--yes]]",
        "Recovers a printer whose lock holder is gone: by TevForcedUnlock where the library allows it,\n"
        "otherwise by resetting the lock, the holder's open count and the published-ticket values.\n"
-       "Says exactly what it changed. A holder that still runs is left alone unless --force.",
+       "Says exactly what it changed. A holder that still runs, or an unreadable Lock or OpenCount, is\n"
+       "left alone unless --force.",
        {std::begin(kUnlockOptions), std::end(kUnlockOptions)}, RunUnlock},
       {"reset-legacy", "tevfax reset-legacy [--force [--yes]]",
        "Resets the legacy profile (TevInitialize): its lock, open count and pending options.",

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "contract/numbers.h"
 #include "contract/store_contract.h"
 
 namespace tevfax {
@@ -9,13 +10,35 @@ namespace {
 
 using tev::contract::HolderState;
 
-std::string Number(const std::optional<uint32_t>& v) { return v ? std::to_string(*v) : "(none)"; }
+struct TypeName {
+  uint32_t type;
+  const char* name;
+};
+// The registry's value types, to say what was found where a number was not.
+constexpr TypeName kRegistryTypes[] = {
+    {0, "REG_NONE"},  {1, "REG_SZ"},   {2, "REG_EXPAND_SZ"}, {3, "REG_BINARY"}, {4, "REG_DWORD"},
+    {5, "REG_DWORD_BIG_ENDIAN"},       {6, "REG_LINK"},      {7, "REG_MULTI_SZ"}, {11, "REG_QWORD"},
+};
+
+std::string RegistryTypeName(uint32_t type) {
+  for (const TypeName& t : kRegistryTypes)
+    if (t.type == type) return t.name;
+  return "type " + std::to_string(type);
+}
+
+std::string Shown(const Number& v) {
+  if (v.unreadable()) return "unreadable (" + DescribeUnreadable(v) + ")";
+  return v.value ? std::to_string(*v.value) : "(none)";
+}
 std::string Text(const std::optional<std::string>& v) { return v ? "\"" + *v + "\"" : "(none)"; }
 
 std::string HolderLine(const StoreSnapshot& s) {
+  if (s.lock.unreadable())
+    return "unreadable (" + DescribeUnreadable(s.lock) + "): the library will not lock over it; " +
+           "`tevfax " + (s.legacy() ? "reset-legacy" : "unlock") + " --force` resets it";
   if (!s.locked()) return "free";
   char mark[16];
-  std::snprintf(mark, sizeof mark, "0x%08X", *s.lock);
+  std::snprintf(mark, sizeof mark, "0x%08X", *s.lock.value);
   std::string line = std::string("held (mark ") + mark + "), holder ";
   switch (s.holder) {
     case HolderState::Running: return line + "still running";
@@ -25,10 +48,54 @@ std::string HolderLine(const StoreSnapshot& s) {
   return line;
 }
 
-std::string JsonNumber(const std::optional<uint32_t>& v) { return v ? std::to_string(*v) : "null"; }
+// An unreadable number is null here and described under "unreadable".
+std::string JsonNumber(const Number& v) { return v.value ? std::to_string(*v.value) : "null"; }
 std::string JsonText(const std::optional<std::string>& v) { return v ? JsonString(*v) : "null"; }
 
 }  // namespace
+
+Number Number::Unreadable(std::string found, std::string why) {
+  Number n;
+  n.found = std::move(found);
+  n.why = std::move(why);
+  return n;
+}
+
+Number StoreNumber(uint32_t type, uint32_t size, uint32_t bytes) {
+  if (tev::contract::IsStoreNumber(type, size)) return bytes;
+  return Number::Unreadable(RegistryTypeName(type) + " of " + std::to_string(size) + (size == 1 ? " byte" : " bytes"),
+                            "not a " + std::to_string(tev::contract::kStoreNumberSize) + "-byte " +
+                                RegistryTypeName(tev::contract::kStoreNumberType));
+}
+
+Number StoreNumberError(uint32_t error) {
+  return Number::Unreadable("a value that cannot be read", "error " + std::to_string(error));
+}
+
+Number ProfileNumber(const std::string& text) {
+  using namespace tev::contract;
+  if (!ProfileNumberTextFits(static_cast<uint32_t>(text.size())))
+    return Number::Unreadable(JsonString(text.substr(0, kProfileNumberRoom - 1) + "..."),
+                              "fills the " + std::to_string(kProfileNumberRoom) + "-byte room for a number");
+  std::optional<uint32_t> n = ParseProfileNumber(text.c_str(), 0);
+  if (!n) return Number::Unreadable(JsonString(text), "outside 32 bits");
+  return *n;
+}
+
+std::string DescribeUnreadable(const Number& n) { return n.found + ", " + n.why; }
+
+std::vector<std::pair<const char*, const Number*>> StoreSnapshot::Unreadable() const {
+  using namespace tev::contract;
+  const std::pair<const char*, const Number*> all[] = {
+      {kValueOpenCount, &open_count}, {kValueLock, &lock},
+      {kValueFaxSettings, &fax_settings}, {kValueMultiJob, &multi_job},
+      {kValueMultiJobCount, &multi_job_count}, {"Operation", &operation},
+  };
+  std::vector<std::pair<const char*, const Number*>> out;
+  for (const auto& v : all)
+    if (v.second->unreadable()) out.push_back(v);
+  return out;
+}
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -56,18 +123,22 @@ std::string FormatStatusText(const StoreSnapshot& s) {
   std::string out = s.legacy() ? "legacy profile (STATUS section)\n" : "printer \"" + s.printer + "\"\n";
   if (!s.found) return out + "  no store yet: no program has opened it\n";
   out += "  version         " + Text(s.version) + "\n";
-  out += "  open contexts   " + Number(s.open_count) + "\n";
+  out += "  open contexts   " + Shown(s.open_count) +
+         (s.open_count.unreadable() ? ": the library will not open it" : "") + "\n";
   out += "  lock            " + HolderLine(s) + "\n";
   if (s.legacy()) {
-    out += "  operation       " + Number(s.operation) +
-           (s.operation.value_or(0) ? " (the driver has not taken the options yet)" : "") + "\n";
+    out += "  operation       " + Shown(s.operation) +
+           (s.operation.value.value_or(0) ? " (the driver has not taken the options yet)" : "") + "\n";
     return out;
   }
-  out += "  ticket          " + std::string(s.published() ? "published as " + Text(s.file_title) : "none published") +
-         "\n";
+  const std::string ticket = s.fax_settings.unreadable() ? "FaxSettings " + Shown(s.fax_settings)
+                             : s.published()                ? "published as " + Text(s.file_title)
+                                                            : "none published";
+  out += "  ticket          " + ticket + "\n";
   out += "  task name       " + Text(s.task_name) + "\n";
-  out += "  multi-job       " + std::string(s.multi_job.value_or(0) == 1 ? "on" : "off") + ", count " +
-         Number(s.multi_job_count) + "\n";
+  out += "  multi-job       " +
+         (s.multi_job.unreadable() ? Shown(s.multi_job) : s.multi_job.value.value_or(0) == 1 ? "on" : "off") +
+         ", count " + Shown(s.multi_job_count) + "\n";
   if (s.temp_file_name && !s.temp_file_name->empty()) out += "  multi-job file  " + Text(s.temp_file_name) + "\n";
   return out;
 }
@@ -96,10 +167,18 @@ std::string FormatStatusJson(const StoreSnapshot& s) {
     field("multiJobCount", JsonNumber(s.multi_job_count));
     field("multiJobFile", JsonText(s.temp_file_name));
   }
+  // {"Lock":{"found":"REG_SZ of 9 bytes","why":"not a 4-byte REG_DWORD"}}; {} when every number reads.
+  std::string unreadable = "{";
+  for (const auto& [name, n] : s.Unreadable())
+    unreadable += std::string(unreadable.size() > 1 ? "," : "") + JsonString(name) + ":{\"found\":" +
+                  JsonString(n->found) + ",\"why\":" + JsonString(n->why) + "}";
+  field("unreadable", unreadable + "}");
   return out + "}\n";
 }
 
 UnlockDecision DecideUnlock(const StoreSnapshot& s) {
+  // No library wrote such a value: there is no holder to ask, only --force to decide.
+  if (s.stuck_by_misfit()) return UnlockDecision::NeedsForce;
   if (!s.locked()) return s.published() ? UnlockDecision::Recover : UnlockDecision::NothingToDo;
   return s.holder == HolderState::Gone ? UnlockDecision::Recover : UnlockDecision::NeedsForce;
 }
@@ -107,12 +186,12 @@ UnlockDecision DecideUnlock(const StoreSnapshot& s) {
 std::vector<std::string> Changes(const StoreSnapshot& before, const StoreSnapshot& after) {
   using namespace tev::contract;
   std::vector<std::string> out;
-  auto number = [&](const char* name, const std::optional<uint32_t>& a, const std::optional<uint32_t>& b, bool hex) {
+  auto number = [&](const char* name, const Number& a, const Number& b, bool hex) {
     if (a == b) return;
-    auto show = [&](const std::optional<uint32_t>& v) {
-      if (!v) return std::string("(none)");
+    auto show = [&](const Number& v) {
+      if (!v.value) return v.unreadable() ? "unreadable (" + v.found + ")" : std::string("(none)");
       char buf[16];
-      std::snprintf(buf, sizeof buf, hex && *v ? "0x%08X" : "%u", *v);
+      std::snprintf(buf, sizeof buf, hex && *v.value ? "0x%08X" : "%u", *v.value);
       return std::string(buf);
     };
     out.push_back(std::string(name) + ": " + show(a) + " -> " + show(b));

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "contract/numbers.h"
+#include "legacy/legacy.h"
 #include "status.h"
 
 namespace {
 
 using tev::contract::HolderState;
+using tevfax::Number;
 using tevfax::StoreSnapshot;
 using tevfax::UnlockDecision;
 
@@ -38,13 +41,75 @@ TEST(TevfaxCheck, TheCaretPointsAtTheFault) {
   EXPECT_EQ(tevfax::CheckNumber(std::string(400, '1'), 1).position, 349);
 }
 
+TEST(TevfaxNumbers, OnlyAFourByteDwordIsAStoreNumber) {
+  // What the registry held, as the tool reads it.
+  const struct {
+    const char* shows;
+    Number read;
+    std::optional<uint32_t> value;  // nullopt: unreadable
+    const char* described;          // when unreadable
+  } cases[] = {
+      {"a REG_DWORD", tevfax::StoreNumber(4, 4, 0x190028), 0x190028, ""},
+      {"the 9-byte text that freed a held printer", tevfax::StoreNumber(1, 9, 0), std::nullopt,
+       "REG_SZ of 9 bytes, not a 4-byte REG_DWORD"},
+      {"the text \"7\" that read as 55", tevfax::StoreNumber(1, 2, 0x37), std::nullopt,
+       "REG_SZ of 2 bytes, not a 4-byte REG_DWORD"},
+      {"an 8-byte number that restarted a count", tevfax::StoreNumber(11, 8, 0), std::nullopt,
+       "REG_QWORD of 8 bytes, not a 4-byte REG_DWORD"},
+      {"four bytes of the wrong type", tevfax::StoreNumber(3, 4, 1), std::nullopt,
+       "REG_BINARY of 4 bytes, not a 4-byte REG_DWORD"},
+      {"a short REG_DWORD", tevfax::StoreNumber(4, 1, 1), std::nullopt, "REG_DWORD of 1 byte, not a 4-byte REG_DWORD"},
+      {"a type without a name", tevfax::StoreNumber(99, 4, 1), std::nullopt, "type 99 of 4 bytes, not a 4-byte REG_DWORD"},
+      {"a value the registry would not give", tevfax::StoreNumberError(5), std::nullopt,
+       "a value that cannot be read, error 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shows);
+    EXPECT_EQ(c.read.value, c.value);
+    EXPECT_EQ(c.read.unreadable(), !c.value);
+    if (!c.value) EXPECT_EQ(tevfax::DescribeUnreadable(c.read), c.described);
+  }
+  EXPECT_FALSE(Number().present()) << "a missing value is neither a number nor unreadable";
+}
+
+TEST(TevfaxNumbers, AProfileNumberOutside32BitsOrFillingItsRoomIsNone) {
+  const std::string room_filled(tev::contract::kProfileNumberRoom - 1, '0');
+  const struct {
+    std::string text;
+    std::optional<uint32_t> value;  // nullopt: unreadable
+    const char* why;
+  } cases[] = {
+      {"4294967295", 0xFFFFFFFFu, ""},
+      {"-2147483648", 0x80000000u, ""},
+      {"  12abc", 12, ""},
+      {"", 0, ""},
+      {"4294967296", std::nullopt, "outside 32 bits"},  // a cut one would be 0: a free lock
+      {"4294967297", std::nullopt, "outside 32 bits"},  // and 1: a count restarted
+      {"-2147483649", std::nullopt, "outside 32 bits"},
+      // The longest text the room holds is one short of filling it: 30 characters.
+      {room_filled.substr(2) + "7", 7, ""},
+      {room_filled.substr(1) + "7", std::nullopt, "fills the 32-byte room for a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE('"' + c.text + '"');
+    const Number n = tevfax::ProfileNumber(c.text);
+    EXPECT_EQ(n.value, c.value);
+    EXPECT_EQ(n.why, c.why);
+    if (c.value) continue;
+    EXPECT_EQ(n.found.substr(0, 4), "\"" + c.text.substr(0, 3)) << "what was there is shown";
+    // The tool and the library draw the line in the same place.
+    if (c.text.size() < room_filled.size()) EXPECT_EQ(tev::legacy::ParseProfileNumber(c.text.c_str(), 0), c.value);
+  }
+}
+
 TEST(TevfaxUnlock, OnlyAGoneHolderIsRecoveredWithoutForce) {
   const struct {
     const char* shows;
-    std::optional<uint32_t> lock;
-    std::optional<uint32_t> fax_settings;
+    Number lock;
+    Number fax_settings;
     HolderState holder;
     UnlockDecision expected;
+    Number open_count = 1;
   } cases[] = {
       {"free and nothing published", 0, 0, HolderState::Unknown, UnlockDecision::NothingToDo},
       {"no values at all", std::nullopt, std::nullopt, HolderState::Unknown, UnlockDecision::NothingToDo},
@@ -52,6 +117,12 @@ TEST(TevfaxUnlock, OnlyAGoneHolderIsRecoveredWithoutForce) {
       {"held by a holder that is gone", 5, 77, HolderState::Gone, UnlockDecision::Recover},
       {"held by a holder that runs", 5, 77, HolderState::Running, UnlockDecision::NeedsForce},
       {"held by a holder that cannot be checked", 5, 77, HolderState::Unknown, UnlockDecision::NeedsForce},
+      // No library wrote a misfit: whatever the probe says, only --force resets it.
+      {"a Lock that is no number", tevfax::StoreNumber(1, 9, 0), 0, HolderState::Gone, UnlockDecision::NeedsForce},
+      {"an OpenCount that is no number", 0, 0, HolderState::Unknown, UnlockDecision::NeedsForce,
+       tevfax::StoreNumber(11, 8, 0)},
+      {"a FaxSettings that is no number", 0, tevfax::StoreNumber(1, 3, 0), HolderState::Unknown,
+       UnlockDecision::Recover},
   };
   for (const auto& c : cases) {
     StoreSnapshot s;
@@ -59,6 +130,7 @@ TEST(TevfaxUnlock, OnlyAGoneHolderIsRecoveredWithoutForce) {
     s.found = true;
     s.lock = c.lock;
     s.fax_settings = c.fax_settings;
+    s.open_count = c.open_count;
     s.holder = c.holder;
     EXPECT_EQ(tevfax::DecideUnlock(s), c.expected) << c.shows;
   }
@@ -83,6 +155,16 @@ TEST(TevfaxUnlock, ChangesListEveryValueThatDiffers) {
   after = before;
   after.task_name.reset();
   EXPECT_EQ(tevfax::Changes(before, after), std::vector<std::string>{"TaskName: \"C:\\Apps\\report.exe\" -> (none)"});
+
+  before.lock = tevfax::StoreNumber(1, 9, 0);
+  before.open_count = tevfax::StoreNumber(11, 8, 0);
+  after = before;
+  after.lock = 0;
+  after.open_count = 0;
+  EXPECT_EQ(tevfax::Changes(before, after), (std::vector<std::string>{"Lock: unreadable (REG_SZ of 9 bytes) -> 0",
+                                                                      "OpenCount: unreadable (REG_QWORD of 8 bytes) -> 0"}));
+  after.lock = tevfax::StoreNumber(1, 10, 0);
+  EXPECT_EQ(tevfax::Changes(before, after).size(), 2u) << "one misfit replaced by another is a change too";
 }
 
 TEST(TevfaxStatus, JsonIsValidForAnyText) {
@@ -101,6 +183,39 @@ TEST(TevfaxStatus, JsonIsValidForAnyText) {
   s.lock = 0;
   EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holder\":null"), std::string::npos) << "no holder to speak of";
   EXPECT_NE(tevfax::FormatStatusText(s).find("lock            free"), std::string::npos);
+  EXPECT_NE(json.find("\"unreadable\":{}"), std::string::npos) << json;
+}
+
+TEST(TevfaxStatus, AValueThatIsNoNumberIsShownAsUnreadable) {
+  StoreSnapshot s;
+  s.printer = "Office Fax";
+  s.found = true;
+  s.lock = tevfax::StoreNumber(1, 9, 0);
+  s.open_count = 1;
+  const std::string text = tevfax::FormatStatusText(s);
+  EXPECT_NE(text.find("lock            unreadable (REG_SZ of 9 bytes, not a 4-byte REG_DWORD): the library will not "
+                      "lock over it; `tevfax unlock --force` resets it"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("free"), std::string::npos) << text;
+  const std::string json = tevfax::FormatStatusJson(s);
+  EXPECT_NE(json.find("\"lock\":null"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"unreadable\":{\"Lock\":{\"found\":\"REG_SZ of 9 bytes\",\"why\":\"not a 4-byte REG_DWORD\"}}"),
+            std::string::npos)
+      << json;
+
+  StoreSnapshot legacy;
+  legacy.found = true;
+  legacy.lock = 0;
+  legacy.open_count = tevfax::ProfileNumber("4294967297");
+  const std::string legacy_text = tevfax::FormatStatusText(legacy);
+  EXPECT_NE(legacy_text.find("open contexts   unreadable (\"4294967297\", outside 32 bits): the library will not open"),
+            std::string::npos)
+      << legacy_text;
+  EXPECT_NE(tevfax::FormatStatusJson(legacy).find(
+                "\"unreadable\":{\"OpenCount\":{\"found\":\"\\\"4294967297\\\"\",\"why\":\"outside 32 bits\"}}"),
+            std::string::npos)
+      << tevfax::FormatStatusJson(legacy);
 }
 
 }  // namespace
