@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "contract/numbers.h"
 #include "contract/store_contract.h"
 #include "platform/owners.h"
 
@@ -25,7 +26,7 @@ uint32_t QueryNumber(const char* printer, const char* value, uint32_t* number) {
   uint32_t size = sizeof *number;
   uint32_t type = 0;
   uint32_t rc = os::RegQueryValue(key.get(), value, os::kRegDword, number, &size, &type);
-  if (rc == 0 && (type != os::kRegDword || size != sizeof *number)) return kNoNumber;
+  if (rc == 0 && !contract::IsStoreNumber(type, size)) return kNoNumber;
   return rc == os::kErrorMoreData ? kNoNumber : rc;
 }
 

@@ -31,9 +31,9 @@ int StoreReadSized(const char* printer, const char* value, uint32_t type, void* 
 // Named accessors.
 int StoreWriteString(const char* printer, const char* value, const char* text);  // with terminator
 int StoreWriteDword(const char* printer, const char* value, uint32_t number);
-// A number is a REG_DWORD of 4 bytes; any other type or size under its name
-// is no number, not even a cut one: its bytes taken as one would restart a
-// count or free a held printer.
+// A number is a REG_DWORD of 4 bytes (contract::IsStoreNumber); any other
+// type or size under its name is no number, not even a cut one: its bytes
+// taken as one would restart a count or free a held printer.
 // The number, or nullopt when it is missing or unreadable.
 std::optional<uint32_t> StoreReadNumber(const char* printer, const char* value);
 // A missing or unreadable number reads as 0.

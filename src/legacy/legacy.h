@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "contract/numbers.h"
 #include "contract/store_contract.h"
 #include "tevapi.h"
 
@@ -54,12 +55,9 @@ bool ReadLegacyTaskName(char* buf, size_t size);
 // number of destinations. Bytes outside 7-bit ASCII are refused.
 bool CheckSendList(const char* list, uint32_t* found);
 
-// The number a profile value stands for, read the way GetPrivateProfileInt
-// reads it: leading blanks, an optional sign, decimal digits up to the first
-// other character, a negative one wrapped to 32 bits; `fallback` when the
-// text is empty. A number outside -2^31 to 2^32-1 is none (nullopt): cut to
-// 32 bits, "4294967296" would read as 0, a free lock.
-std::optional<uint32_t> ParseProfileNumber(const char* text, uint32_t fallback);
+// The number a profile value stands for, by the rule the library shares with
+// the programs that show or repair the profile.
+using contract::ParseProfileNumber;
 
 // What the exports call: a legacy context on the default printer (or null),
 // and the calls that legacy contexts serve.

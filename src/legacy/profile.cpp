@@ -84,22 +84,6 @@ void SetDriverName(const char* name) {
   std::snprintf(g_driver_name, sizeof g_driver_name, "%s", name ? name : "");
 }
 
-std::optional<uint32_t> ParseProfileNumber(const char* text, uint32_t fallback) {
-  if (!text || !*text) return fallback;
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  const uint64_t limit = negative ? uint64_t{1} << 31 : UINT32_MAX;
-  uint64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > limit) return std::nullopt;
-  }
-  const auto number = static_cast<uint32_t>(value);
-  return negative ? 0u - number : number;
-}
-
 bool ProfileWrite(const char* section, const char* key, const char* value) {
   const PathText path = PathCopy();
   return path[0] != '\0' && os::PrivateProfileWriteString(section, key, value, path.data());
@@ -123,9 +107,9 @@ bool ProfileDeleteSection(const char* section) {
 }
 
 std::optional<uint32_t> ProfileReadNumber(const char* section, const char* key) {
-  char text[32] = "";
+  char text[contract::kProfileNumberRoom] = "";
   // A value that fills the buffer may have been cut, and a cut number is none.
-  if (ProfileReadText(section, key, text, sizeof text) >= sizeof text - 1) return std::nullopt;
+  if (!contract::ProfileNumberTextFits(ProfileReadText(section, key, text, sizeof text))) return std::nullopt;
   return ParseProfileNumber(text, 0);
 }
 
