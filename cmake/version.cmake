@@ -7,11 +7,18 @@ if(WIN32)
   enable_language(RC)
 endif()
 
-# tev_add_version_resource(<target> <description>): a VERSIONINFO for the
-# target's file, compiled with windres. Nothing in the host build.
+# tev_add_version_resource(<target> <description> [SELF_REGISTERING]): a
+# VERSIONINFO for the target's file, compiled with windres; SELF_REGISTERING
+# marks a COM server that registration tools may ask to register itself.
+# Nothing in the host build.
 function(tev_add_version_resource target description)
   if(NOT WIN32)
     return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 2 _arg "SELF_REGISTERING" "" "")
+  set(TEV_RC_EXTRA_VALUES "")
+  if(_arg_SELF_REGISTERING)
+    set(TEV_RC_EXTRA_VALUES "VALUE \"OLESelfRegister\", \"\"")
   endif()
   get_target_property(_type ${target} TYPE)
   if(_type STREQUAL "SHARED_LIBRARY")

@@ -19,12 +19,8 @@ HRESULT CreateSendResult(REFIID riid, void** out);
 // An IEnumVARIANT over a fixed list of objects, for For Each and Enumerator.
 HRESULT NewEnumerator(std::vector<ComPtr<IDispatch>> items, IUnknown** out);
 
-// Destination line types of a job by the names scripts use ("g3", "mail"...).
-struct JobLineTypeRow {
-  int32_t line_type;
-  const char* name;
-};
-extern const JobLineTypeRow kJobLineTypeNames[15];
+// Destination line types of a job by the names scripts use ("g3", "mail"...),
+// those of tev::client::kLineTypeNames.
 // A line type given by number or by name; nullopt for anything else.
 std::optional<int32_t> JobLineTypeArg(const VARIANT& v);
 const char* JobLineTypeName(int32_t line_type);  // "" for a number without a name

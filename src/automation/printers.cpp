@@ -2,20 +2,17 @@
 // capability queries of tevapi64.dll say about each, read anew at every get
 // (the driver may publish new values at any time).
 #include "automation/classes.h"
+#include "client/line_types.h"
 #include "tevapi.h"
 
 namespace tevauto {
 
-// The names tevfax gives them.
-const JobLineTypeRow kJobLineTypeNames[15] = {
-    {1, "g3"},        {2, "g4"},         {4, "g3-2"},       {5, "g3-3"},       {6, "ext-auto"},
-    {7, "g3-auto"},   {8, "ig3"},        {9, "ext"},        {10, "mail"},      {11, "sip"},
-    {12, "h323"},     {13, "machine13"}, {14, "machine14"}, {15, "machine15"}, {16, "mail16"},
-};
+using tev::client::kLineTypeNames;
+using tev::client::LineTypeBit;
 
 const char* JobLineTypeName(int32_t line_type) {
-  for (const auto& row : kJobLineTypeNames)
-    if (row.line_type == line_type) return row.name;
+  for (const auto& row : kLineTypeNames)
+    if (row.type == line_type) return row.name;
   return "";
 }
 
@@ -23,9 +20,9 @@ std::optional<int32_t> JobLineTypeArg(const VARIANT& v) {
   if (auto number = NumberArg(v)) return static_cast<int32_t>(*number);
   auto text = TextArg(v);
   if (!text) return std::nullopt;
-  for (const auto& row : kJobLineTypeNames) {
+  for (const auto& row : kLineTypeNames) {
     const std::wstring name(row.name, row.name + std::char_traits<char>::length(row.name));
-    if (_wcsicmp(text->c_str(), name.c_str()) == 0) return row.line_type;
+    if (_wcsicmp(text->c_str(), name.c_str()) == 0) return row.type;
   }
   return std::nullopt;
 }
@@ -104,8 +101,8 @@ class Printer : public Dispatch<ITevPrinter> {
   STDMETHODIMP get_LineTypeNames(BSTR* out) override {
     const uint32_t set = LineTypeSet();
     std::string names;
-    for (const auto& row : kJobLineTypeNames) {
-      if (!(set & BitOf(row.line_type))) continue;
+    for (const auto& row : kLineTypeNames) {
+      if (!(set & LineTypeBit(row.type))) continue;
       if (!names.empty()) names += ' ';
       names += row.name;
     }
@@ -114,7 +111,7 @@ class Printer : public Dispatch<ITevPrinter> {
   STDMETHODIMP OffersLineType(VARIANT line_type, VARIANT_BOOL* out) override {
     const auto type = JobLineTypeArg(line_type);
     if (!type) return Raise(TEV_ERR_PARAM, "a line type is a number from 1 to 16 or a name such as g3 or mail");
-    return PutBool(out, (LineTypeSet() & BitOf(*type)) != 0);
+    return PutBool(out, (LineTypeSet() & LineTypeBit(*type)) != 0);
   }
   STDMETHODIMP get_Authentication(VARIANT_BOOL* out) override {
     return PutBool(out, ansi_ && TevCheckAuthentication(ansi_->c_str()) == 1);
@@ -137,10 +134,6 @@ class Printer : public Dispatch<ITevPrinter> {
   }
 
  private:
-  static uint32_t BitOf(int32_t line_type) {
-    if (line_type < 1 || line_type > 16 || line_type == 3) return 0;
-    return line_type < 3 ? 1u << (line_type - 1) : 1u << (line_type - 2);
-  }
   uint32_t LineTypeSet() const {
     int32_t set = 0;
     return ansi_ && TevGetLineType(ansi_->c_str(), &set) == TEV_OK ? static_cast<uint32_t>(set) : 0;

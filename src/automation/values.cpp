@@ -4,10 +4,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "contract/ascii.h"
+
 namespace tevauto {
 namespace {
 
 using namespace tev::dialstr;
+using tev::contract::EqualIgnoringAsciiCase;
 
 constexpr uint16_t kUsualMaxLength = 254;
 constexpr uint16_t kIpUsualMaxLength = 128;  // SIP and H.323 addresses
@@ -45,16 +48,6 @@ constexpr FaultWords kFaultWords[] = {
     {FAX_FCODE_SID_OR_PWD_DOUBLE, "an I or W code is given twice"},
 };
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
@@ -108,10 +101,10 @@ std::optional<std::vector<std::string>> SplitTextLines(std::string_view text, si
 
 std::optional<LibfaxLineType> LibraryLineTypeByName(std::string_view name) {
   constexpr std::string_view kPrefix = "libfax_line_";
-  if (name.size() > kPrefix.size() && SameLetters(name.substr(0, kPrefix.size()), kPrefix))
+  if (name.size() > kPrefix.size() && EqualIgnoringAsciiCase(name.substr(0, kPrefix.size()), kPrefix))
     name.remove_prefix(kPrefix.size());
   for (LibfaxLineType i = 0; i <= kLastLineType; ++i)
-    if (SameLetters(name, kLibraryLineNames[i])) return i;
+    if (EqualIgnoringAsciiCase(name, kLibraryLineNames[i])) return i;
   return std::nullopt;
 }
 

@@ -86,6 +86,12 @@ int32_t WithContext(TevHandle h, Body&& body) {
   return WithContext(h, kNoPrecheck, body);
 }
 
+// How long a call waits for another process's named mutex. Its holders keep
+// it for a few registry or profile operations; a holder that is stopped
+// (suspended, under a debugger, stuck in a driver library) must not stop
+// everyone else, so after this the call fails as when the mutex is missing.
+inline constexpr uint32_t kMutexWaitMs = 5000;
+
 // The frame of a call that changes state shared with other processes (open
 // count, lock): the context's named mutex is taken before the context, so
 // no thread waits on another process while other threads wait for its
@@ -94,7 +100,7 @@ template <class Body>
 int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
   std::shared_ptr<LiveContext> live = FindLive(h);
   if (!live) return TEV_ERR_HANDLE;
-  os::MutexGuard guard(live->mutex_name.c_str());
+  os::MutexGuard guard(live->mutex_name.c_str(), kMutexWaitMs);
   ContextCall call(h, std::move(live));
   if (!call) return TEV_ERR_HANDLE;
   return body(call, guard.held());

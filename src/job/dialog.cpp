@@ -1,6 +1,7 @@
 // The fax driver's own job dialog, and the multi-job bracket around several
 // print jobs that the driver sends as one fax.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/context.h"
@@ -21,7 +22,11 @@ namespace printer {
 int32_t StartMultiJob(TevHandle h) {
   return WithContext(h, [&](TevContext& ctx) {
     // The mode goes to the store with the lock, so it must be chosen before it.
-    if (ReadLock(ctx.PrinterName) != 0) return TEV_ERR_LOCKED;
+    // A mark that cannot be read may be anyone's lock: no mode is chosen, and
+    // no lock state is claimed that was not read.
+    const std::optional<uint32_t> holder = ReadLockForUpdate(ctx.PrinterName);
+    if (!holder) return TEV_ERR_HANDLE;
+    if (*holder != 0) return TEV_ERR_LOCKED;
     ctx.MultiJob = kMultiJob;
     return TEV_OK;
   });
@@ -31,10 +36,12 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel) {
   // The spooler's calls run outside the context: they may wait.
   char printer_name[kNameSize] = {};
   int32_t rc = WithContext(h, [&](TevContext& ctx) {
-    const uint32_t holder = ReadLock(ctx.PrinterName);
-    if (holder == 0) return TEV_ERR_NOT_LOCKED;
+    // A mark that cannot be read does not show this context as the holder.
+    const std::optional<uint32_t> holder = ReadLockForUpdate(ctx.PrinterName);
+    if (!holder) return TEV_ERR_HANDLE;
+    if (*holder == 0) return TEV_ERR_NOT_LOCKED;
     // The mark alone may be another process's context with the same value.
-    if (!HoldsPrinterLock(ctx, holder)) return TEV_ERR_HANDLE;
+    if (!HoldsPrinterLock(ctx, *holder)) return TEV_ERR_HANDLE;
     std::memcpy(printer_name, ctx.PrinterName, kNameSize);
     return TEV_OK;
   });

@@ -79,7 +79,7 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   bool counted = false;
   {
     // Opens and closes in other processes must not lose a count update.
-    os::MutexGuard guard(PrinterMutexName(printer_name).c_str());
+    os::MutexGuard guard(PrinterMutexName(printer_name).c_str(), kMutexWaitMs);
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(printer_name) : std::nullopt;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(printer_name, *count + 1);
   }

@@ -31,7 +31,9 @@ void SetLegacyDefaults(TevContext& ctx) {
 // mutex: the profile functions rewrite the whole file on each write, so two
 // processes writing at once lose one of the writes, and a reader can meet a
 // file that is being rewritten.
-using ProfileGuard = os::MutexGuard;
+struct ProfileGuard : os::MutexGuard {
+  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs) {}
+};
 
 // nullopt when "Lock" is no number: it may name anyone.
 std::optional<uint32_t> ReadProfileLockMark() { return ProfileReadNumber(kStatusSection, kLock); }
@@ -46,7 +48,7 @@ bool HoldsLock(TevHandle h, uint32_t holder) {
 // process cannot hold the lock, so the profile need not be read for it.
 bool HoldsLock(TevHandle h) {
   if (ProcessLockHolder() != h) return false;
-  ProfileGuard guard(kProfileMutexName);  // read even without it, as a lone reader would
+  ProfileGuard guard;  // read even without it, as a lone reader would
   return HoldsLock(h, ReadProfileLockMark().value_or(0));  // no number names h
 }
 
@@ -134,7 +136,7 @@ TevHandle Open() {
   SetDriverName("");
   if (!ComputeIniPath()) return nullptr;
   if (CheckDefaultFaxPrinter() != kPrinterQualifies) return nullptr;
-  ProfileGuard guard(kProfileMutexName);
+  ProfileGuard guard;
   if (!guard.held()) return nullptr;
   ProfileWrite(kStatusSection, kVersion, "2.5");
   if (std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount); !count || *count > kMaxOpenCount)
@@ -248,7 +250,7 @@ int32_t Sender(TevHandle h, uint32_t count, const char* list) {
 
 int32_t Initialize() {
   ComputeIniPath();  // an earlier path serves when the directory cannot be had
-  ProfileGuard guard(kProfileMutexName);
+  ProfileGuard guard;
   if (!guard.held()) return 0;
   // Success only when both are gone: a surviving lock or count is no reset.
   bool status = ProfileDeleteSection(kStatusSection);
@@ -273,7 +275,7 @@ int32_t CheckLockProc(const char* driver_name) {
   // One character of extra room tells a value of more than 259 characters
   // from one that fits, so a cut value never matches.
   char value[kNameSize + 1];
-  ProfileGuard guard(kProfileMutexName);  // read even without it, as a lone reader would
+  ProfileGuard guard;  // read even without it, as a lone reader would
   uint32_t n = ProfileReadText(kInfoSection, "TaskName", value, sizeof value);
   if (n == 0 || n >= kNameSize || std::strcmp(value, task) != 0) return 0;
   n = ProfileReadText(kInfoSection, "PrintName", value, sizeof value);

@@ -46,17 +46,12 @@ using UniqueModule = Unique<ModuleFree>;
 using UniqueBlock = Unique<MemFree>;  // an unlocked movable block
 using UniqueDc = Unique<DcDelete>;
 
-// How long a call waits for another process's named mutex. Its holders keep
-// it for a few registry or profile operations; a holder that is stopped
-// (suspended, under a debugger, stuck in a driver library) must not stop
-// everyone else, so after this the call fails as when the mutex is missing.
-inline constexpr uint32_t kMutexWaitMs = 5000;
-
-// Holds a named mutex acquired for one scope.
+// Holds a named mutex acquired for one scope; after wait_ms without it the
+// guard is not held, as when the mutex cannot be created.
 class MutexGuard {
  public:
-  explicit MutexGuard(const char* name) : mutex_(MutexCreate(name)) {
-    held_ = mutex_ && MutexAcquire(mutex_.get(), kMutexWaitMs);
+  MutexGuard(const char* name, uint32_t wait_ms) : mutex_(MutexCreate(name)) {
+    held_ = mutex_ && MutexAcquire(mutex_.get(), wait_ms);
   }
   ~MutexGuard() {
     if (held_) MutexRelease(mutex_.get());

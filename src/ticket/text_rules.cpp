@@ -1,19 +1,9 @@
-// Helpers of the setters' text rules: extensions and case-blind comparison.
+// Helpers of the setters' text rules: extensions.
 #include "ticket/text_rules.h"
 
+#include "contract/ascii.h"
+
 namespace tev::text {
-namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 bool HasExtension(std::string_view path, std::string_view extension) {
   // Scanning bytes is enough even in a double-byte code page: '.' is never
@@ -23,7 +13,7 @@ bool HasExtension(std::string_view path, std::string_view extension) {
   if (size_t sep = path.find_last_of("\\/"); sep != std::string_view::npos && sep + 1 > name) name = sep + 1;
   const size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || dot < name) return false;
-  return EqualIgnoringAsciiCase(path.substr(dot), extension);
+  return contract::EqualIgnoringAsciiCase(path.substr(dot), extension);
 }
 
 }  // namespace tev::text

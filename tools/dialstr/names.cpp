@@ -1,8 +1,11 @@
 #include "names.h"
 
+#include "contract/ascii.h"
+
 namespace dialstr_tool {
 
 using namespace tev::dialstr;
+using tev::contract::EqualIgnoringAsciiCase;
 
 namespace {
 
@@ -47,26 +50,16 @@ constexpr ModeName kModeNames[] = {
     {"checkcode", "FAX_CHK_FAX_CODE", FAX_CHK_FAX_CODE},
 };
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
 bool LineTypeByName(std::string_view name, LibfaxLineType* line) {
   constexpr std::string_view kPrefix = "libfax_line_";
-  if (name.size() > kPrefix.size() && SameLetters(name.substr(0, kPrefix.size()), kPrefix)) {
+  if (name.size() > kPrefix.size() && EqualIgnoringAsciiCase(name.substr(0, kPrefix.size()), kPrefix)) {
     name.remove_prefix(kPrefix.size());
   }
   for (const LineName& n : kLineNames) {
-    if (SameLetters(name, n.name)) {
+    if (EqualIgnoringAsciiCase(name, n.name)) {
       *line = n.line;
       return true;
     }
@@ -81,7 +74,7 @@ const char* LibraryLineTypeName(LibfaxLineType line) {
 
 bool ModeByName(std::string_view name, LibfaxMode* mode) {
   for (const ModeName& m : kModeNames) {
-    if (SameLetters(name, m.name) || SameLetters(name, m.library_name)) {
+    if (EqualIgnoringAsciiCase(name, m.name) || EqualIgnoringAsciiCase(name, m.library_name)) {
       *mode = m.mode;
       return true;
     }

@@ -158,8 +158,7 @@ std::vector<std::string> DriverTable() {
 std::string LineTypesOf(int32_t set) {
   std::string out;
   for (const LineTypeName& l : kLineTypeNames) {
-    const int32_t bit = l.type <= 2 ? 1 << (l.type - 1) : 1 << (l.type - 2);
-    if (set & bit) out += (out.empty() ? "" : " ") + std::string(l.name);
+    if (static_cast<uint32_t>(set) & tev::client::LineTypeBit(l.type)) out += (out.empty() ? "" : " ") + std::string(l.name);
   }
   return out.empty() ? "none" : out;
 }

@@ -56,12 +56,6 @@ std::string JoinDestinations(const std::vector<std::string>& to) {
 
 }  // namespace
 
-const LineTypeName kLineTypeNames[15] = {
-    {1, "g3"},       {2, "g4"},       {4, "g3-2"},     {5, "g3-3"},       {6, "ext-auto"},
-    {7, "g3-auto"},  {8, "ig3"},      {9, "ext"},      {10, "mail"},      {11, "sip"},
-    {12, "h323"},    {13, "machine13"}, {14, "machine14"}, {15, "machine15"}, {16, "mail16"},
-};
-
 std::optional<int32_t> ParseLineType(const std::string& text) {
   for (const LineTypeName& l : kLineTypeNames)
     if (text == l.name) return l.type;

@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "cli.h"
+#include "client/line_types.h"
 #include "tevapi.h"
 
 namespace tevfax {
 
 // Line types by name, for --line and for what `printers` shows.
-struct LineTypeName {
-  int32_t type;
-  const char* name;
-};
-extern const LineTypeName kLineTypeNames[15];
+using tev::client::kLineTypeNames;
+using tev::client::LineTypeName;
 // A name of the table or a number from 1 to 16; nullopt otherwise.
 std::optional<int32_t> ParseLineType(const std::string& text);
 // "g3" for 1; the number as text for a type without a name.

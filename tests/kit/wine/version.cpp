@@ -16,13 +16,18 @@ struct VersionInfo {
   bool found = false;
   DWORD file_ms = 0, file_ls = 0, product_ms = 0, product_ls = 0, file_type = 0;
   std::string description, file_version, product_version, product_name, copyright, original_name;
+  bool self_registering = false;  // carries "OLESelfRegister"
 };
+
+bool Has(const std::string& block, const char* name, void** value) {
+  UINT size = 0;
+  std::string path = "\\StringFileInfo\\040904B0\\" + std::string(name);
+  return VerQueryValueA(block.data(), path.c_str(), value, &size) && *value;
+}
 
 std::string Text(const std::string& block, const char* name) {
   void* value = nullptr;
-  UINT size = 0;
-  std::string path = "\\StringFileInfo\\040904B0\\" + std::string(name);
-  if (!VerQueryValueA(block.data(), path.c_str(), &value, &size) || !value) return "";
+  if (!Has(block, name, &value)) return "";
   return std::string(static_cast<const char*>(value));
 }
 
@@ -49,6 +54,8 @@ VersionInfo ReadVersion(const char* file) {
   info.product_name = Text(block, "ProductName");
   info.copyright = Text(block, "LegalCopyright");
   info.original_name = Text(block, "OriginalFilename");
+  void* ignored_value = nullptr;
+  info.self_registering = Has(block, "OLESelfRegister", &ignored_value);
   return info;
 }
 
@@ -64,13 +71,15 @@ void ShippedFilesCarryTheProductVersion() {
   Group("version resources");
   DWORD ms = 0, ls = 0;
   ExpectedWords(ms, ls);
-  struct File { const char* path; const char* name; DWORD type; };
-  // The tools lie in the build tree beside this suite's folder.
+  struct File { const char* path; const char* name; DWORD type; bool self_registering; };
+  // The tools and the automation server lie in the build tree above this
+  // suite's folder; only the COM server asks to be registered.
   const File files[] = {
-      {"tevapi64.dll", "tevapi64.dll", VFT_DLL},
-      {"..\\..\\tools\\dialstr\\dialstr.exe", "dialstr.exe", VFT_APP},
-      {"..\\..\\tools\\tevticket\\tevticket.exe", "tevticket.exe", VFT_APP},
-      {"..\\..\\tools\\driversim\\driversim.exe", "driversim.exe", VFT_APP},
+      {"tevapi64.dll", "tevapi64.dll", VFT_DLL, false},
+      {"..\\..\\tevauto64.dll", "tevauto64.dll", VFT_DLL, true},
+      {"..\\..\\tools\\dialstr\\dialstr.exe", "dialstr.exe", VFT_APP, false},
+      {"..\\..\\tools\\tevticket\\tevticket.exe", "tevticket.exe", VFT_APP, false},
+      {"..\\..\\tools\\driversim\\driversim.exe", "driversim.exe", VFT_APP, false},
   };
   for (const File& f : files) {
     VersionInfo v = ReadVersion(f.path);
@@ -89,6 +98,7 @@ void ShippedFilesCarryTheProductVersion() {
     WT_CHECK_TEXT(v.original_name.c_str(), f.name);
     WT_CHECK(!v.description.empty());
     WT_CHECK(v.copyright.rfind("Copyright", 0) == 0);
+    WT_CHECK_EQ(v.self_registering, f.self_registering);
   }
 }
 

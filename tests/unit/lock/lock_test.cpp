@@ -228,13 +228,18 @@ TEST_F(LockTest, StoppedMutexHolderMakesTheCallsFailWithoutWriting) {
 }
 
 // A mark that is no number may be anyone's: the printer is not taken over
-// it and the mark stays. Unlock answers as for an unreadable mark.
+// it and the mark stays. Unlock answers as for an unreadable mark; the
+// multi-job calls neither choose the mode nor talk to the printer.
 TEST_F(LockTest, MarkThatIsNoNumberIsNotTakenForAFreePrinter) {
   for (const MisfitNumber& m : MisfitNumbers()) {
     SCOPED_TRACE(m.what);
     tev::sim::SetRegValue(StorePath(kPrinter), "Lock", m.type, m.data);
     EXPECT_EQ(TevLock(a_), TEV_ERR_LOCK_FAILED);
     EXPECT_EQ(TevUnlock(a_), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(TevStartMultiJob(a_), TEV_ERR_HANDLE);
+    EXPECT_EQ(TevEndMultiJob(a_, 0), TEV_ERR_HANDLE);
+    EXPECT_EQ(Pending(a_).ctx().MultiJob, tev::kSingleJob);
+    EXPECT_TRUE(tev::sim::DeviceContexts().empty());
     EXPECT_FALSE(Published());
     std::optional<tev::sim::RegValue> kept = tev::sim::GetRegValue(StorePath(kPrinter), "Lock");
     ASSERT_TRUE(kept);
