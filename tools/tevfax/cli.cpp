@@ -16,7 +16,7 @@ const std::vector<std::string>& Args::All(const std::string& name) const {
   return it == values.end() ? kNone : it->second;
 }
 
-std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const OptionSpec> options, std::string* error) {
+std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const OptionRule> options, std::string* error) {
   Args args;
   bool options_done = false;
   for (size_t i = 0; i < argv.size(); ++i) {
@@ -31,21 +31,21 @@ std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const Optio
     }
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : options)
-      if (name == o.name) spec = &o;
-    if (!spec) {
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& o : options)
+      if (name == o.name) rule = &o;
+    if (!rule) {
       *error = "unknown option " + name;
       return std::nullopt;
     }
     std::string value;
-    if (spec->value_name) {
+    if (rule->value_name) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < argv.size()) {
         value = argv[++i];
       } else {
-        *error = name + " needs a value (" + spec->value_name + ")";
+        *error = name + " needs a value (" + rule->value_name + ")";
         return std::nullopt;
       }
     } else if (eq != std::string::npos) {
@@ -53,7 +53,7 @@ std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const Optio
       return std::nullopt;
     }
     std::vector<std::string>& slot = args.values[name];
-    if (!slot.empty() && !spec->repeatable) {
+    if (!slot.empty() && !rule->repeatable) {
       *error = name + " given twice";
       return std::nullopt;
     }
@@ -62,9 +62,9 @@ std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const Optio
   return args;
 }
 
-std::string OptionsHelp(std::span<const OptionSpec> options) {
+std::string OptionsHelp(std::span<const OptionRule> options) {
   std::string out;
-  for (const OptionSpec& o : options) {
+  for (const OptionRule& o : options) {
     std::string left = std::string("  ") + o.name;
     if (o.value_name) left += std::string(" ") + o.value_name;
     if (left.size() < 30) left.resize(30, ' ');

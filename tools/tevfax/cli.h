@@ -10,7 +10,7 @@
 
 namespace tevfax {
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;        // "--to"
   const char* value_name;  // "NUMBER"; null for a switch
   bool repeatable;
@@ -29,9 +29,9 @@ struct Args {
 
 // Parses argv after the command name. "--name value" and "--name=value" both
 // work; "--" ends the options. nullopt with the one-line reason in *error.
-std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const OptionSpec> options, std::string* error);
+std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const OptionRule> options, std::string* error);
 
 // The options block of a command's help.
-std::string OptionsHelp(std::span<const OptionSpec> options);
+std::string OptionsHelp(std::span<const OptionRule> options);
 
 }  // namespace tevfax

@@ -68,7 +68,7 @@ std::string LineTypeLabel(int32_t type) {
   return std::to_string(type);
 }
 
-const OptionSpec kJobOptions[] = {
+const OptionRule kJobOptions[] = {
     {"--to", "NUMBER", true, "a destination (repeat for more); checked against --line"},
     {"--line", "TYPE", false, "line type: g3 g4 g3-2 g3-3 ext-auto g3-auto ig3 ext mail sip h323 machine13-15 mail16, or 1-16"},
     {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3)"},

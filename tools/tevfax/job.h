@@ -37,7 +37,7 @@ struct JobSpec {
 };
 
 // The options `send` takes beside the ones of the road itself.
-extern const OptionSpec kJobOptions[];
+extern const OptionRule kJobOptions[];
 extern const size_t kJobOptionCount;
 
 // Checks the form of every job option and reads the password file; nullopt

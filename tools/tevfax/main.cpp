@@ -17,31 +17,31 @@
 namespace tevfax {
 namespace {
 
-constexpr OptionSpec kNoOptions[] = {{"--help", nullptr, false, "show this help"}};
-constexpr OptionSpec kStatusOptions[] = {
+constexpr OptionRule kNoOptions[] = {{"--help", nullptr, false, "show this help"}};
+constexpr OptionRule kStatusOptions[] = {
     {"--json", nullptr, false, "one JSON object, for scripts"},
     {"--legacy", nullptr, false, "the legacy profile instead of a printer (no PRINTER then)"},
     {"--help", nullptr, false, "show this help"},
 };
-constexpr OptionSpec kSendRoadOptions[] = {
+constexpr OptionRule kSendRoadOptions[] = {
     {"--dry-run", nullptr, false, "lock, show the published ticket, unlock; print nothing (no FILE needed)"},
     {"--as-text", nullptr, false, "print FILE as plain text whatever its name"},
     {"--via-shell", nullptr, false, "print FILE through the program registered for it, even a text file"},
     {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
     {"--help", nullptr, false, "show this help"},
 };
-constexpr OptionSpec kUnlockOptions[] = {
+constexpr OptionRule kUnlockOptions[] = {
     {"--force", nullptr, false, "reset even when the holder may still run or Lock is unreadable (asks first)"},
     {"--yes", nullptr, false, "answer the question of --force with yes"},
     {"--help", nullptr, false, "show this help"},
 };
-constexpr OptionSpec kCheckOptions[] = {
+constexpr OptionRule kCheckOptions[] = {
     {"--line", "TYPE", false, "the destination's line type (default g3): a name of `tevfax send --help` or 1-16"},
     {"--help", nullptr, false, "show this help"},
 };
 
-std::vector<OptionSpec> SendOptions() {
-  std::vector<OptionSpec> all(kJobOptions, kJobOptions + kJobOptionCount);
+std::vector<OptionRule> SendOptions() {
+  std::vector<OptionRule> all(kJobOptions, kJobOptions + kJobOptionCount);
   all.insert(all.end(), std::begin(kSendRoadOptions), std::end(kSendRoadOptions));
   return all;
 }
@@ -50,7 +50,7 @@ struct Command {
   const char* name;
   const char* synopsis;
   const char* about;
-  std::vector<OptionSpec> options;
+  std::vector<OptionRule> options;
   int (*run)(const Args&);
 };
 

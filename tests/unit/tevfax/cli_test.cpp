@@ -7,9 +7,9 @@
 
 namespace {
 
-using tevfax::OptionSpec;
+using tevfax::OptionRule;
 
-constexpr OptionSpec kSpec[] = {
+constexpr OptionRule kSpec[] = {
     {"--to", "NUMBER", true, ""},
     {"--line", "TYPE", false, ""},
     {"--dry-run", nullptr, false, ""},

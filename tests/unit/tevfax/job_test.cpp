@@ -17,7 +17,7 @@ std::optional<tevfax::JobSpec> Read(std::vector<std::string> argv, std::string* 
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   std::optional<tevfax::Args> parsed = tevfax::ParseArgs(
-      args, std::span<const tevfax::OptionSpec>(tevfax::kJobOptions, tevfax::kJobOptionCount), error);
+      args, std::span<const tevfax::OptionRule>(tevfax::kJobOptions, tevfax::kJobOptionCount), error);
   if (!parsed) return std::nullopt;
   return tevfax::ReadJobSpec(*parsed, error);
 }
