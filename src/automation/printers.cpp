@@ -2,6 +2,7 @@
 // capability queries of tevapi64.dll say about each, read anew at every get
 // (the driver may publish new values at any time).
 #include "automation/classes.h"
+#include "client/capabilities.h"
 #include "client/line_types.h"
 #include "tevapi.h"
 
@@ -72,16 +73,6 @@ class ProbeContext {
   TevHandle h_;
 };
 
-// The largest destination count a job may carry: TevSender refuses a count
-// above it (2) before it looks at the list, so a null list answers 3 for
-// every count within it.
-long ProbeMaxDestinations(TevHandle h) {
-  static constexpr uint32_t kCandidates[] = {500, 300, 200, 100};
-  for (uint32_t n : kCandidates)
-    if (TevSender(h, n, nullptr) != TEV_ERR_PARAM) return static_cast<long>(n);
-  return 0;
-}
-
 class Printer : public Dispatch<ITevPrinter> {
  public:
   Printer(std::wstring name, bool is_default)
@@ -95,7 +86,7 @@ class Printer : public Dispatch<ITevPrinter> {
   STDMETHODIMP get_IsDefault(VARIANT_BOOL* out) override { return PutBool(out, is_default_); }
   STDMETHODIMP get_MaxDestinations(long* out) override {
     ProbeContext probe(ansi_);
-    return PutNumber(out, probe.get() ? ProbeMaxDestinations(probe.get()) : 0);
+    return PutNumber(out, probe.get() ? tev::client::MaxDestinations(probe.get()) : 0);
   }
   STDMETHODIMP get_LineTypes(long* out) override { return PutNumber(out, static_cast<long>(LineTypeSet())); }
   STDMETHODIMP get_LineTypeNames(BSTR* out) override {

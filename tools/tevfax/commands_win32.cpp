@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/capabilities.h"
 #include "client/send_road.h"
 #include "commands.h"
 #include "contract/holder.h"
@@ -163,28 +164,6 @@ std::string LineTypesOf(int32_t set) {
   return out.empty() ? "none" : out;
 }
 
-// The most destinations TevSender takes on a fresh context, found by trying.
-std::optional<int> MaxDestinations(TevHandle h) {
-  auto accepts = [&](int n) {
-    std::string list;
-    for (int i = 0; i < n; ++i) list += i ? " 1" : "1";
-    return TevSender(h, static_cast<uint32_t>(n), list.c_str()) == TEV_OK;
-  };
-  constexpr int kCeiling = 2000;
-  if (!accepts(1)) return std::nullopt;
-  int good = 1, bad = 2;
-  while (bad <= kCeiling && accepts(bad)) {
-    good = bad;
-    bad *= 2;
-  }
-  if (bad > kCeiling) return good;
-  while (bad - good > 1) {
-    const int mid = (good + bad) / 2;
-    (accepts(mid) ? good : bad) = mid;
-  }
-  return good;
-}
-
 // ---- the store ------------------------------------------------------------------
 
 std::string StorePath(const std::string& printer) { return std::string(contract::kStoreRoot) + printer; }
@@ -304,8 +283,8 @@ int RunPrinters(const Args& args) {
                                  : pin ? "PinCodeOption " + std::to_string(pin)
                                        : "no (PinCodeOption 0)";
     std::printf("  PIN             %s\n", pin_text.c_str());
-    std::optional<int> max = MaxDestinations(ctx.get());
-    std::printf("  destinations    %s\n", max ? ("up to " + std::to_string(*max)).c_str() : "(unknown)");
+    const int max = tev::client::MaxDestinations(ctx.get());
+    std::printf("  destinations    %s\n", max ? ("up to " + std::to_string(max)).c_str() : "(unknown)");
   }
   return kExitOk;
 }
@@ -336,7 +315,7 @@ int RunSend(const Args& args) {
     timeout_ms = static_cast<uint32_t>(seconds * 1000);
   }
   std::string error;
-  std::optional<JobSpec> job = ReadJobSpec(args, &error);
+  std::optional<JobRequest> job = ReadJobRequest(args, &error);
   if (!job) return Complain(kExitUsage, error);
   if (job->to.empty()) return Complain(kExitUsage, "send needs at least one --to");
 

@@ -87,8 +87,8 @@ const OptionRule kJobOptions[] = {
 };
 const size_t kJobOptionCount = std::size(kJobOptions);
 
-std::optional<JobSpec> ReadJobSpec(const Args& args, std::string* error) {
-  JobSpec job;
+std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
+  JobRequest job;
   auto fail = [&](const std::string& why) {
     *error = why;
     return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<JobSpec> ReadJobSpec(const Args& args, std::string* error) {
   return job;
 }
 
-std::optional<Refusal> ApplyJob(TevHandle h, const JobSpec& job) {
+std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job) {
   // One row per option, in the order they are applied.
   const std::pair<std::string, std::function<std::optional<int32_t>()>> steps[] = {
       {"--line", [&]() -> std::optional<int32_t> {

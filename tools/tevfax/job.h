@@ -22,7 +22,7 @@ std::optional<int32_t> ParseLineType(const std::string& text);
 // "g3" for 1; the number as text for a type without a name.
 std::string LineTypeLabel(int32_t type);
 
-struct JobSpec {
+struct JobRequest {
   std::vector<std::string> to;
   std::optional<int32_t> line_type;
   std::optional<int32_t> resolution;
@@ -42,7 +42,7 @@ extern const size_t kJobOptionCount;
 
 // Checks the form of every job option and reads the password file; nullopt
 // with a one-line reason (the option named first) on a usage error.
-std::optional<JobSpec> ReadJobSpec(const Args& args, std::string* error);
+std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error);
 
 struct Refusal {
   std::string option;  // "--line"
@@ -51,7 +51,7 @@ struct Refusal {
 
 // Applies the options to h: the line type first, since the destinations are
 // checked against it. Stops at the first refusal.
-std::optional<Refusal> ApplyJob(TevHandle h, const JobSpec& job);
+std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job);
 
 // "--line: TEV_ERR_PARAM (an argument is missing, ...)".
 std::string DescribeRefusal(const Refusal& refusal);

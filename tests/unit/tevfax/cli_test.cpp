@@ -9,7 +9,7 @@ namespace {
 
 using tevfax::OptionRule;
 
-constexpr OptionRule kSpec[] = {
+constexpr OptionRule kRules[] = {
     {"--to", "NUMBER", true, ""},
     {"--line", "TYPE", false, ""},
     {"--dry-run", nullptr, false, ""},
@@ -18,7 +18,7 @@ constexpr OptionRule kSpec[] = {
 std::optional<tevfax::Args> Parse(std::vector<const char*> argv, std::string* error) {
   std::vector<char*> args;
   for (const char* a : argv) args.push_back(const_cast<char*>(a));
-  return tevfax::ParseArgs(args, kSpec, error);
+  return tevfax::ParseArgs(args, kRules, error);
 }
 
 TEST(TevfaxArgs, OptionsAndPositionalsInAnyOrder) {

@@ -13,13 +13,13 @@ namespace {
 
 using namespace tevtest;
 
-std::optional<tevfax::JobSpec> Read(std::vector<std::string> argv, std::string* error) {
+std::optional<tevfax::JobRequest> Read(std::vector<std::string> argv, std::string* error) {
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   std::optional<tevfax::Args> parsed = tevfax::ParseArgs(
       args, std::span<const tevfax::OptionRule>(tevfax::kJobOptions, tevfax::kJobOptionCount), error);
   if (!parsed) return std::nullopt;
-  return tevfax::ReadJobSpec(*parsed, error);
+  return tevfax::ReadJobRequest(*parsed, error);
 }
 
 class TevfaxJobTest : public SimTest {};
