@@ -1,7 +1,6 @@
 // Destinations through the real DLL: a whole list with TevSender, single
 // destinations with TevSenderIndiv, and the records that the published
 // ticket carries for each way.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>

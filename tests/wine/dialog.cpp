@@ -2,7 +2,6 @@
 // printer addresses through the real DLL, with the stand-in driver libraries
 // of fakes/ installed where the library looks for them: the version folders
 // of the printer-driver directory and the Windows directory.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winspool.h>
 

@@ -1,7 +1,6 @@
 // dialstr.exe under Windows: the batch mode as a co-process through pipes
 // (each answer comes before the next line is sent, bytes pass unchanged,
 // Ctrl-Z included), and its help and version.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <string>

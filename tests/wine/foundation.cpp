@@ -3,7 +3,6 @@
 // the legacy profile file and other processes.
 // The entry callback is declared for the library's own tests only.
 #define TEVAPI_DECLARE_ENTRY
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 //   wt_legacy.exe job             child: one whole job, the driver stand-in included
 //   wt_legacy.exe try-lock <rc>   child: its TevLock must give rc
 //   wt_legacy.exe race <rounds>   child: opens, locks and closes in a loop
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 // Included for the same A/W macros the helpers were compiled with (SetDefaultPrinter).
 #include <winspool.h>

@@ -2,7 +2,6 @@
 // published ticket by its name, as the fax driver does; processes racing for
 // one printer never hold it two at once; and the driver's libraries, installed
 // where the library looks for them, fill the ticket.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winspool.h>
 

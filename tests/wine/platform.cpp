@@ -2,7 +2,6 @@
 // keeps the contract that os.h and net.h state and that the simulated
 // platform of the host tests imitates (return values, error numbers,
 // visibility across processes).
-#define WIN32_LEAN_AND_MEAN
 #include <winsock2.h>
 #include <windows.h>
 // The seam has functions of these names; winreg.h maps them to RegXxxA.

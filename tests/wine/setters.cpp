@@ -1,7 +1,6 @@
 // Cover page, user code, document box, authentication and result mail
 // through the real DLL: the setters answer as the host build does, and the
 // stand-in driver finds their values in the ticket that the lock publishes.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>

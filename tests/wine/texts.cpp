@@ -1,7 +1,6 @@
 // Texts without a terminator that run up to a no-access page: every export
 // refuses them; a read past its limit would end this program with an
 // access violation.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstring>

@@ -2,7 +2,6 @@
 // with a context each on one printer, and a close while other threads still
 // call. Every run is bounded; a thread that does not finish in time fails
 // the suite instead of hanging it.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdio>

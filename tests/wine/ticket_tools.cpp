@@ -1,7 +1,6 @@
 // The ticket tools as a support engineer meets them under Windows: their
 // help and version, the three different reasons why a printer shows no
 // ticket, and tevticket --watch following two jobs on a live printer.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstring>

@@ -3,7 +3,6 @@
 // The batch mode reads and writes the standard handles directly, which
 // translate nothing either.
 
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "console.h"

@@ -7,7 +7,6 @@
 // "FileTitle" and prints the ticket field by field. When it has read the
 // ticket it signals the event "TevDriverSim.TicketRead", so a demo
 // application may wait for its stand-in driver before it unlocks.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winspool.h>
 

@@ -1,5 +1,4 @@
 // The published ticket as the fax driver finds it, through the Win32 API.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winspool.h>
 

@@ -2,12 +2,6 @@
 // only. Nothing outside this folder includes it.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0601  // inet_pton needs Vista or later
 #endif

@@ -3,7 +3,6 @@
 // environment and leaves notes of its calls there for the test to read.
 #pragma once
 
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>

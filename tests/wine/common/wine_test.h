@@ -4,12 +4,6 @@
 // the same program for tests across processes.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <winspool.h>
 // winspool.h maps SetDefaultPrinter to SetDefaultPrinterA; the helper of that

@@ -8,7 +8,6 @@
 //
 // Finally each printer must give a device context on which an empty document
 // starts and ends, or the prefix is not fit for the suites.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <winspool.h>
 

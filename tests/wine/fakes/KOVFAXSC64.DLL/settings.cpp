@@ -3,7 +3,6 @@
 //   HKCU\Software\TevFakes\KOVFAXSC64\<printer>   "Item<n>" (text), "Value<n>" (number)
 // and counts its calls under HKCU\Software\TevFakes\KOVFAXSC64, so a test can
 // see that every open was closed and every interface disposed of.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 // for a printer is kept where a test or the driver simulator can write it:
 //   HKCU\Software\TevFakes\NTFYINF\<printer>   "Capability", "Value" (numbers)
 // A printer without them has no print notification.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <cstdint>
