@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli.h"
 
@@ -22,5 +23,15 @@ int RunUnlock(const Args& args);
 int RunResetLegacy(const Args& args);
 int RunResult(const Args& args);
 int RunCheck(const Args& args);
+int RunDevPrinter(const Args& args);
+
+// The development printer's name when --name does not give one.
+inline constexpr char kDevPrinterName[] = "TEV Development Fax";
+
+// tevdrivers.txt beside the tevapi64.dll this program runs with; empty when
+// that cannot be told. The rows of a table file, read by the library's rules;
+// *exists false when the file cannot be opened.
+std::string DriverTablePath();
+std::vector<std::string> ReadDriverTable(const std::string& path, bool* exists);
 
 }  // namespace tevfax

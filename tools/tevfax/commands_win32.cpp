@@ -141,18 +141,9 @@ bool PrinterExists(const std::string& name) {
 
 // The driver table the DLL reads: tevdrivers.txt beside it.
 std::vector<std::string> DriverTable() {
-  std::vector<std::string> rows;
-  HMODULE dll = GetModuleHandleA("tevapi64.dll");
-  char path[MAX_PATH] = {};
-  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return rows;
-  std::string file = path;
-  file = file.substr(0, file.find_last_of("\\/") + 1) + "tevdrivers.txt";
-  std::ifstream in(file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
+  bool exists = false;
+  const std::string path = DriverTablePath();
+  return path.empty() ? std::vector<std::string>{} : ReadDriverTable(path, &exists);
 }
 
 // Line types by their bit in TevGetLineType's set.
