@@ -29,6 +29,8 @@ constexpr char kWineDriver[] = "TEV Development Fax Driver";
 constexpr char kWineDriverFile[] = "wineps.drv";
 constexpr char kWinePpd[] = "TEVDEVFAX.PPD";
 constexpr char kLocalPortMonitor[] = ",XcvMonitor Local Port";
+constexpr char kCoverPageData[] = "CoverPageName0";
+constexpr char kCoverPageName[] = "Development cover page";
 
 // A printer description small enough for wineps.drv: one paper size, no
 // options. Our own, written for this tool.
@@ -198,6 +200,25 @@ bool DeletePrinterNamed(const std::string& name) {
   return ok != FALSE;
 }
 
+// What a fax driver publishes when it is installed and the library cannot do
+// without: the families that take cover-page files refuse to lock a job with
+// a cover page while the printer names none. driversim publishes the rest.
+bool PublishInstallData(const std::string& printer) {
+  PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &h, &all)) return false;
+  DWORD type = 0, needed = 0;
+  DWORD rc = GetPrinterDataA(h, const_cast<char*>(kCoverPageData), &type, nullptr, 0, &needed);
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
+    rc = SetPrinterDataA(h, const_cast<char*>(kCoverPageData), REG_SZ,
+                         reinterpret_cast<BYTE*>(const_cast<char*>(kCoverPageName)), sizeof kCoverPageName);
+  else
+    rc = ERROR_SUCCESS;
+  ClosePrinter(h);
+  SetLastError(rc);
+  return rc == ERROR_SUCCESS;
+}
+
 // An empty document through the printer, as an application would print: the
 // driver renders and the port takes the job.
 std::optional<std::string> PrintCheck(const std::string& printer) {
@@ -270,6 +291,10 @@ int Add(const Args& args, const std::string& printer) {
     if (!DeletePrinterNamed(printer))
       return Complain(kExitRefused, "devprinter: the printer \"" + printer + "\" could not be replaced (" +
                                         ErrorText(GetLastError()) + ")");
+    if (_stricmp(have->port.c_str(), port.c_str()) != 0 && PortInstalled(have->port)) {
+      LocalPortCall(L"DeletePort", have->port);
+      DeleteFileA(have->port.c_str());
+    }
     have.reset();
   }
   if (!have) {
@@ -284,6 +309,9 @@ int Add(const Args& args, const std::string& printer) {
     if (!h) return Complain(kExitRefused, "devprinter: AddPrinter \"" + printer + "\" failed (" + ErrorText(GetLastError()) + ")");
     ClosePrinter(h);
   }
+  if (!PublishInstallData(printer))
+    return Complain(kExitRefused, "devprinter: cannot publish the printer data CoverPageName0 (" +
+                                      ErrorText(GetLastError()) + ")");
   if (!WriteTable(table, TableTextWith(rows, *driver, *row)))
     return Complain(kExitRefused, "devprinter: cannot write " + table);
   if (std::optional<std::string> fault = PrintCheck(printer))
