@@ -5,7 +5,11 @@
 
 #include "base/layout.h"
 
-namespace tev::ticket {
+namespace tev::decoder {
+
+// Every field is read by its layout name.
+using namespace tev::layout;
+
 namespace {
 
 template <typename Part>
@@ -294,4 +298,4 @@ std::string FormatTicket(const DecodedTicket& t) {
   return out;
 }
 
-}  // namespace tev::ticket
+}  // namespace tev::decoder

@@ -77,7 +77,7 @@ int WriteLockHolder(TevHandle h, uint32_t holder) {
              : 0;
 }
 
-namespace printer {
+namespace job {
 
 int32_t Lock(TevHandle h) {
   return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
@@ -155,5 +155,5 @@ int32_t ForcedUnlock(TevHandle h) {
   });
 }
 
-}  // namespace printer
+}  // namespace job
 }  // namespace tev

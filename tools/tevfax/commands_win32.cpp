@@ -336,12 +336,12 @@ int RunSend(const Args& args) {
       return Complain(kExitRefused, std::string("lock: ") + TevResultName(rc) + " (" + TevResultText(rc) + ")");
     std::string why;
     std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
-    std::optional<tev::ticket::DecodedTicket> decoded;
-    if (published) decoded = tev::ticket::DecodeTicket(published->bytes, tev::ticket::TicketShape::kWhole, &why);
+    std::optional<tev::decoder::DecodedTicket> decoded;
+    if (published) decoded = tev::decoder::DecodeTicket(published->bytes, tev::decoder::TicketShape::kWhole, &why);
     const int32_t unlock = TevUnlock(ctx.get());
     if (!decoded) return Complain(kExitRefused, "the published ticket could not be read: " + why);
     std::printf("ticket \"%s\" (dry run: nothing printed)\n%s", published->title.c_str(),
-                tev::ticket::FormatTicket(*decoded).c_str());
+                tev::decoder::FormatTicket(*decoded).c_str());
     if (unlock != TEV_OK)
       return Complain(kExitRefused, std::string("unlock: ") + TevResultName(unlock) + " (" + TevResultText(unlock) + ")");
     return kExitOk;
