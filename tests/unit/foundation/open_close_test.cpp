@@ -13,6 +13,7 @@
 #include "base/context.h"
 #include "base/driver_table.h"
 #include "base/handles.h"
+#include "job/test_access.h"
 #include "platform/os.h"
 #include "support/fixture.h"
 #include "tevapi.h"
