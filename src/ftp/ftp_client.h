@@ -43,9 +43,9 @@ inline constexpr size_t kMaxArgument = kCommandBufferSize - sizeof("RETR \r\n");
 inline constexpr int kReplyFailed = 999;
 
 // Status codes written into SendResult on failure.
-inline constexpr int32_t kStatusUnreachable = 100;
-inline constexpr int32_t kStatusLogin = 101;
-inline constexpr int32_t kStatusRetrieval = 102;
+inline constexpr int32_t kStatusUnreachable = TEV_SEND_STATUS_UNREACHABLE;
+inline constexpr int32_t kStatusLogin = TEV_SEND_STATUS_LOGIN;
+inline constexpr int32_t kStatusRetrieval = TEV_SEND_STATUS_RETRIEVAL;
 
 // What the client says in its dialogue, and to whom.
 inline constexpr char kBinaryType[] = "I";
