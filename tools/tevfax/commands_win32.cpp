@@ -166,12 +166,10 @@ std::string LineTypesOf(int32_t set) {
 
 // ---- the store ------------------------------------------------------------------
 
-std::string StorePath(const std::string& printer) { return std::string(contract::kStoreRoot) + printer; }
-
 StoreSnapshot ReadStore(const std::string& printer) {
   StoreSnapshot s;
   s.printer = printer;
-  Key key(StorePath(printer), KEY_QUERY_VALUE);
+  Key key(contract::PrinterStoreKey(printer), KEY_QUERY_VALUE);
   s.found = static_cast<bool>(key);
   if (!key) return s;
   s.version = key.Text(contract::kValueVersion);
@@ -389,7 +387,7 @@ int RunUnlock(const Args& args) {
   {
     NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
     if (!mutex.held()) return Complain(kExitRefused, "the printer's mutex is held by a stopped process; nothing changed");
-    Key key(StorePath(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
+    Key key(contract::PrinterStoreKey(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return Complain(kExitRefused, "the printer's store cannot be written");
     const StoreSnapshot now = ReadStore(printer);
     // An unreadable value is replaced by the number, whatever it was.

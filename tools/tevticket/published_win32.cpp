@@ -12,7 +12,7 @@ namespace tevtools {
 namespace {
 
 bool ReadStore(const std::string& printer, const char* value, void* data, DWORD size) {
-  const std::string path = tev::contract::kStoreRoot + printer;
+  const std::string path = tev::contract::PrinterStoreKey(printer);
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   LONG rc = RegQueryValueExA(key, value, nullptr, nullptr, static_cast<BYTE*>(data), &size);
