@@ -3,7 +3,6 @@
 #include <io.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "client/capabilities.h"
 #include "client/send_road.h"
 #include "commands.h"
+#include "contract/driver_table.h"
 #include "contract/holder.h"
 #include "contract/numbers.h"
 #include "contract/store_contract.h"
@@ -139,20 +139,14 @@ bool PrinterExists(const std::string& name) {
   return true;
 }
 
-// The driver table the DLL reads: tevdrivers.txt beside it.
+// The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
-  std::vector<std::string> rows;
   HMODULE dll = GetModuleHandleA("tevapi64.dll");
   char path[MAX_PATH] = {};
-  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return rows;
+  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return {};
   std::string file = path;
-  file = file.substr(0, file.find_last_of("\\/") + 1) + "tevdrivers.txt";
-  std::ifstream in(file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
+  file = file.substr(0, file.find_last_of("\\/") + 1) + contract::kDriverTableFile;
+  return contract::ReadDriverTable(file).value_or(std::vector<std::string>{});
 }
 
 // Line types by their bit in TevGetLineType's set.
@@ -255,14 +249,13 @@ int RunPrinters(const Args& args) {
   }
   for (const InstalledPrinter& p : printers) {
     std::printf("%s\n  driver          %s\n", p.name.c_str(), p.driver.c_str());
-    int row = -1;
-    for (size_t i = 0; i < table.size() && row < 0; ++i)
-      if (!table[i].empty() && table[i] == p.driver) row = static_cast<int>(i);
+    const int row = contract::DriverRowOf(table, p.driver);
     if (TevCheckPrinterDriver(p.name.c_str()) != 1) {
       std::puts("  supported       no");
       continue;
     }
-    std::printf("  supported       yes, row %s of tevdrivers.txt\n", row >= 0 ? std::to_string(row).c_str() : "?");
+    std::printf("  supported       yes, row %s of %s\n", row >= 0 ? std::to_string(row).c_str() : "?",
+                contract::kDriverTableFile);
     int32_t set = 0;
     std::printf("  line types      %s\n",
                 TevGetLineType(p.name.c_str(), &set) == TEV_OK ? LineTypesOf(set).c_str() : "(not readable)");
