@@ -6,7 +6,11 @@
 #include "base/layout.h"
 #include "client/line_types.h"
 
-namespace tev::ticket {
+namespace tev::decoder {
+
+// Every field is read by its layout name.
+using namespace tev::layout;
+
 namespace {
 
 template <typename Part>
@@ -297,4 +301,4 @@ std::string FormatTicket(const DecodedTicket& t) {
   return out;
 }
 
-}  // namespace tev::ticket
+}  // namespace tev::decoder

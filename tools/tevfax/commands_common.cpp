@@ -21,13 +21,11 @@ int Complain(int code, const std::string& what) {
 int RunResult(const Args& args) {
   if (args.positional.size() != 2) return Complain(kExitUsage, "result takes HOST and FILE");
   SendResult r{};
-  r.Status = -1;  // a failure that writes no status leaves this
+  r.Status = tev::client::kStatusUntouched;
   const int32_t rc = TevGetSendResult(args.positional[0].c_str(), args.positional[1].c_str(), &r);
   if (rc != TEV_OK) {
-    const char* meaning = tev::client::FetchStatusText(r.Status);
-    if (!meaning) meaning = "the network could not be used";
-    return Complain(kExitRefused, "no result from " + args.positional[0] + ": status " + std::to_string(r.Status) +
-                                      ", " + meaning);
+    return Complain(kExitRefused,
+                    "no result from " + args.positional[0] + ": " + tev::client::FetchFailureText(r.Status));
   }
   std::printf("result file \"%s\" from %s\n", args.positional[1].c_str(), args.positional[0].c_str());
   std::printf("  Word14  %-10" PRIu32 " number in bytes 14-15 of the result file\n", r.Word14);

@@ -3,7 +3,6 @@
 #include <io.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "client/capabilities.h"
 #include "client/send_road.h"
 #include "commands.h"
+#include "contract/driver_table.h"
 #include "contract/holder.h"
 #include "contract/numbers.h"
 #include "contract/store_contract.h"
@@ -139,20 +139,14 @@ bool PrinterExists(const std::string& name) {
   return true;
 }
 
-// The driver table the DLL reads: tevdrivers.txt beside it.
+// The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
-  std::vector<std::string> rows;
   HMODULE dll = GetModuleHandleA("tevapi64.dll");
   char path[MAX_PATH] = {};
-  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return rows;
+  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return {};
   std::string file = path;
-  file = file.substr(0, file.find_last_of("\\/") + 1) + "tevdrivers.txt";
-  std::ifstream in(file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
+  file = file.substr(0, file.find_last_of("\\/") + 1) + contract::kDriverTableFile;
+  return contract::ReadDriverTable(file).value_or(std::vector<std::string>{});
 }
 
 // Line types by their bit in TevGetLineType's set.
@@ -167,12 +161,10 @@ std::string LineTypesOf(int32_t set) {
 
 // ---- the store ------------------------------------------------------------------
 
-std::string StorePath(const std::string& printer) { return std::string(contract::kStoreRoot) + printer; }
-
 StoreSnapshot ReadStore(const std::string& printer) {
   StoreSnapshot s;
   s.printer = printer;
-  Key key(StorePath(printer), KEY_QUERY_VALUE);
+  Key key(contract::PrinterStoreKey(printer), KEY_QUERY_VALUE);
   s.found = static_cast<bool>(key);
   if (!key) return s;
   s.version = key.Text(contract::kValueVersion);
@@ -258,14 +250,13 @@ int RunPrinters(const Args& args) {
   }
   for (const InstalledPrinter& p : printers) {
     std::printf("%s\n  driver          %s\n", p.name.c_str(), p.driver.c_str());
-    int row = -1;
-    for (size_t i = 0; i < table.size() && row < 0; ++i)
-      if (!table[i].empty() && table[i] == p.driver) row = static_cast<int>(i);
+    const int row = contract::DriverRowOf(table, p.driver);
     if (TevCheckPrinterDriver(p.name.c_str()) != 1) {
       std::puts("  supported       no");
       continue;
     }
-    std::printf("  supported       yes, row %s of tevdrivers.txt\n", row >= 0 ? std::to_string(row).c_str() : "?");
+    std::printf("  supported       yes, row %s of %s\n", row >= 0 ? std::to_string(row).c_str() : "?",
+                contract::kDriverTableFile);
     int32_t set = 0;
     std::printf("  line types      %s\n",
                 TevGetLineType(p.name.c_str(), &set) == TEV_OK ? LineTypesOf(set).c_str() : "(not readable)");
@@ -333,12 +324,12 @@ int RunSend(const Args& args) {
       return Complain(kExitRefused, std::string("lock: ") + TevResultName(rc) + " (" + TevResultText(rc) + ")");
     std::string why;
     std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
-    std::optional<tev::ticket::DecodedTicket> decoded;
-    if (published) decoded = tev::ticket::DecodeTicket(published->bytes, tev::ticket::TicketShape::kWhole, &why);
+    std::optional<tev::decoder::DecodedTicket> decoded;
+    if (published) decoded = tev::decoder::DecodeTicket(published->bytes, tev::decoder::TicketShape::kWhole, &why);
     const int32_t unlock = TevUnlock(ctx.get());
     if (!decoded) return Complain(kExitRefused, "the published ticket could not be read: " + why);
     std::printf("ticket \"%s\" (dry run: nothing printed)\n%s", published->title.c_str(),
-                tev::ticket::FormatTicket(*decoded).c_str());
+                tev::decoder::FormatTicket(*decoded).c_str());
     if (unlock != TEV_OK)
       return Complain(kExitRefused, std::string("unlock: ") + TevResultName(unlock) + " (" + TevResultText(unlock) + ")");
     return kExitOk;
@@ -386,7 +377,7 @@ int RunUnlock(const Args& args) {
   {
     NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
     if (!mutex.held()) return Complain(kExitRefused, "the printer's mutex is held by a stopped process; nothing changed");
-    Key key(StorePath(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
+    Key key(contract::PrinterStoreKey(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return Complain(kExitRefused, "the printer's store cannot be written");
     const StoreSnapshot now = ReadStore(printer);
     // An unreadable value is replaced by the number, whatever it was.
