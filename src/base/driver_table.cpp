@@ -2,7 +2,6 @@
 // admits: a printer's driver name matched against its rows.
 #include "base/driver_table.h"
 
-#include <fstream>
 #include <mutex>
 
 #include "base/store.h"
@@ -24,19 +23,15 @@ std::vector<std::string> LoadSupportedDriverTable() {
 
   char dir[os::kPathRoom];
   if (!os::LibraryDirectory(dir, sizeof dir)) return {};
-  const std::string path = std::string(dir) + kDriverTableFile;
+  const std::string path = std::string(dir) + contract::kDriverTableFile;
   uint64_t time = 0, size = 0;
   if (!os::FileTimeAndSize(path.c_str(), &time, &size)) return {};
 
   std::lock_guard<std::mutex> guard(lock);
   if (path == cached.path && time == cached.time && size == cached.size) return cached.rows;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::string bytes(contract::kMaxDriverTableBytes, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return {};
-  bytes.resize(static_cast<size_t>(file.gcount()));
-  cached = {path, time, size, ParseDriverTable(bytes)};
+  std::optional<std::vector<std::string>> rows = contract::ReadDriverTable(path);
+  if (!rows) return {};
+  cached = {path, time, size, std::move(*rows)};
   return cached.rows;
 }
 
@@ -61,11 +56,9 @@ DriverMatch MatchFaxDriver(const char* printer_name) {
 
   const PrinterDriverName driver = ReadPrinterDriverName(printer.get());
   if (!driver.name) return {};
-  std::vector<std::string> table = LoadSupportedDriverTable();
-  for (size_t row = 0; row < table.size(); ++row) {
-    if (table[row] == *driver.name) return {static_cast<int>(row), printer.release()};
-  }
-  return {};
+  const int row = contract::DriverRowOf(LoadSupportedDriverTable(), *driver.name);
+  if (row < 0) return {};
+  return {row, printer.release()};
 }
 
 int32_t CheckPrinterDriver(const char* printer_name) {

@@ -1,5 +1,5 @@
-// The supported-driver table: tevdrivers.txt beside the library, one fax
-// driver name per line, row 0 first; the row decides the driver family.
+// The supported-driver table beside the library (its rules are the
+// contract's, contract/driver_table.h) and which printers it admits.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,15 @@
 
 namespace tev {
 
-using contract::kDriverTableFile;
 using contract::kSupportedDriverRows;
 
 // Rows of the supported-driver table, from tevdrivers.txt beside the
 // library; empty when the file is missing or unreadable. The file is read
 // once and again only when its time or size changes.
 std::vector<std::string> LoadSupportedDriverTable();
-// How the file reads and what a row stands for are the contract's.
+// What a row stands for is the contract's: the tools that write a table row
+// for a family read it there.
 using contract::FamilyOfRow;
-using contract::ParseDriverTable;
 
 struct DriverMatch {
   int row = -1;                  // -1: no supported driver

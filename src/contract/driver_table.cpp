@@ -1,4 +1,7 @@
+// Reads the supported-driver table by the rules of driver_table.h.
 #include "contract/driver_table.h"
+
+#include <fstream>
 
 namespace tev::contract {
 
@@ -24,6 +27,25 @@ std::vector<std::string> ParseDriverTable(std::string_view bytes) {
     at = end;
   }
   return rows;
+}
+
+std::optional<std::vector<std::string>> ReadDriverTable(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  // 37 names of a few hundred characters at most: whatever lies beyond is no row.
+  constexpr size_t kMaxTableBytes = 64 * 1024;
+  std::string bytes(kMaxTableBytes, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (file.bad()) return std::nullopt;
+  bytes.resize(static_cast<size_t>(file.gcount()));
+  return ParseDriverTable(bytes);
+}
+
+int DriverRowOf(const std::vector<std::string>& rows, std::string_view driver) {
+  for (size_t row = 0; row < rows.size(); ++row) {
+    if (!rows[row].empty() && rows[row] == driver) return static_cast<int>(row);
+  }
+  return -1;
 }
 
 uint16_t FamilyOfRow(int row) {

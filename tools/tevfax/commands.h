@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "cli.h"
 
@@ -29,9 +28,7 @@ int RunDevPrinter(const Args& args);
 inline constexpr char kDevPrinterName[] = "TEV Development Fax";
 
 // tevdrivers.txt beside the tevapi64.dll this program runs with; empty when
-// that cannot be told. The rows of a table file, read by the library's rules;
-// *exists false when the file cannot be opened.
+// that cannot be told.
 std::string DriverTablePath();
-std::vector<std::string> ReadDriverTable(const std::string& path, bool* exists);
 
 }  // namespace tevfax

@@ -260,8 +260,9 @@ int Add(const Args& args, const std::string& printer) {
   }
   const std::string table = TableArgument(args);
   if (table.empty()) return Complain(kExitRefused, "devprinter: cannot tell where tevapi64.dll is (give --table)");
-  bool table_exists = false;
-  const std::vector<std::string> rows = ReadDriverTable(table, &table_exists);
+  const std::optional<std::vector<std::string>> read = contract::ReadDriverTable(table);
+  const bool table_exists = read.has_value();
+  const std::vector<std::string> rows = read.value_or(std::vector<std::string>{});
   const std::string port = args.Value("--output").value_or(TempFolder() + "tevfax-devprinter.prn");
   if (port.find_first_of("\\/:") == std::string::npos)
     return Complain(kExitUsage, "devprinter: --output takes a full path, not " + port);
@@ -360,8 +361,10 @@ int Remove(const Args& args, const std::string& printer) {
     else problem("the driver \"" + driver + "\" could not be removed (" + ErrorText(GetLastError()) + ")");
   }
 
-  bool exists = false;
-  const std::vector<std::string> rows = table.empty() ? std::vector<std::string>{} : ReadDriverTable(table, &exists);
+  const std::optional<std::vector<std::string>> read =
+      table.empty() ? std::nullopt : contract::ReadDriverTable(table);
+  const bool exists = read.has_value();
+  const std::vector<std::string> rows = read.value_or(std::vector<std::string>{});
   bool all_empty = false;
   const std::vector<std::string> left = RowsWithout(rows, driver, &all_empty);
   if (exists && left != rows) {
@@ -386,16 +389,6 @@ std::string DriverTablePath() {
   if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return {};
   std::string file = path;
   return file.substr(0, file.find_last_of("\\/") + 1) + contract::kDriverTableFile;
-}
-
-std::vector<std::string> ReadDriverTable(const std::string& path, bool* exists) {
-  std::ifstream in(path, std::ios::binary);
-  *exists = static_cast<bool>(in);
-  if (!in) return {};
-  std::string bytes(contract::kMaxDriverTableBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return contract::ParseDriverTable(bytes);
 }
 
 int RunDevPrinter(const Args& args) {
