@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/layout.h"
+#include "client/line_types.h"
 
 namespace tev::decoder {
 
@@ -270,7 +271,9 @@ std::string FormatHeader(const DecodedHeader& h) {
 std::string FormatRecord(size_t index, const DecodedRecord& r) {
   const std::string p = "Record[" + std::to_string(index) + "].";
   std::string out;
-  Line(out, p, "LineCode", std::to_string(r.LineCode) + " (line type " + std::to_string(r.LineType) + ")");
+  // The code, and the line type it stands for by name and in the job's numbers.
+  Line(out, p, "LineCode", std::to_string(r.LineCode) + " (" + tev::client::JobLineTypeName(r.LineType) +
+                               ", line type " + std::to_string(r.LineType) + ")");
   for (const auto& t : kRecordTexts) TextLine(out, p, t, r);
   AnomalyLines(out, p, r.anomalies);
   return out;

@@ -39,14 +39,25 @@ int RunResult(const Args& args) {
 }
 
 int RunCheck(const Args& args) {
-  if (args.positional.size() != 1) return Complain(kExitUsage, "check takes one NUMBER");
-  int32_t line = 1;
+  if (args.positional.size() != 1) return Complain(kExitUsage, "check takes one ADDRESS");
+  tev::client::LineChoice line{TEV_LINE_G3, tev::dialstr::LIBFAX_LINE_G3};
   if (auto v = args.Value("--line")) {
-    std::optional<int32_t> parsed = ParseLineType(*v);
-    if (!parsed) return Complain(kExitUsage, "--line: unknown line type \"" + *v + "\"");
+    std::optional<tev::client::LineChoice> parsed = tev::client::ParseLineType(*v);
+    if (!parsed)
+      return Complain(kExitUsage, "--line: unknown line type \"" + *v + "\" (" + tev::client::JobLineTypeNames() +
+                                      ", a dial-string library line such as g3_1, or 1-16)");
     line = *parsed;
   }
-  const CheckReport report = CheckNumber(args.positional[0], line);
+  const std::string& address = args.positional[0];
+  CheckReport report;
+  if (auto printer = args.Value("--printer")) {
+    if (!line.job_type)
+      return Complain(kExitUsage, "--line " + *args.Value("--line") +
+                                      ": a printer takes a job's line type, not a line of the dial-string library");
+    report = CheckOnPrinter(*printer, {address, args.Value("--to-name").value_or(""), line.job_type});
+  } else {
+    report = CheckDialStringOnly(address, line);
+  }
   std::fputs(report.text.c_str(), stdout);
   return report.ok ? kExitOk : kExitRefused;
 }

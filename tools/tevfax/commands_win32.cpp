@@ -146,8 +146,9 @@ std::vector<std::string> DriverTable() {
 // Line types by their bit in TevGetLineType's set.
 std::string LineTypesOf(int32_t set) {
   std::string out;
-  for (const LineTypeName& l : kLineTypeNames) {
-    if (static_cast<uint32_t>(set) & tev::client::LineTypeBit(l.type)) out += (out.empty() ? "" : " ") + std::string(l.name);
+  for (int32_t t = tev::client::kFirstJobLineType; t <= tev::client::kLastJobLineType; ++t) {
+    if (static_cast<uint32_t>(set) & tev::client::LineTypeBit(t))
+      out += (out.empty() ? "" : " ") + std::string(tev::client::JobLineTypeName(t));
   }
   return out.empty() ? "none" : out;
 }
@@ -262,12 +263,8 @@ int RunPrinters(const Args& args) {
       std::puts("  (no context could be opened for the rest)");
       continue;
     }
-    int32_t pin = 0;
-    const int32_t pin_rc = TevGetPincodeOption(ctx.get(), &pin);
-    const std::string pin_text = pin_rc != TEV_OK ? "no"
-                                 : pin ? "PinCodeOption " + std::to_string(pin)
-                                       : "no (PinCodeOption 0)";
-    std::printf("  PIN             %s\n", pin_text.c_str());
+    const tev::client::PinAnswer pin = tev::client::PinOf(ctx.get());
+    std::printf("  PIN             %s (PinCodeOption %d)\n", pin.takes_pin ? "yes" : "no", static_cast<int>(pin.option));
     const int max = tev::client::MaxDestinations(ctx.get());
     std::printf("  destinations    %s\n", max ? ("up to " + std::to_string(max)).c_str() : "(unknown)");
   }
@@ -312,7 +309,7 @@ int RunSend(const Args& args) {
       return Complain(kExitRefused, "\"" + printer + "\" does not run a supported fax driver");
     return Complain(kExitRefused, "\"" + printer + "\" could not be opened");
   }
-  std::optional<Refusal> refused = ApplyJob(ctx.get(), *job);
+  std::optional<Refusal> refused = ApplyJob(ctx.get(), printer.c_str(), *job);
   job->auth_password.assign(job->auth_password.size(), '\0');
   if (refused) return Complain(kExitRefused, "refused " + DescribeRefusal(*refused));
 

@@ -343,7 +343,7 @@ TEST(TicketDecoder, PrintsEveryFieldAndHidesSecrets) {
            "Header.CoverKind: 3\n",
            "Header.CoverRcpt4: \"\"\n",
            "Header.RecordCount: 1\n",
-           "Record[0].LineCode: 2 (line type 10)\n",
+           "Record[0].LineCode: 2 (mail, line type 10)\n",
            "Record[0].Address: \"ops@example.com\"\n",
            "Record[0].RcptTag: \"a\\\"b\\\\\\x01\\xE9\"\n",
            "Options.Flags: 0x40000400 (MailDestination, other bits 0x40000000)\n",
