@@ -160,12 +160,13 @@ bool TraceReadUserText(const char* key, const char* value, char* buf, uint32_t s
 // 0, never a fault.
 size_t TraceCopyReadable(const void* src, void* dst, size_t size);
 // Appends size bytes to the file (created when missing) with one write,
-// opened for this write only and shared with every other writer, reader
-// and rename; *file_size is the size after it. False when nothing was
-// written.
-bool TraceAppend(const char* path, const void* data, uint32_t size, uint64_t* file_size);
-// Renames from to to, replacing to.
-bool TraceRotate(const char* from, const char* to);
+// under the named mutex lock_name, waited for at most wait_ms (every writer
+// of the file takes the same one: not every file system appends atomically).
+// The file is opened for this write only, shared with readers. When it has
+// reached `limit` bytes it then becomes `older`, replacing that one. False
+// when nothing was written.
+bool TraceAppend(const char* path, const char* lock_name, uint32_t wait_ms, const void* data, uint32_t size,
+                 uint64_t limit, const char* older);
 
 // ---- Network text ------------------------------------------------------------
 // IPv6 text to its 16 bytes; false when the text is no IPv6 address.

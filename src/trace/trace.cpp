@@ -25,9 +25,27 @@ std::atomic<uint64_t> next_check{0};
 std::atomic<bool> on{false};
 std::atomic<int64_t> dropped{0};
 std::atomic<uint64_t> file_limit{contract::kTraceFileLimit};
-// The file, as the last check found it; copied out under the lock.
+// The file, as the last check found it, and the name of the mutex that its
+// writers share; copied out under the lock.
 std::mutex path_lock;
 char path[os::kPathRoom] = {};
+char lock_name[64] = {};
+
+// How long a write waits for the other writers of the file; after that its
+// lines are dropped (and counted), so a stopped writer stops no one.
+constexpr uint32_t kWriteWaitMs = 200;
+
+// The writers' mutex: named after the file, whatever the case of its path.
+void LockNameFor(const char* file, char (&out)[64]) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char* p = file; *p; ++p) {
+    char c = *p;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == '/') c = '\\';
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  std::snprintf(out, sizeof out, "Local\\tevapi64.trace.%016llx", static_cast<unsigned long long>(hash));
+}
 
 thread_local Frame* current_frame = nullptr;
 
@@ -48,25 +66,19 @@ void Recheck() {
   ReadSetting(found);
   // Room for the older file's name beside it, or no trace at all.
   if (std::strlen(found) + sizeof contract::kTraceOlderSuffix > sizeof found) found[0] = '\0';
+  char lock[64] = {};
+  if (found[0]) LockNameFor(found, lock);
   std::lock_guard<std::mutex> guard(path_lock);
   std::memcpy(path, found, sizeof path);
+  std::memcpy(lock_name, lock, sizeof lock_name);
   on.store(found[0] != '\0', std::memory_order_relaxed);
 }
 
-bool CurrentPath(char (&out)[os::kPathRoom]) {
+bool CurrentPath(char (&out)[os::kPathRoom], char (&lock)[64]) {
   std::lock_guard<std::mutex> guard(path_lock);
   std::memcpy(out, path, sizeof out);
+  std::memcpy(lock, lock_name, sizeof lock);
   return out[0] != '\0';
-}
-
-void Rotate(const char* file) {
-  // Another process may have rotated just now: only a file still over the
-  // limit moves, so the older file is not replaced by a young one.
-  uint64_t time = 0, size = 0;
-  if (!os::FileTimeAndSize(file, &time, &size) || size < file_limit.load(std::memory_order_relaxed)) return;
-  char older[os::kPathRoom];
-  std::snprintf(older, sizeof older, "%s%s", file, contract::kTraceOlderSuffix);
-  os::TraceRotate(file, older);
 }
 
 }  // namespace
@@ -81,13 +93,13 @@ bool On() {
 
 void WriteBlock(const char* data, size_t size, int64_t lines) {
   char file[os::kPathRoom];
-  if (!CurrentPath(file)) return;
-  uint64_t file_size = 0;
-  if (!os::TraceAppend(file, data, static_cast<uint32_t>(size), &file_size)) {
+  char lock_name[64];
+  if (!CurrentPath(file, lock_name)) return;
+  char older[os::kPathRoom];
+  std::snprintf(older, sizeof older, "%s%s", file, contract::kTraceOlderSuffix);
+  if (!os::TraceAppend(file, lock_name, kWriteWaitMs, data, static_cast<uint32_t>(size),
+                       file_limit.load(std::memory_order_relaxed), older))
     dropped.fetch_add(lines, std::memory_order_relaxed);
-    return;
-  }
-  if (file_size >= file_limit.load(std::memory_order_relaxed)) Rotate(file);
 }
 
 int64_t AddDroppedCount(Line& line) {

@@ -58,22 +58,19 @@ size_t TraceCopyReadable(const void* src, void* dst, size_t size) {
   return size;
 }
 
-bool TraceAppend(const char* path, const void* data, uint32_t size, uint64_t* file_size) {
+// One process on the host: the append itself is atomic, no lock is needed.
+bool TraceAppend(const char* path, const char*, uint32_t, const void* data, uint32_t size, uint64_t limit,
+                 const char* older) {
   const uint32_t keep = LastError();
-  const int fd = ::open(HostPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const std::string file = HostPath(path);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool ok = ::write(fd, data, size) == static_cast<ssize_t>(size);
-  if (file_size) {
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    *file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
-  }
+  const off_t end = ::lseek(fd, 0, SEEK_END);
   ::close(fd);
+  if (end >= 0 && static_cast<uint64_t>(end) >= limit) std::rename(file.c_str(), HostPath(older).c_str());
   SetLastError(keep);
   return ok;
-}
-
-bool TraceRotate(const char* from, const char* to) {
-  return std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
 }
 
 }  // namespace tev::os

@@ -84,25 +84,31 @@ size_t TraceCopyReadable(const void* src, void* dst, size_t size) {
   return copied;
 }
 
-bool TraceAppend(const char* path, const void* data, uint32_t size, uint64_t* file_size) {
+bool TraceAppend(const char* path, const char* lock_name, uint32_t wait_ms, const void* data, uint32_t size,
+                 uint64_t limit, const char* older) {
   KeepLastError keep;
-  // Append access alone: every write goes to the end of the file as one
-  // piece, whichever process or thread makes it.
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, lock_name);
+  if (!mutex) return false;
+  const DWORD waited = ::WaitForSingleObject(mutex, wait_ms);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return false;
+  }
   HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = ::WriteFile(file, data, size, &written, nullptr) && written == size;
-  LARGE_INTEGER end;
-  if (file_size) *file_size = ::GetFileSizeEx(file, &end) ? static_cast<uint64_t>(end.QuadPart) : 0;
-  ::CloseHandle(file);
+  bool ok = false;
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    ok = ::WriteFile(file, data, size, &written, nullptr) && written == size;
+    LARGE_INTEGER end;
+    const bool full = ::GetFileSizeEx(file, &end) && static_cast<uint64_t>(end.QuadPart) >= limit;
+    ::CloseHandle(file);
+    if (full) ::MoveFileExA(path, older, MOVEFILE_REPLACE_EXISTING);
+  }
+  ::ReleaseMutex(mutex);
+  ::CloseHandle(mutex);
   return ok;
-}
-
-bool TraceRotate(const char* from, const char* to) {
-  KeepLastError keep;
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 }  // namespace tev::os
