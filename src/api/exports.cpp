@@ -44,83 +44,85 @@ void WriteApiStatus(int16_t* major, int16_t* minor) {
 
 }  // namespace
 
-#define TEV_BOTH(call) Dispatch(h, [&] { return legacy::call; }, [&] { return printer::call; })
-#define TEV_PRINTER(call) DispatchPrinter(h, [&] { return printer::call; })
+// The printer context's implementation of a call lives in the layer named
+// first: job (open, close, lock, dialog, tracking) or ticket (the setters).
+#define TEV_BOTH(layer, call) Dispatch(h, [&] { return legacy::call; }, [&] { return layer::call; })
+#define TEV_PRINTER(layer, call) DispatchPrinter(h, [&] { return layer::call; })
 
 extern "C" {
 
 TevHandle TEVCALL TevOpen(void* a, void* b) { return TEV_TRACED(Handle, OpenForDefaultPrinter(), a, b); }
 TevHandle TEVCALL TevOpenEx(const char* p) { return TEV_TRACED(Handle, OpenPrinterContext(p), p); }
 
-int32_t TEVCALL TevClose(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(Close(h)), h); }
-int32_t TEVCALL TevLock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(Lock(h)), h); }
-int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(Unlock(h)), h); }
-int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(ForcedUnlock(h)), h); }
-int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(StartMultiJob(h)), h); }
+int32_t TEVCALL TevClose(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Close(h)), h); }
+int32_t TEVCALL TevLock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Lock(h)), h); }
+int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Unlock(h)), h); }
+int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, ForcedUnlock(h)), h); }
+int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, StartMultiJob(h)), h); }
 int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel) {
-  return TEV_TRACED(Code, TEV_PRINTER(EndMultiJob(h, cancel)), h, cancel);
+  return TEV_TRACED(Code, TEV_PRINTER(job, EndMultiJob(h, cancel)), h, cancel);
 }
-int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(ShowFAXUI(h)), h); }
+int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, ShowFAXUI(h)), h); }
 
-int32_t TEVCALL TevHowToSend(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(HowToSend(h, v)), h, v); }
-int32_t TEVCALL TevCompress(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(Compress(h, v)), h, v); }
-int32_t TEVCALL TevResolution(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(Resolution(h, v)), h, v); }
-int32_t TEVCALL TevTTI(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(TTI(h, v)), h, v); }
-int32_t TEVCALL TevLineType(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(LineType(h, v)), h, v); }
-int32_t TEVCALL TevDuplicate(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(Duplicate(h, v)), h, v); }
+int32_t TEVCALL TevHowToSend(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, HowToSend(h, v)), h, v); }
+int32_t TEVCALL TevCompress(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, Compress(h, v)), h, v); }
+int32_t TEVCALL TevResolution(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, Resolution(h, v)), h, v); }
+int32_t TEVCALL TevTTI(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, TTI(h, v)), h, v); }
+int32_t TEVCALL TevLineType(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, LineType(h, v)), h, v); }
+int32_t TEVCALL TevDuplicate(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, Duplicate(h, v)), h, v); }
 int32_t TEVCALL TevStartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
-  return TEV_TRACED(Code, TEV_BOTH(StartTime(h, mode, hhmm)), h, mode, hhmm);
+  return TEV_TRACED(Code, TEV_BOTH(ticket, StartTime(h, mode, hhmm)), h, mode, hhmm);
 }
 int32_t TEVCALL TevSender(TevHandle h, uint32_t count, const char* list) {
-  return TEV_TRACED(Code, TEV_BOTH(Sender(h, count, list)), h, count, list);
+  return TEV_TRACED(Code, TEV_BOTH(ticket, Sender(h, count, list)), h, count, list);
 }
 int32_t TEVCALL TevSenderIndiv(TevHandle h, TevDestination* d, const TevRecipientNames* n) {
-  return TEV_TRACED(Code, TEV_PRINTER(SenderIndiv(h, d, n)), h, static_cast<const TevDestination*>(d), n);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SenderIndiv(h, d, n)), h, static_cast<const TevDestination*>(d), n);
 }
 
 int32_t TEVCALL TevCoverPage(TevHandle h, int32_t type, int32_t on) {
-  return TEV_TRACED(Code, TEV_PRINTER(CoverPage(h, type, on)), h, type, on);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPage(h, type, on)), h, type, on);
 }
 int32_t TEVCALL TevCoverPageTo(TevHandle h, const TevCoverRecipient* r) {
-  return TEV_TRACED(Code, TEV_PRINTER(CoverPageTo(h, r)), h, r);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPageTo(h, r)), h, r);
 }
 int32_t TEVCALL TevCoverPageFrom(TevHandle h, const TevCoverSender* s) {
-  return TEV_TRACED(Code, TEV_PRINTER(CoverPageFrom(h, s)), h, s);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPageFrom(h, s)), h, s);
 }
 int32_t TEVCALL TevCoverPageMessage(TevHandle h, const char* m) {
-  return TEV_TRACED(Code, TEV_PRINTER(CoverPageMessage(h, m)), h, m);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPageMessage(h, m)), h, m);
 }
-int32_t TEVCALL TevUserCode(TevHandle h, const char* c) { return TEV_TRACED(Code, TEV_PRINTER(UserCode(h, c)), h, c); }
-int32_t TEVCALL TevUserID(TevHandle h, const char* id) { return TEV_TRACED(Code, TEV_PRINTER(UserID(h, id)), h, id); }
+int32_t TEVCALL TevUserCode(TevHandle h, const char* c) { return TEV_TRACED(Code, TEV_PRINTER(ticket, UserCode(h, c)), h, c); }
+int32_t TEVCALL TevUserID(TevHandle h, const char* id) { return TEV_TRACED(Code, TEV_PRINTER(ticket, UserID(h, id)), h, id); }
 int32_t TEVCALL TevDocumentBox(TevHandle h, const TevDocumentBoxInfo* b) {
-  return TEV_TRACED(Code, TEV_PRINTER(DocumentBox(h, b)), h, b);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, DocumentBox(h, b)), h, b);
 }
 int32_t TEVCALL TevSpecifyCoverPage(TevHandle h, const char* p) {
-  return TEV_TRACED(Code, TEV_PRINTER(SpecifyCoverPage(h, p)), h, p);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SpecifyCoverPage(h, p)), h, p);
 }
 int32_t TEVCALL TevSaveAsFile(TevHandle h, uint16_t mode, const char* p, uint16_t on) {
-  return TEV_TRACED(Code, TEV_PRINTER(SaveAsFile(h, mode, p, on)), h, mode, p, on);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SaveAsFile(h, mode, p, on)), h, mode, p, on);
 }
 int32_t TEVCALL TevSetAuthInfo(TevHandle h, const char* u, const char* p) {
-  return TEV_TRACED(Code, TEV_PRINTER(SetAuthInfo(h, u, p)), h, u, SecretText{p});
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SetAuthInfo(h, u, p)), h, u, SecretText{p});
 }
 int32_t TEVCALL TevMailNotification(TevHandle h, uint32_t f, const char* a) {
-  return TEV_TRACED(Code, TEV_PRINTER(MailNotification(h, f, a)), h, f, a);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, MailNotification(h, f, a)), h, f, a);
 }
 int32_t TEVCALL TevSetSenderInfo(TevHandle h, const char* a, const char* c) {
-  return TEV_TRACED(Code, TEV_PRINTER(SetSenderInfo(h, a, c)), h, a, c);
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SetSenderInfo(h, a, c)), h, a, c);
 }
 int32_t TEVCALL TevSetPincode(TevHandle h, const char* pin) {
-  return TEV_TRACED(Code, TEV_PRINTER(SetPincode(h, pin)), h, SecretText{pin});
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SetPincode(h, pin)), h, SecretText{pin});
 }
 int32_t TEVCALL TevGetPincodeOption(TevHandle h, int32_t* o) {
-  return TEV_TRACED(Code, TEV_PRINTER(GetPincodeOption(h, o)), h, Out<int32_t>{o});
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, GetPincodeOption(h, o)), h, Out<int32_t>{o});
 }
 int32_t TEVCALL TevGetTrackID(TevHandle h, char* b, int32_t n) {
-  return TEV_TRACED(Code, TEV_PRINTER(GetTrackID(h, b, n)), h, OutText{b, n}, n);
+  return TEV_TRACED(Code, TEV_PRINTER(job, GetTrackID(h, b, n)), h, OutText{b, n}, n);
 }
 int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* b, uint32_t n) {
-  return TEV_TRACED(Code, TEV_PRINTER(GetPrinterAddress(h, b, n)), h, OutText{b, n}, n);
+  return TEV_TRACED(Code, TEV_PRINTER(job, GetPrinterAddress(h, b, n)), h, OutText{b, n}, n);
 }
 
 int32_t TEVCALL TevCheckPrinterDriver(const char* p) { return TEV_TRACED(Truth, CheckPrinterDriver(p), p); }

@@ -59,10 +59,13 @@ Line& Line::Number(int64_t n) { return Format("%lld", static_cast<long long>(n))
 Line& Line::Hex(uint64_t n) { return Format("0x%llx", static_cast<unsigned long long>(n)); }
 Line& Line::Pointer(const void* p) { return p ? Hex(reinterpret_cast<uintptr_t>(p)) : Add("null"); }
 
-Line& Line::Field(const char* field, size_t size) {
+Line& Line::Field(const char* field, size_t size) { return Quoted(field, size, true); }
+
+Line& Line::Quoted(const char* field, size_t size, bool size_is_end) {
   char copy[kTextShown];
   bool ended = false;
   const size_t n = Measure(field, size, copy, sizeof copy, &ended);
+  ended = ended || (size_is_end && n == size);
   Add("\"");
   for (size_t i = 0; i < n && i < kTextShown; ++i) {
     const unsigned char c = static_cast<unsigned char>(copy[i]);
@@ -84,17 +87,20 @@ Line& Line::Field(const char* field, size_t size) {
   return *this;
 }
 
-Line& Line::Text(const char* text) { return text ? Field(text, kTextMeasured) : Add("null"); }
+Line& Line::Text(const char* text) { return text ? Quoted(text, kTextMeasured, false) : Add("null"); }
 
-Line& Line::SecretField(const char* field, size_t size) {
+Line& Line::SecretField(const char* field, size_t size) { return Secret(field, size, true); }
+
+Line& Line::Secret(const char* field, size_t size, bool size_is_end) {
   char copy[1];
   bool ended = false;
   const size_t n = Measure(field, size, copy, 0, &ended);
+  ended = ended || (size_is_end && n == size);
   if (n == 0) return Add("(empty)");
   return Format(ended ? "(set, %llu characters)" : "(set, more than %llu characters)", static_cast<unsigned long long>(n));
 }
 
-Line& Line::Secret(const char* text) { return text ? SecretField(text, kTextMeasured) : Add("null"); }
+Line& Line::Secret(const char* text) { return text ? Secret(text, kTextMeasured, false) : Add("null"); }
 
 Line& Line::Stamp() {
   const os::TraceTime t = os::TraceLocalTime();

@@ -39,6 +39,11 @@ class Line {
   void End();
 
  private:
+  // A text measured no further than size; size_is_end: a text that fills
+  // it is whole (a field), else it is longer than shown.
+  Line& Quoted(const char* text, size_t size, bool size_is_end);
+  Line& Secret(const char* text, size_t size, bool size_is_end);
+
   char* buf_;
   size_t room_;
   size_t size_ = 0;

@@ -162,8 +162,20 @@ void PrintersAndCheck() {
   WT_CHECK(Contains(good.out, "OK"));
   Run bad = Tevfax("check 0123X45");
   WT_CHECK_EQ(bad.exit, 1);
-  if (!WT_CHECK(Contains(bad.out, "  0123X45\n      ^ at character 5"))) std::printf("# %s\n", bad.out.c_str());
-  WT_CHECK(Contains(bad.out, "FAX_"));
+  if (!WT_CHECK(Contains(bad.out, "FAX_INVALID_DATA at character 5: a character that does not belong where it stands\n"
+                                  "  0123X45\n      ^\n")))
+    std::printf("# %s\n", bad.out.c_str());
+  WT_CHECK(Contains(bad.out, "the dial string only"));
+
+  // A sub-address: check with the printer, send and the automation's road agree.
+  Run checked = Tevfax("check --printer " + Quoted(kFaxF1) + " 0301234S11");
+  Run sent = Tevfax("send " + Quoted(kFaxF1) + " --to 0301234S11 --to-name Sales --dry-run");
+  WT_CHECK_EQ(checked.exit, 0);
+  if (!WT_CHECK_EQ(sent.exit, 0)) std::printf("# %s\n", sent.out.c_str());
+  WT_CHECK(Contains(sent.out, "0301234S11"));
+  // The PIN answer is the automation's Printer.Pin: family 5 takes a PIN.
+  WT_CHECK(Contains(printers.out, std::string(kFaxF5) + "\n  driver ") &&
+           Contains(printers.out.substr(printers.out.find(std::string(kFaxF5) + "\n")), "PIN             yes"));
 }
 
 void SendReachesThePort() {
@@ -201,7 +213,7 @@ void SendReachesThePort() {
     const char* says;
   } refusals[] = {
       {"--line sip", "refused --line: TEV_ERR_PARAM"},
-      {"--to 12X34", "refused --to: TEV_ERR_DESTINATION"},
+      {"--to 12X34", "refused --to 2: \"12X34\" as g3 (line type 1): FAX_INVALID_DATA at character 3"},
       {"--at 2460", "refused --at: TEV_ERR_PARAM"},
   };
   for (const auto& r : refusals) {
