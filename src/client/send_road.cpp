@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "client/text_layout.h"
+#include "platform/unique.h"
 #include "tevapi_text.h"
 
 namespace tev::client {
@@ -34,27 +34,10 @@ struct Failure {
 
 // ---- owners ---------------------------------------------------------------------
 
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-struct DcDeleter {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-struct GdiDeleter {
-  void operator()(HGDIOBJ o) const { DeleteObject(o); }
-};
-using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
-
-struct PrinterCloser {
-  void operator()(HANDLE h) const { ClosePrinter(h); }
-};
-using UniquePrinter = std::unique_ptr<void, PrinterCloser>;
+using UniqueHandle = os::UniqueOf<HANDLE, CloseHandle>;
+using UniqueDc = os::UniqueOf<HDC, DeleteDC>;
+using UniqueFont = os::UniqueOf<HFONT, DeleteObject>;
+using UniquePrinter = os::UniqueOf<HANDLE, ClosePrinter>;
 
 // COM for ShellExecuteEx's sake; a caller that has its own apartment keeps it.
 class ComScope {
@@ -81,12 +64,13 @@ const wchar_t* BaseName(const wchar_t* path) {
 
 // The file's bytes; an empty file is refused, nothing would be sent.
 bool ReadWholeFile(const wchar_t* path, std::string& bytes, Failure& failure) {
-  UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
+  const HANDLE opened = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
     failure = {SendStep::ReadFile, GetLastError()};
     return false;
   }
+  UniqueHandle file(opened);
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) {
     failure = {SendStep::ReadFile, GetLastError()};
@@ -248,13 +232,9 @@ bool WaitForProgram(HANDLE process, ULONGLONG deadline, Failure& failure) {
 // its job has reached the spooler.
 bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeout_ms, Failure& failure) {
   UniquePrinter queue;
-  {
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(const_cast<char*>(printer), &h, nullptr)) {
-      failure = {SendStep::Print, GetLastError()};
-      return false;
-    }
-    queue.reset(h);
+  if (!OpenPrinterA(const_cast<char*>(printer), queue.put(), nullptr)) {
+    failure = {SendStep::Print, GetLastError()};
+    return false;
   }
   std::vector<std::pair<DWORD, DWORD>> jobs;
   const bool queue_readable = JobIds(queue.get(), jobs);
