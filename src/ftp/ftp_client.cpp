@@ -93,10 +93,11 @@ bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   return usable;
 }
 
-bool ResolveDevice(const char* host, os::Ipv4* device) {
+// A name is looked up within wait_ms; an address is read as it stands.
+bool ResolveDevice(const char* host, os::Ipv4* device, uint32_t wait_ms) {
   char first = host[0];
   bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-  if (letter) return os::ResolveHostName(host, device);
+  if (letter) return wait_ms > 0 && os::ResolveHostName(host, device, wait_ms);
   return ParseDottedIpv4(host, device);
 }
 
@@ -284,9 +285,10 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   const FtpTimeouts timeouts = GetFtpTimeouts();
   const Clock::time_point deadline = Until(timeouts.fetch_ms, Clock::time_point::max());
 
-  // The device: reachable, and greeting with a code below 400.
+  // The device: its name looked up and its connection made, each within
+  // the connect time-out, and greeting with a code below 400.
   os::Ipv4 device;
-  if (!ResolveDevice(host, &device)) return kStatusUnreachable;
+  if (!ResolveDevice(host, &device, WaitFor(timeouts.connect_ms, deadline))) return kStatusUnreachable;
   Control control;
   control.timeout_ms = timeouts.reply_ms;
   control.deadline = deadline;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <optional>
 #include <cstring>
@@ -534,6 +536,33 @@ TEST_F(FetchTest, ConnectThatNeverCompletesTimesOut) {
   for (int s : fillers) close(s);
   close(listener);
   if (!stalls) GTEST_SKIP() << "this machine completes every handshake; no stalled connect to time out";
+}
+
+// A name the system never answers for ends the fetch like an unreachable
+// device, within the connect time-out and never past the fetch's deadline.
+TEST_F(FetchTest, LookupThatNeverAnswersEndsByTheDeadline) {
+  struct Case {
+    const char* shows;
+    tev::FtpTimeouts timeouts;
+    uint32_t wait;  // what the lookup may take
+  } cases[] = {
+      {"the connect time-out first", {300, 1000, 1000, 30000, 60000}, 300},
+      {"the fetch's deadline first", {60000, 60000, 60000, 60000, 400}, 400},
+  };
+  for (const Case& c : cases) {
+    net::Reset();
+    net::NeverAnswer("silent-device");
+    tev::SetFtpTimeouts(c.timeouts);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectFetch("silent-device", "r0001.dat", TEV_SEND_STATUS_UNREACHABLE, {}, c.shows);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(net::LookupWaits().size(), 1u) << c.shows;
+    EXPECT_LE(net::LookupWaits()[0], c.wait) << c.shows;
+    EXPECT_GE(net::LookupWaits()[0], c.wait - 50) << c.shows;
+    EXPECT_LT(took, std::chrono::milliseconds(c.wait + 2000)) << c.shows;
+    EXPECT_TRUE(net::Connects().empty()) << c.shows;
+    EXPECT_EQ(net::LiveStarts(), 0) << c.shows;
+  }
 }
 
 TEST_F(FetchTest, SeamFailuresEndTheFetchWithTheStatusOfTheirStep) {
