@@ -68,7 +68,7 @@ const OptionRule kJobOptions[] = {
     {"--to-line", "TYPE", true, "the line type of the --to before it (default: --line)"},
     {"--line", "TYPE", false, "the destinations' line type (default g3): g3 g4 g3_2 g3_3 ext_auto g3_auto ig3 ext "
                               "mail sip h323 machine machine_mail machine_3 mail_2, in any case, - or _, or 1-16"},
-    {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3)"},
+    {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3); only legacy drivers receive it"},
     {"--at", "HHMM", false, "send at this time of day (0000-2359) instead of at once"},
     {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},
     {"--message", "TEXT", false, "the cover page's message"},
