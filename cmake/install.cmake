@@ -1,7 +1,8 @@
 # cmake --install <build/win> --prefix <dir> lays out the developer's kit:
 #   bin/                the DLL, the tools, tevdrivers.example.txt
 #   lib/                tevapi64.lib (import library for MinGW and MSVC-style
-#                       linkers) and tevapi64.def
+#                       linkers), tevapi64.def and libtevdialstr.a (the
+#                       dial-string check for C programs, tevdialstr.h)
 #   lib/cmake/tevapi/   the package config: find_package(tevapi), tevapi::tevapi
 #   include/ docs/ examples/ LICENSE NOTICE
 # Only the product build installs anything.
@@ -19,7 +20,9 @@ endforeach()
 # Made-up driver names: an installer writes the real table (docs/api/installing.md).
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/package/tevdrivers.example.txt DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/tevapi64.def DESTINATION lib)
-install(FILES ${CMAKE_SOURCE_DIR}/include/tevapi.h ${CMAKE_SOURCE_DIR}/include/tevapi_text.h DESTINATION include)
+install(TARGETS tevdialstr ARCHIVE DESTINATION lib)
+install(FILES ${CMAKE_SOURCE_DIR}/include/tevapi.h ${CMAKE_SOURCE_DIR}/include/tevapi_text.h
+        ${CMAKE_SOURCE_DIR}/include/tevdialstr.h DESTINATION include)
 
 set(_config_dir lib/cmake/tevapi)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/tevapiConfigVersion.cmake
