@@ -11,6 +11,7 @@
 
 #include "platform/os.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -222,10 +223,12 @@ int ReadReply(Control& control) {
 }
 
 int SendCommand(Control& control, const char* line) {
-  if (!os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
-                      WaitFor(control.timeout_ms, control.deadline)))
-    return kReplyFailed;
-  return ReadReply(control);
+  const int code = os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
+                                  WaitFor(control.timeout_ms, control.deadline))
+                       ? ReadReply(control)
+                       : kReplyFailed;
+  trace::FtpExchange(line, code, control.reader.line());
+  return code;
 }
 
 bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument) {
@@ -298,7 +301,9 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   if (port == 0) port = kDefaultPort;
   if (!os::SocketConnect(control.socket.get(), device, port, WaitFor(timeouts.connect_ms, deadline)))
     return kStatusUnreachable;
-  if (ReadReply(control) >= 400) return kStatusUnreachable;
+  const int greeting = ReadReply(control);
+  trace::FtpExchange(nullptr, greeting, control.reader.line());
+  if (greeting >= 400) return kStatusUnreachable;
 
   if (!LogIn(control)) return kStatusLogin;
 

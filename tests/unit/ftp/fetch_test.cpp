@@ -25,6 +25,7 @@
 #include "platform/sim/sim_net.h"
 #include "servers.h"
 #include "support/fixture.h"
+#include "support/trace_file.h"
 
 namespace {
 
@@ -213,6 +214,25 @@ TEST_F(FetchTest, RealServerDeliversTheFileWithExactlyTheSixCommands) {
   EXPECT_EQ(log[3], "TYPE I");
   EXPECT_TRUE(log[4].starts_with("PORT 127,0,0,1,")) << log[4];
   EXPECT_EQ(log[5], "RETR r0001.dat");
+}
+
+TEST_F(FetchTest, TheTraceShowsTheDialogueButNeverThePassword) {
+  UseRealDevice();
+  real_->WriteResultFile("r0001.dat", KnownResultFile());
+  const std::string path = tevtest::TraceToFile();
+  ExpectFetch(kHost, "r0001.dat", 0, KnownSendResult(), "known file");
+  const std::string text = tevtest::ReadFile(path);
+  tevtest::TraceOff();
+  std::vector<std::string> moments;
+  for (const std::string& line : tevtest::Lines(text))
+    if (std::string rest = tevtest::AfterStamp(line); rest.starts_with("  | ftp ")) moments.push_back(rest.substr(8));
+  ASSERT_EQ(moments.size(), 7u) << text;
+  EXPECT_TRUE(moments[0].starts_with("greeting -> 220 ")) << moments[0];
+  EXPECT_TRUE(moments[1].starts_with("\"USER printctrl\" -> 331 ")) << moments[1];
+  EXPECT_TRUE(moments[2].starts_with("PASS (set, 7 characters) -> 230 ")) << moments[2];
+  EXPECT_TRUE(moments[6].starts_with("\"RETR r0001.dat\" -> 125 ")) << moments[6];
+  EXPECT_EQ(text.find("mobrilt"), std::string::npos) << text;
+  EXPECT_NE(text.find("TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", -> {status 0,"), std::string::npos) << text;
 }
 
 TEST_F(FetchTest, RealServerFiles) {
