@@ -207,6 +207,42 @@ void TheSwitch() {
   SetSetting(nullptr);
 }
 
+// tevfax beside this program: its exit code, and what it printed in *out.
+int Tevfax(const std::string& args, std::string* out) {
+  const std::string out_path = TempFile("tevfax.out");
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE file = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  Child c = StartProgram("\"" + ProgramDirectory() + "tevfax.exe\" " + args, file, file);
+  CloseHandle(file);
+  const int rc = WaitChild(c);
+  *out = Read(out_path);
+  DeleteFileA(out_path.c_str());
+  return rc;
+}
+
+void TevfaxSwitchesIt() {
+  Group("tevfax trace");
+  const std::string path = TempFile("tevfax.txt");
+  DeleteFileA(path.c_str());
+  std::string out;
+  WT_CHECK_EQ(Tevfax("trace on \"" + path + "\"", &out), 0);
+  WT_CHECK(out.find("trace on: " + path) != std::string::npos);
+  WT_CHECK_TEXT(UserString(kSettingKey, kSettingValue), path.c_str());
+  WT_CHECK_EQ(Tevfax("trace status", &out), 0);
+  WT_CHECK(out.find("trace on: " + path) != std::string::npos);
+  WT_CHECK_EQ(RunWithEnvironment(nullptr, "job"), 0);
+  WT_CHECK_EQ(Tevfax("trace show", &out), 0);
+  WT_CHECK(out.find("TevLock(") != std::string::npos && out.find("TEV_ERR_LOCKED (10)") != std::string::npos);
+  WT_CHECK_EQ(Tevfax("trace off", &out), 0);
+  WT_CHECK_TEXT(UserString(kSettingKey, kSettingValue), "");
+  WT_CHECK_EQ(Tevfax("trace status", &out), 0);
+  WT_CHECK(out.starts_with("trace off"));
+  WT_CHECK_EQ(Tevfax("trace show", &out), 1);
+  WT_CHECK_EQ(Tevfax("trace sideways", &out), 2);
+  DeleteFileA(path.c_str());
+  SetSetting(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +256,7 @@ int main(int argc, char** argv) {
   TwoProcessesOneFile();
   UnwritableFile();
   TheSwitch();
+  TevfaxSwitchesIt();
   DeletePrinterValue(kFaxF5, "SecureFlag");
   return Finish();
 }

@@ -22,5 +22,6 @@ int RunUnlock(const Args& args);
 int RunResetLegacy(const Args& args);
 int RunResult(const Args& args);
 int RunCheck(const Args& args);
+int RunTrace(const Args& args);  // trace.cpp
 
 }  // namespace tevfax
