@@ -250,7 +250,8 @@ TEST(TraceLine, ArgumentsAreWrittenReadably) {
 }
 
 TEST_F(TraceTest, HooksKeepTheCallersLastError) {
-  TraceToFile();
+  const std::string path = TraceToFile();
+  TevCheckPrinterDriver("none");  // the call that looks at the setting
   const std::function<void()> hooks[] = {
       [] { tev::trace::Note("a moment"); },
       [] { tev::trace::StoreWritten("p", "Lock", tev::os::kRegDword, "\1\0\0\0", 4, false); },
@@ -265,6 +266,7 @@ TEST_F(TraceTest, HooksKeepTheCallersLastError) {
     hook();
     EXPECT_EQ(tev::os::LastError(), tev::os::kErrorModNotFound);
   }
+  EXPECT_EQ(Lines(ReadFile(path)).size(), 1u + std::size(hooks)) << "each hook wrote its line";
 }
 
 }  // namespace
