@@ -4,7 +4,8 @@
 #                       linkers), tevapi64.def and libtevdialstr.a (the
 #                       dial-string check for C programs, tevdialstr.h)
 #   lib/cmake/tevapi/   the package config: find_package(tevapi), tevapi::tevapi
-#   include/ docs/ examples/ LICENSE NOTICE
+#   cmake/              the MinGW-w64 toolchain file (finds the kit itself)
+#   include/ docs/ examples/ README.md LICENSE NOTICE
 # Only the product build installs anything.
 if(NOT WIN32)
   return()
@@ -30,6 +31,9 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/tevapiConfigVersion.cmake
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/package/tevapiConfig.cmake ${CMAKE_BINARY_DIR}/tevapiConfigVersion.cmake
   DESTINATION ${_config_dir})
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/mingw-w64.cmake DESTINATION cmake)
+# Only what an application developer reads; the project's own pages stay home.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs PATTERN architecture.md EXCLUDE)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/package/README.md DESTINATION .)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION examples)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/NOTICE DESTINATION .)

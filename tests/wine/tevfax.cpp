@@ -37,35 +37,10 @@ std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
-// Runs tevfax.exe beside this program with args; its output in one file.
+// Runs tevfax.exe beside this program with args; its output in one text.
 Run Tevfax(const std::string& args) {
   Run run;
-  const std::string out_path = ProgramDirectory() + "wt_tevfax.out";
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return run;
-  std::string line = "\"" + ProgramDirectory() + "tevfax.exe\" " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = in;
-  PROCESS_INFORMATION pi{};
-  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(out);
-  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-  if (!started) return run;
-  CloseHandle(pi.hThread);
-  if (WaitForSingleObject(pi.hProcess, kWaitMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
-  run.exit = static_cast<int>(code);
-  // Text mode writes CR LF; the checks look at lines.
-  for (char c : ReadWhole(out_path))
-    if (c != '\r') run.out += c;
+  run.exit = RunCaptured("\"" + ProgramDirectory() + "tevfax.exe\" " + args, &run.out);
   return run;
 }
 

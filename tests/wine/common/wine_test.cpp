@@ -250,6 +250,29 @@ int RunChild(const std::string& args) {
   return WaitChild(c);
 }
 
+int RunCaptured(const std::string& command_line, std::string* output) {
+  output->clear();
+  // One file per process, so that suites running side by side keep theirs.
+  const std::string path = ProgramDirectory() + "wt-captured-" + std::to_string(GetCurrentProcessId()) + ".out";
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return -1;
+  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
+  Child child = StartProgram(command_line, out, out, in == INVALID_HANDLE_VALUE ? nullptr : in);
+  CloseHandle(out);
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  const int code = WaitChild(child);
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      for (size_t i = 0; i < n; ++i)
+        if (buffer[i] != '\r') *output += buffer[i];
+    std::fclose(f);
+  }
+  DeleteFileA(path.c_str());
+  return code;
+}
+
 std::string ProgramDirectory() {
   std::string path = ExePath();
   size_t cut = path.find_last_of("\\/");
