@@ -37,6 +37,7 @@ class DialString : public Dispatch<ITevDialString> {
       return Raise(TEV_ERR_PARAM, "a dial string has at most " + std::to_string(kDialNumberMaxChars) + " characters");
     LibfaxLineType line = LIBFAX_LINE_G3;
     if (!IsMissing(line_type)) {
+      if (auto refused = RefusedText(line_type)) return RaiseText(*refused, "the line type");
       auto parsed = LineArg(line_type);
       if (!parsed) return Raise(TEV_ERR_PARAM, "a line type is a number from 0 to 14 or a name such as g3, ig3 or sip");
       line = *parsed;
