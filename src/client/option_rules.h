@@ -25,7 +25,7 @@ inline constexpr OptionRule kOptionRules[] = {
     {"Compression", "", "not 1 to 4"},
     {"LineType", "--line", "not a line type this printer offers"},
     {"StartTime", "--at", "not a time of day (00:00 to 23:59)"},
-    {"CoverPage", "--cover", "not a cover-page type 0 to 3, or -1 for none"},
+    {"CoverPage", "--cover", "not a cover-page type 0 to 3"},
     {"CoverRecipient", "", "not up to 4 lines of at most 64 characters"},
     {"CoverMessage", "--message", "not a text of at most 256 characters"},
     {"CoverFile", "--cover-file", "not the path of a .fcp file of at most 259 characters"},

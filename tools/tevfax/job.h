@@ -28,6 +28,7 @@ struct JobRequest {
   std::optional<int32_t> resolution;
   std::optional<uint32_t> start_hhmm;
   std::optional<int32_t> cover_type;
+  std::optional<std::string> cover_file;
   std::optional<std::string> message;
   std::optional<TevCoverSender> from;
   std::string from_options;  // the --from-* options given, for a refusal
@@ -46,6 +47,7 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error);
 
 struct Refusal {
   std::string option;  // "--line"
+  std::string value;   // as given, quoted; empty for a secret or a group of options
   int32_t code;        // the library's result
 };
 
@@ -53,7 +55,8 @@ struct Refusal {
 // checked against it. Stops at the first refusal.
 std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job);
 
-// "--line: TEV_ERR_PARAM (an argument is missing, ...)".
+// `--at "2460": not a time of day (00:00 to 23:59) (TEV_ERR_PARAM)`: the
+// option, the value as given and the rule it broke, in the automation's words.
 std::string DescribeRefusal(const Refusal& refusal);
 
 }  // namespace tevfax
