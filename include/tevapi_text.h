@@ -55,9 +55,9 @@ TEVAPI_INLINE const char* TevResultText(int32_t code) {
 TEVAPI_INLINE const char* TevSendStatusText(int32_t status) {
   switch (status) {
     case TEV_SEND_STATUS_OK: return "the result file was fetched";
-    case TEV_SEND_STATUS_UNREACHABLE: return "the device could not be reached";
-    case TEV_SEND_STATUS_LOGIN: return "the device refused the login";
-    case TEV_SEND_STATUS_RETRIEVAL: return "the result file could not be fetched";
+    case TEV_SEND_STATUS_UNREACHABLE: return "the device cannot be reached (name lookup, connection or greeting failed)";
+    case TEV_SEND_STATUS_LOGIN: return "the device refused the login of the result account";
+    case TEV_SEND_STATUS_RETRIEVAL: return "the result file could not be fetched (wrong name, or the transfer failed)";
     default: return "not a status of this library";
   }
 }

@@ -27,8 +27,10 @@ int32_t DispatchPrinter(TevHandle h, Printer printer) {
 
 }  // namespace
 
-#define TEV_BOTH(call) Dispatch(h, [&] { return legacy::call; }, [&] { return printer::call; })
-#define TEV_PRINTER(call) DispatchPrinter(h, [&] { return printer::call; })
+// The printer context's implementation of a call lives in the layer named
+// first: job (open, close, lock, dialog, tracking) or ticket (the setters).
+#define TEV_BOTH(layer, call) Dispatch(h, [&] { return legacy::call; }, [&] { return layer::call; })
+#define TEV_PRINTER(layer, call) DispatchPrinter(h, [&] { return layer::call; })
 
 extern "C" {
 
@@ -39,46 +41,46 @@ TevHandle TEVCALL TevOpen(void*, void*) {
 
 TevHandle TEVCALL TevOpenEx(const char* printer_name) { return OpenPrinterContext(printer_name); }
 
-int32_t TEVCALL TevClose(TevHandle h) { return TEV_BOTH(Close(h)); }
-int32_t TEVCALL TevLock(TevHandle h) { return TEV_BOTH(Lock(h)); }
-int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_BOTH(Unlock(h)); }
-int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_PRINTER(ForcedUnlock(h)); }
-int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_PRINTER(StartMultiJob(h)); }
-int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel) { return TEV_PRINTER(EndMultiJob(h, cancel)); }
-int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_PRINTER(ShowFAXUI(h)); }
+int32_t TEVCALL TevClose(TevHandle h) { return TEV_BOTH(job, Close(h)); }
+int32_t TEVCALL TevLock(TevHandle h) { return TEV_BOTH(job, Lock(h)); }
+int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_BOTH(job, Unlock(h)); }
+int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_PRINTER(job, ForcedUnlock(h)); }
+int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_PRINTER(job, StartMultiJob(h)); }
+int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel) { return TEV_PRINTER(job, EndMultiJob(h, cancel)); }
+int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_PRINTER(job, ShowFAXUI(h)); }
 
-int32_t TEVCALL TevHowToSend(TevHandle h, int32_t v) { return TEV_BOTH(HowToSend(h, v)); }
-int32_t TEVCALL TevCompress(TevHandle h, int32_t v) { return TEV_BOTH(Compress(h, v)); }
-int32_t TEVCALL TevResolution(TevHandle h, int32_t v) { return TEV_BOTH(Resolution(h, v)); }
-int32_t TEVCALL TevTTI(TevHandle h, int32_t v) { return TEV_BOTH(TTI(h, v)); }
-int32_t TEVCALL TevLineType(TevHandle h, int32_t v) { return TEV_BOTH(LineType(h, v)); }
-int32_t TEVCALL TevDuplicate(TevHandle h, int32_t v) { return TEV_BOTH(Duplicate(h, v)); }
-int32_t TEVCALL TevStartTime(TevHandle h, int32_t mode, uint32_t hhmm) { return TEV_BOTH(StartTime(h, mode, hhmm)); }
-int32_t TEVCALL TevSender(TevHandle h, uint32_t count, const char* list) { return TEV_BOTH(Sender(h, count, list)); }
+int32_t TEVCALL TevHowToSend(TevHandle h, int32_t v) { return TEV_BOTH(ticket, HowToSend(h, v)); }
+int32_t TEVCALL TevCompress(TevHandle h, int32_t v) { return TEV_BOTH(ticket, Compress(h, v)); }
+int32_t TEVCALL TevResolution(TevHandle h, int32_t v) { return TEV_BOTH(ticket, Resolution(h, v)); }
+int32_t TEVCALL TevTTI(TevHandle h, int32_t v) { return TEV_BOTH(ticket, TTI(h, v)); }
+int32_t TEVCALL TevLineType(TevHandle h, int32_t v) { return TEV_BOTH(ticket, LineType(h, v)); }
+int32_t TEVCALL TevDuplicate(TevHandle h, int32_t v) { return TEV_BOTH(ticket, Duplicate(h, v)); }
+int32_t TEVCALL TevStartTime(TevHandle h, int32_t mode, uint32_t hhmm) { return TEV_BOTH(ticket, StartTime(h, mode, hhmm)); }
+int32_t TEVCALL TevSender(TevHandle h, uint32_t count, const char* list) { return TEV_BOTH(ticket, Sender(h, count, list)); }
 int32_t TEVCALL TevSenderIndiv(TevHandle h, TevDestination* d, const TevRecipientNames* n) {
-  return TEV_PRINTER(SenderIndiv(h, d, n));
+  return TEV_PRINTER(ticket, SenderIndiv(h, d, n));
 }
 
-int32_t TEVCALL TevCoverPage(TevHandle h, int32_t type, int32_t on) { return TEV_PRINTER(CoverPage(h, type, on)); }
-int32_t TEVCALL TevCoverPageTo(TevHandle h, const TevCoverRecipient* r) { return TEV_PRINTER(CoverPageTo(h, r)); }
-int32_t TEVCALL TevCoverPageFrom(TevHandle h, const TevCoverSender* s) { return TEV_PRINTER(CoverPageFrom(h, s)); }
-int32_t TEVCALL TevCoverPageMessage(TevHandle h, const char* m) { return TEV_PRINTER(CoverPageMessage(h, m)); }
-int32_t TEVCALL TevUserCode(TevHandle h, const char* c) { return TEV_PRINTER(UserCode(h, c)); }
-int32_t TEVCALL TevUserID(TevHandle h, const char* id) { return TEV_PRINTER(UserID(h, id)); }
-int32_t TEVCALL TevDocumentBox(TevHandle h, const TevDocumentBoxInfo* b) { return TEV_PRINTER(DocumentBox(h, b)); }
-int32_t TEVCALL TevSpecifyCoverPage(TevHandle h, const char* p) { return TEV_PRINTER(SpecifyCoverPage(h, p)); }
+int32_t TEVCALL TevCoverPage(TevHandle h, int32_t type, int32_t on) { return TEV_PRINTER(ticket, CoverPage(h, type, on)); }
+int32_t TEVCALL TevCoverPageTo(TevHandle h, const TevCoverRecipient* r) { return TEV_PRINTER(ticket, CoverPageTo(h, r)); }
+int32_t TEVCALL TevCoverPageFrom(TevHandle h, const TevCoverSender* s) { return TEV_PRINTER(ticket, CoverPageFrom(h, s)); }
+int32_t TEVCALL TevCoverPageMessage(TevHandle h, const char* m) { return TEV_PRINTER(ticket, CoverPageMessage(h, m)); }
+int32_t TEVCALL TevUserCode(TevHandle h, const char* c) { return TEV_PRINTER(ticket, UserCode(h, c)); }
+int32_t TEVCALL TevUserID(TevHandle h, const char* id) { return TEV_PRINTER(ticket, UserID(h, id)); }
+int32_t TEVCALL TevDocumentBox(TevHandle h, const TevDocumentBoxInfo* b) { return TEV_PRINTER(ticket, DocumentBox(h, b)); }
+int32_t TEVCALL TevSpecifyCoverPage(TevHandle h, const char* p) { return TEV_PRINTER(ticket, SpecifyCoverPage(h, p)); }
 int32_t TEVCALL TevSaveAsFile(TevHandle h, uint16_t mode, const char* p, uint16_t on) {
-  return TEV_PRINTER(SaveAsFile(h, mode, p, on));
+  return TEV_PRINTER(ticket, SaveAsFile(h, mode, p, on));
 }
-int32_t TEVCALL TevSetAuthInfo(TevHandle h, const char* u, const char* p) { return TEV_PRINTER(SetAuthInfo(h, u, p)); }
+int32_t TEVCALL TevSetAuthInfo(TevHandle h, const char* u, const char* p) { return TEV_PRINTER(ticket, SetAuthInfo(h, u, p)); }
 int32_t TEVCALL TevMailNotification(TevHandle h, uint32_t f, const char* a) {
-  return TEV_PRINTER(MailNotification(h, f, a));
+  return TEV_PRINTER(ticket, MailNotification(h, f, a));
 }
-int32_t TEVCALL TevSetSenderInfo(TevHandle h, const char* a, const char* c) { return TEV_PRINTER(SetSenderInfo(h, a, c)); }
-int32_t TEVCALL TevSetPincode(TevHandle h, const char* pin) { return TEV_PRINTER(SetPincode(h, pin)); }
-int32_t TEVCALL TevGetPincodeOption(TevHandle h, int32_t* o) { return TEV_PRINTER(GetPincodeOption(h, o)); }
-int32_t TEVCALL TevGetTrackID(TevHandle h, char* b, int32_t n) { return TEV_PRINTER(GetTrackID(h, b, n)); }
-int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* b, uint32_t n) { return TEV_PRINTER(GetPrinterAddress(h, b, n)); }
+int32_t TEVCALL TevSetSenderInfo(TevHandle h, const char* a, const char* c) { return TEV_PRINTER(ticket, SetSenderInfo(h, a, c)); }
+int32_t TEVCALL TevSetPincode(TevHandle h, const char* pin) { return TEV_PRINTER(ticket, SetPincode(h, pin)); }
+int32_t TEVCALL TevGetPincodeOption(TevHandle h, int32_t* o) { return TEV_PRINTER(ticket, GetPincodeOption(h, o)); }
+int32_t TEVCALL TevGetTrackID(TevHandle h, char* b, int32_t n) { return TEV_PRINTER(job, GetTrackID(h, b, n)); }
+int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* b, uint32_t n) { return TEV_PRINTER(job, GetPrinterAddress(h, b, n)); }
 
 int32_t TEVCALL TevCheckPrinterDriver(const char* p) { return CheckPrinterDriver(p); }
 int32_t TEVCALL TevGetLineType(const char* p, int32_t* t) { return GetLineType(p, t); }

@@ -19,11 +19,11 @@ HRESULT CreateSendResult(REFIID riid, void** out);
 // An IEnumVARIANT over a fixed list of objects, for For Each and Enumerator.
 HRESULT NewEnumerator(std::vector<ComPtr<IDispatch>> items, IUnknown** out);
 
-// Destination line types of a job by the names scripts use ("g3", "mail"...),
-// those of tev::client::kLineTypeNames.
-// A line type given by number or by name; nullopt for anything else.
+// A job's line type given by number (1 to 16) or by any name of the clients'
+// vocabulary (tev::client::ParseLineType); nullopt for anything else.
 std::optional<int32_t> JobLineTypeArg(const VARIANT& v);
-const char* JobLineTypeName(int32_t line_type);  // "" for a number without a name
+// The refusal's words for a value that is no line type.
+std::string LineTypeRule();
 
 // A printer name as the library wants it; refused text gives nullopt.
 std::optional<std::string> AnsiPrinterName(const std::wstring& name);

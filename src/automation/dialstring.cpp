@@ -1,7 +1,10 @@
 // Tevapi.DialString: the dial-string library's check, told the way a person
-// reads it: ok or not, the first fault by name, where it is, in plain words.
+// reads it: ok or not, the first fault by name, where the library found it
+// (from 1), in plain words: the words of every other face.
 #include "automation/classes.h"
-#include "automation/values.h"
+#include "client/destinations.h"
+#include "client/line_types.h"
+#include "dialstr/vocabulary.h"
 #include "tevapi.h"
 
 namespace tevauto {
@@ -13,12 +16,19 @@ class DialCheck : public Dispatch<ITevDialCheck> {
  public:
   explicit DialCheck(DialVerdict v) : Dispatch(IID_ITevDialCheck, "Tevapi.DialCheck"), v_(v) {}
 
-  STDMETHODIMP get_Ok(VARIANT_BOOL* out) override { return PutBool(out, v_.flags == FAX_CODE_OK); }
-  STDMETHODIMP get_Fault(BSTR* out) override { return PutText(out, std::string(v_.fault_name())); }
-  STDMETHODIMP get_Faults(BSTR* out) override { return PutText(out, v_.fault_names()); }
+  STDMETHODIMP get_Ok(VARIANT_BOOL* out) override { return PutBool(out, v_.ok()); }
+  STDMETHODIMP get_Fault(BSTR* out) override { return PutText(out, std::string(v_.first() ? v_.first()->name : "")); }
+  STDMETHODIMP get_Faults(BSTR* out) override {
+    std::string names;
+    for (const FaultName& f : kFaultNames)
+      if (v_.flags & f.flag) names += (names.empty() ? "" : " ") + std::string(f.name);
+    return PutText(out, names);
+  }
   STDMETHODIMP get_Flags(long* out) override { return PutNumber(out, static_cast<long>(v_.flags)); }
   STDMETHODIMP get_Position(long* out) override { return PutNumber(out, v_.position); }
-  STDMETHODIMP get_Message(BSTR* out) override { return PutText(out, std::string(v_.message())); }
+  STDMETHODIMP get_Message(BSTR* out) override {
+    return PutText(out, std::string(v_.first() ? v_.first()->words : "the dial string is valid"));
+  }
 
  private:
   DialVerdict v_;
@@ -39,13 +49,17 @@ class DialString : public Dispatch<ITevDialString> {
     if (!IsMissing(line_type)) {
       if (auto refused = RefusedText(line_type)) return RaiseText(*refused, "the line type");
       auto parsed = LineArg(line_type);
-      if (!parsed) return Raise(TEV_ERR_PARAM, "a line type is a number from 0 to 14 or a name such as g3, ig3 or sip");
-      line = *parsed;
+      if (!parsed)
+        return Raise(TEV_ERR_PARAM, "a line type is a job's line type 1 to 16 or a name (" +
+                                        tev::client::JobLineTypeNames() + ", or a dial-string line such as g3_1)");
+      if (parsed->job_type && !DestinationCarriesDialString(parsed->job_type))
+        return Raise(TEV_ERR_PARAM, tev::client::JobLineTypeLabel(parsed->job_type) + " takes an address, not a dial string");
+      line = parsed->line;
     }
-    return NewObject<DialCheck>(out, JudgeDialString(t.text, max_length_ ? max_length_ : UsualMaxLength(line), line));
+    return NewObject<DialCheck>(out, CheckDialString(t.text, line, max_length_ ? max_length_ : kDestinationMaxLength));
   }
   STDMETHODIMP get_MaxLength(long* out) override { return PutNumber(out, max_length_); }
-  // 0 takes the usual maximum of the line type (254, or 128 for SIP and H.323).
+  // 0 takes the usual maximum of a destination (254; SIP and H.323 always 128).
   STDMETHODIMP put_MaxLength(long length) override {
     if (length < 0 || length > static_cast<long>(kDialNumberMaxChars))
       return Raise(TEV_ERR_PARAM, "MaxLength is 0 (the usual maximum) or up to " + std::to_string(kDialNumberMaxChars));
@@ -54,16 +68,13 @@ class DialString : public Dispatch<ITevDialString> {
   }
 
  private:
-  static std::optional<LibfaxLineType> LineArg(const VARIANT& v) {
-    if (auto n = NumberArg(v)) {
-      if (*n < 0 || *n > static_cast<long>(kLastLineType)) return std::nullopt;
-      return static_cast<LibfaxLineType>(*n);
-    }
+  static std::optional<tev::client::LineChoice> LineArg(const VARIANT& v) {
+    if (auto n = NumberArg(v)) return tev::client::ParseLineType(std::to_string(*n));
     auto text = TextArg(v);
     if (!text) return std::nullopt;
     const AnsiText name = ToAnsi(text->c_str(), text->size());
     if (!name.refused.empty()) return std::nullopt;
-    return LibraryLineTypeByName(name.text);
+    return tev::client::ParseLineType(name.text);
   }
   uint16_t max_length_ = 0;
 };

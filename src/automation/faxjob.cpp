@@ -6,6 +6,8 @@
 
 #include "automation/classes.h"
 #include "automation/values.h"
+#include "client/destinations.h"
+#include "client/line_types.h"
 #include "client/option_rules.h"
 #include "client/send_road.h"
 #include "tevapi.h"
@@ -53,6 +55,9 @@ class Destination : public Dispatch<ITevDestination> {
   STDMETHODIMP get_Number(BSTR* out) override { return PutText(out, d_.number); }
   STDMETHODIMP get_Name(BSTR* out) override { return PutText(out, d_.name); }
   STDMETHODIMP get_LineType(long* out) override { return PutNumber(out, d_.line_type); }
+  STDMETHODIMP get_LineTypeName(BSTR* out) override {
+    return PutText(out, std::string(tev::client::JobLineTypeName(static_cast<int32_t>(d_.line_type))));
+  }
 
  private:
   DestinationData d_;
@@ -142,7 +147,16 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   STDMETHODIMP get_Compression(long* out) override { return PutNumber(out, o_.compression); }
   STDMETHODIMP put_Compression(long v) override { return SetNumber(TevCompress, v, &o_.compression, "Compression"); }
   STDMETHODIMP get_LineType(long* out) override { return PutNumber(out, o_.line_type); }
-  STDMETHODIMP put_LineType(long v) override { return SetNumber(TevLineType, v, &o_.line_type, "LineType"); }
+  STDMETHODIMP put_LineType(VARIANT v) override {
+    if (!h_) return NotOpen();
+    if (auto refused = RefusedText(v)) return FailText(*refused, "LineType");
+    const auto type = JobLineTypeArg(v);
+    if (!type) return Fail(TEV_ERR_PARAM, "LineType " + ShownValue(v) + ": " + LineTypeRule());
+    return SetNumber(TevLineType, *type, &o_.line_type, "LineType", ShownValue(v));
+  }
+  STDMETHODIMP get_LineTypeName(BSTR* out) override {
+    return PutText(out, std::string(tev::client::JobLineTypeName(static_cast<int32_t>(o_.line_type))));
+  }
   // The library's values are 1 (off) and 2 (on).
   STDMETHODIMP get_TTI(VARIANT_BOOL* out) override { return PutBool(out, o_.tti); }
   STDMETHODIMP put_TTI(VARIANT_BOOL on) override { return SetSwitch(TevTTI, on, &o_.tti); }
@@ -322,21 +336,17 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!IsMissing(line_type)) {
       if (auto refused = RefusedText(line_type)) return FailText(*refused, "the line type");
       auto t = JobLineTypeArg(line_type);
-      if (!t) return Fail(TEV_ERR_PARAM, "a line type is a number from 1 to 16 or a name such as g3 or mail");
+      if (!t) return Fail(TEV_ERR_PARAM, LineTypeRule());
       type = *t;
     }
     if (!h_) return NotOpen();
     if (legacy_) return AddToList(n, label, type, out);
-    TevDestination destination{};
-    TevRecipientNames names{};
-    destination.LineType = type;
-    if (!PutField(destination.Address, n)) return Fail(TEV_ERR_PARAM, "the number is longer than 255 characters");
-    if (!PutField(names.RcptText1, label)) return Fail(TEV_ERR_PARAM, "the name is longer than 64 characters");
-    const int32_t rc = TevSenderIndiv(h_, &destination, &names);
-    if (rc != TEV_OK) return Done(rc);
+    // The road of tevfax send: what one accepts the other accepts.
+    const tev::client::DestinationRequest request{n, label, static_cast<int32_t>(type)};
+    const tev::client::DestinationVerdict verdict = tev::client::AddDestination(h_, printer_.c_str(), request);
+    if (!verdict.ok()) return Fail(verdict.code, "Destinations.Add " + tev::client::DescribeRefusal(request, verdict));
     // The library may have rewritten the address; it also made the type the job's.
-    DestinationData added{std::string(destination.Address, strnlen(destination.Address, sizeof destination.Address)),
-                          label, type};
+    DestinationData added{verdict.address, label, type};
     o_.line_type = type;
     destinations_.push_back(added);
     Done(TEV_OK);
@@ -428,9 +438,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     return ConvertWide(std::wstring(b ? b : L"", b ? SysStringLen(b) : 0), what, out);
   }
 
-  HRESULT SetNumber(int32_t(TEVCALL* setter)(TevHandle, int32_t), long v, long* field, const char* what) {
+  HRESULT SetNumber(int32_t(TEVCALL* setter)(TevHandle, int32_t), long v, long* field, const char* what,
+                    const std::string& shown = {}) {
     if (!h_) return NotOpen();
-    return Apply(setter(h_, static_cast<int32_t>(v)), [&] { *field = v; }, what, std::to_string(v));
+    return Apply(setter(h_, static_cast<int32_t>(v)), [&] { *field = v; }, what, shown.empty() ? std::to_string(v) : shown);
   }
   HRESULT SetSwitch(int32_t(TEVCALL* setter)(TevHandle, int32_t), VARIANT_BOOL on, bool* field) {
     if (!h_) return NotOpen();

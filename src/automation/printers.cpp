@@ -8,24 +8,23 @@
 
 namespace tevauto {
 
-using tev::client::kLineTypeNames;
 using tev::client::LineTypeBit;
 
-const char* JobLineTypeName(int32_t line_type) {
-  for (const auto& row : kLineTypeNames)
-    if (row.type == line_type) return row.name;
-  return "";
+std::optional<int32_t> JobLineTypeArg(const VARIANT& v) {
+  std::optional<tev::client::LineChoice> choice;
+  if (auto number = NumberArg(v)) {
+    choice = tev::client::ParseLineType(std::to_string(*number));
+  } else if (auto text = TextArg(v)) {
+    const AnsiText name = ToAnsi(text->c_str(), text->size());
+    if (name.refused.empty()) choice = tev::client::ParseLineType(name.text);
+  }
+  if (!choice || !choice->job_type) return std::nullopt;
+  return choice->job_type;
 }
 
-std::optional<int32_t> JobLineTypeArg(const VARIANT& v) {
-  if (auto number = NumberArg(v)) return static_cast<int32_t>(*number);
-  auto text = TextArg(v);
-  if (!text) return std::nullopt;
-  for (const auto& row : kLineTypeNames) {
-    const std::wstring name(row.name, row.name + std::char_traits<char>::length(row.name));
-    if (_wcsicmp(text->c_str(), name.c_str()) == 0) return row.type;
-  }
-  return std::nullopt;
+std::string LineTypeRule() {
+  return "a line type is a number from 1 to 16 or a name (" + tev::client::JobLineTypeNames() +
+         "), in any case, - or _ alike";
 }
 
 std::optional<std::string> AnsiPrinterName(const std::wstring& name) {
@@ -92,17 +91,17 @@ class Printer : public Dispatch<ITevPrinter> {
   STDMETHODIMP get_LineTypeNames(BSTR* out) override {
     const uint32_t set = LineTypeSet();
     std::string names;
-    for (const auto& row : kLineTypeNames) {
-      if (!(set & LineTypeBit(row.type))) continue;
+    for (int32_t t = tev::client::kFirstJobLineType; t <= tev::client::kLastJobLineType; ++t) {
+      if (!(set & LineTypeBit(t))) continue;
       if (!names.empty()) names += ' ';
-      names += row.name;
+      names += tev::client::JobLineTypeName(t);
     }
     return PutText(out, names);
   }
   STDMETHODIMP OffersLineType(VARIANT line_type, VARIANT_BOOL* out) override {
     if (auto refused = RefusedText(line_type)) return RaiseText(*refused, "the line type");
     const auto type = JobLineTypeArg(line_type);
-    if (!type) return Raise(TEV_ERR_PARAM, "a line type is a number from 1 to 16 or a name such as g3 or mail");
+    if (!type) return Raise(TEV_ERR_PARAM, LineTypeRule());
     return PutBool(out, (LineTypeSet() & LineTypeBit(*type)) != 0);
   }
   STDMETHODIMP get_Authentication(VARIANT_BOOL* out) override {
@@ -111,15 +110,14 @@ class Printer : public Dispatch<ITevPrinter> {
   STDMETHODIMP get_ResultMail(VARIANT_BOOL* out) override {
     return PutBool(out, ansi_ && TevCheckMailNotification(ansi_->c_str()) == 1);
   }
-  // PINs are for the families whose TevSetPincode answers anything but -1.
+  // The answers of tevfax printers: tev::client::PinOf.
   STDMETHODIMP get_Pin(VARIANT_BOOL* out) override {
     ProbeContext probe(ansi_);
-    return PutBool(out, probe.get() && TevSetPincode(probe.get(), "") != TEV_ERR_UNAVAILABLE);
+    return PutBool(out, probe.get() && tev::client::PinOf(probe.get()).takes_pin);
   }
   STDMETHODIMP get_PinOption(long* out) override {
     ProbeContext probe(ansi_);
-    int32_t option = 0;
-    return PutNumber(out, probe.get() && TevGetPincodeOption(probe.get(), &option) == TEV_OK ? option : 0);
+    return PutNumber(out, probe.get() ? tev::client::PinOf(probe.get()).option : 0);
   }
   STDMETHODIMP get_DirectAddress(VARIANT_BOOL* out) override {
     return PutBool(out, ansi_ && TevCheckPrinterDriver(ansi_->c_str()) == 1 && TevCheckDirectAddress(ansi_->c_str()) == 0);

@@ -38,14 +38,11 @@ class SendResultFetcher : public Dispatch<ITevSendResult> {
     if (!f.refused.empty()) return RaiseText(f, "the file name");
     if (h.text.empty() || f.text.empty()) return Raise(TEV_ERR_PARAM, "Fetch takes the device's host and a result file name");
     ::SendResult r{};
-    constexpr int32_t kUntouched = -1;  // a fetch that could not start Windows Sockets writes nothing
-    r.Status = kUntouched;
+    r.Status = tev::client::kStatusUntouched;
     const int32_t rc = TevGetSendResult(h.text.c_str(), f.text.c_str(), &r);
     if (rc == TEV_OK) return NewObject<SendResultData>(out, r);
     if (rc != TEV_ERR_UNAVAILABLE) return Raise(rc);
-    const char* step = tev::client::FetchStatusText(r.Status);
-    return Raise(rc, step ? std::string(step) + " (status " + std::to_string(r.Status) + ")"
-                          : std::string("Windows Sockets could not be started"));
+    return Raise(rc, tev::client::FetchFailureText(r.Status));
   }
 };
 

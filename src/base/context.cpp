@@ -53,28 +53,28 @@ void ReleaseBuffer(uint8_t*& buffer) {
 TicketBlockView ViewOfTicketBlock(const uint8_t* ticket_data) {
   os::Handle block = os::MemHandleOf(ticket_data);
   const size_t size = block ? os::MemSize(block) : 0;
-  if (size < ticket::kHeaderSize) return {};
-  const uint32_t count = ticket::ReadNumber(ticket_data, ticket::header::RecordCount);
+  if (size < layout::kHeaderSize) return {};
+  const uint32_t count = layout::ReadNumber(ticket_data, layout::header::RecordCount);
   TicketBlockView view;
-  view.usable = ticket::OptionsOffset(count) <= size && ticket::TicketSize(count) <= ticket::kMappingSize;
-  if (size >= ticket::TicketSize(count)) view.options = ticket_data + ticket::OptionsOffset(count);
+  view.usable = layout::OptionsOffset(count) <= size && layout::TicketSize(count) <= layout::kMappingSize;
+  if (size >= layout::TicketSize(count)) view.options = ticket_data + layout::OptionsOffset(count);
   return view;
 }
 
 int32_t EnsureTicketBuffers(TevContext& ctx) {
   if (!ctx.owned.HeaderBuffer) {
-    ctx.owned.HeaderBuffer = AllocLockedBuffer(ticket::kHeaderSize);
+    ctx.owned.HeaderBuffer = AllocLockedBuffer(layout::kHeaderSize);
     if (!ctx.owned.HeaderBuffer) return TEV_ERR_MEMORY;
-    ticket::WriteNumber(ctx.owned.HeaderBuffer, ticket::header::CoverKind, ticket::kCoverKindNone);
+    layout::WriteNumber(ctx.owned.HeaderBuffer, layout::header::CoverKind, layout::kCoverKindNone);
   }
   if (!ctx.owned.OptionsBuffer) {
-    ctx.owned.OptionsBuffer = AllocLockedBuffer(ticket::kOptionsSize);
+    ctx.owned.OptionsBuffer = AllocLockedBuffer(layout::kOptionsSize);
     if (!ctx.owned.OptionsBuffer) {
       ReleaseBuffer(ctx.owned.HeaderBuffer);
       return TEV_ERR_MEMORY;
     }
     if (const uint8_t* dialog = DialogOptionsBlock(ctx))
-      std::memcpy(ctx.owned.OptionsBuffer, dialog, ticket::kOptionsSize);
+      std::memcpy(ctx.owned.OptionsBuffer, dialog, layout::kOptionsSize);
   }
   return TEV_OK;
 }

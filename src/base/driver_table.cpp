@@ -2,37 +2,12 @@
 // admits: a printer's driver name matched against its rows.
 #include "base/driver_table.h"
 
-#include <fstream>
 #include <mutex>
 
 #include "base/store.h"
 #include "platform/owners.h"
 
 namespace tev {
-
-std::vector<std::string> ParseDriverTable(std::string_view bytes) {
-  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-  if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
-  std::vector<std::string> rows;
-  size_t at = 0;
-  while (at < bytes.size() && rows.size() < kSupportedDriverRows) {
-    size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view row = bytes.substr(at, end - at);
-    while (!row.empty() && (row.back() == ' ' || row.back() == '\t')) row.remove_suffix(1);
-    rows.emplace_back(row);
-    // CR CR LF is one line end (an editor that saved CR LF in text mode), a
-    // lone CR another; the row after either keeps its number.
-    for (std::string_view line_end : {"\r\r\n", "\r\n", "\r", "\n"}) {
-      if (bytes.substr(end).starts_with(line_end)) {
-        end += line_end.size();
-        break;
-      }
-    }
-    at = end;
-  }
-  return rows;
-}
 
 std::vector<std::string> LoadSupportedDriverTable() {
   // One copy per process; the file is small and seldom changes, but every
@@ -48,21 +23,15 @@ std::vector<std::string> LoadSupportedDriverTable() {
 
   char dir[os::kPathRoom];
   if (!os::LibraryDirectory(dir, sizeof dir)) return {};
-  const std::string path = std::string(dir) + kDriverTableFile;
+  const std::string path = std::string(dir) + contract::kDriverTableFile;
   uint64_t time = 0, size = 0;
   if (!os::FileTimeAndSize(path.c_str(), &time, &size)) return {};
 
   std::lock_guard<std::mutex> guard(lock);
   if (path == cached.path && time == cached.time && size == cached.size) return cached.rows;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  // 37 names of a few hundred characters at most: whatever lies beyond is no row.
-  constexpr size_t kMaxTableBytes = 64 * 1024;
-  std::string bytes(kMaxTableBytes, '\0');
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (file.bad()) return {};
-  bytes.resize(static_cast<size_t>(file.gcount()));
-  cached = {path, time, size, ParseDriverTable(bytes)};
+  std::optional<std::vector<std::string>> rows = contract::ReadDriverTable(path);
+  if (!rows) return {};
+  cached = {path, time, size, std::move(*rows)};
   return cached.rows;
 }
 
@@ -95,11 +64,9 @@ DriverMatch MatchFaxDriver(const char* printer_name) {
 
   const PrinterDriverName driver = ReadPrinterDriverName(printer.get());
   if (!driver.name) return {};
-  std::vector<std::string> table = LoadSupportedDriverTable();
-  for (size_t row = 0; row < table.size(); ++row) {
-    if (table[row] == *driver.name) return {static_cast<int>(row), printer.release()};
-  }
-  return {};
+  const int row = contract::DriverRowOf(LoadSupportedDriverTable(), *driver.name);
+  if (row < 0) return {};
+  return {row, printer.release()};
 }
 
 int32_t CheckPrinterDriver(const char* printer_name) {

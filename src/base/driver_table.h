@@ -1,5 +1,5 @@
-// The supported-driver table: tevdrivers.txt beside the library, one fax
-// driver name per line, row 0 first; the row decides the driver family.
+// The supported-driver table beside the library (its rules are the
+// contract's, contract/driver_table.h) and which printers it admits.
 #pragma once
 
 #include <cstdint>
@@ -8,22 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/driver_table.h"
 #include "platform/os.h"
 
 namespace tev {
 
-inline constexpr int kSupportedDriverRows = 37;
-inline constexpr const char kDriverTableFile[] = "tevdrivers.txt";
+using contract::kSupportedDriverRows;
 
 // Rows of the supported-driver table, from tevdrivers.txt beside the
 // library; empty when the file is missing or unreadable. The file is read
 // once and again only when its time or size changes.
 std::vector<std::string> LoadSupportedDriverTable();
-// The rows of a table file as people's editors write it: a UTF-8 byte-order
-// mark skipped; LF, CR LF, CR and CR CR LF line ends; trailing blanks and
-// tabs of a row dropped; no row for the empty text after the last line end.
-// Empty rows keep their place, so every row keeps its number.
-std::vector<std::string> ParseDriverTable(std::string_view bytes);
 // The family of a table row; rows outside 0 to 36 give family 1.
 uint16_t FamilyOfRow(int row);
 

@@ -62,30 +62,9 @@ void ContextCall::EndContext() {
   os::MemFree(h_);
 }
 
-int32_t ValidateHandle(TevHandle h) {
-  return WithContext(h, [](TevContext&) { return TEV_OK; });
-}
-
 int32_t KindOf(TevHandle h) {
   std::shared_ptr<LiveContext> live = FindLive(h);
   return live ? live->kind.load() : 0;
-}
-
-int32_t GetKind(TevHandle h, int32_t* kind) {
-  return WithContext(h, [&](TevContext& ctx) {
-    *kind = ctx.Kind;
-    return TEV_OK;
-  });
-}
-
-int32_t SetKind(TevHandle h, int32_t kind) {
-  std::shared_ptr<LiveContext> live = FindLive(h);
-  const int32_t rc = WithContext(h, [&](TevContext& ctx) {
-    ctx.Kind = kind;
-    live->kind = kind;
-    return TEV_OK;
-  });
-  return rc == TEV_OK ? 1 : 0;
 }
 
 }  // namespace tev

@@ -106,13 +106,7 @@ int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
   return body(call, guard.held());
 }
 
-// TEV_OK when h designates a live context carrying its own handle, else TEV_ERR_HANDLE.
-int32_t ValidateHandle(TevHandle h);
 // The kind a live handle was registered with, or 0; the exports dispatch on it.
 int32_t KindOf(TevHandle h);
-// The validation result; on TEV_OK *kind holds the context's kind.
-int32_t GetKind(TevHandle h, int32_t* kind);
-// 1 when the kind was stored, 0 when h did not validate.
-int32_t SetKind(TevHandle h, int32_t kind);
 
 }  // namespace tev

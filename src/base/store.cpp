@@ -38,7 +38,7 @@ bool PrinterNameFits(const char* printer_name) {
 
 std::optional<std::string> StoreKeyPath(const char* printer_name) {
   if (!PrinterNameFits(printer_name)) return std::nullopt;
-  return std::string(kStorePrefix) + printer_name;
+  return contract::PrinterStoreKey(printer_name);
 }
 
 int StoreWrite(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size) {

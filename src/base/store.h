@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "contract/store_contract.h"
 #include "platform/os.h"
 
 namespace tev {
 
-inline constexpr const char kStorePrefix[] = "Software\\KOVRA\\TELDOC\\";
-inline constexpr size_t kStorePathSize = os::kPathRoom;  // prefix, printer name, terminator
-inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(kStorePrefix) - 1);  // 237
+inline constexpr size_t kStorePathSize = os::kPathRoom;  // root, printer name, terminator
+inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(contract::kStoreRoot) - 1);  // 237
 
 // Whether a printer name is one the library can work with: present and short
 // enough for the key path. A caller's name is measured no further than one

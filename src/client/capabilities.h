@@ -30,4 +30,20 @@ inline int MaxDestinations(TevHandle h) {
   return static_cast<int>(good);
 }
 
+// Whether the printer takes a PIN for its jobs, and its PinCodeOption (bits 0
+// and 1 both set: the store's "PinCode" is the default of a job without one).
+// A printer takes a PIN when TevSetPincode does not answer -1 (its family is
+// one of the PIN families); the empty PIN it sets leaves the default in force.
+struct PinAnswer {
+  bool takes_pin = false;
+  int32_t option = 0;
+};
+inline PinAnswer PinOf(TevHandle h) {
+  PinAnswer a;
+  a.takes_pin = TevSetPincode(h, "") != TEV_ERR_UNAVAILABLE;
+  int32_t option = 0;
+  if (TevGetPincodeOption(h, &option) == TEV_OK) a.option = option;
+  return a;
+}
+
 }  // namespace tev::client

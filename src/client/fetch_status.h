@@ -1,20 +1,24 @@
-// What the Status of a failed TevGetSendResult says, in the words the
-// clients' messages use. Header-only, no link.
+// Why a TevGetSendResult failed, in the words the clients' messages use:
+// the status words are the public header's (TevSendStatusText). Header-only,
+// no link.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "tevapi.h"
+#include "tevapi_text.h"
 
 namespace tev::client {
 
-// The step that failed in plain words; null for a status that names no step
-// (a fetch that could not start Windows Sockets writes none).
-inline const char* FetchStatusText(int32_t status) {
-  switch (status) {
-    case 100: return "the device cannot be reached (name lookup, connection or greeting failed)";
-    case 101: return "the device refused the login of the result account";
-    case 102: return "the result file could not be fetched (wrong name, or the transfer failed)";
-    default: return nullptr;
-  }
+// A fetch that could not start Windows Sockets writes no status; the clients
+// set Status to this before the call to tell that case apart.
+inline constexpr int32_t kStatusUntouched = -1;
+
+// "WORDS (status N)", or what an untouched status means.
+inline std::string FetchFailureText(int32_t status) {
+  if (status == kStatusUntouched) return "Windows Sockets could not be started";
+  return std::string(TevSendStatusText(status)) + " (status " + std::to_string(status) + ")";
 }
 
 }  // namespace tev::client

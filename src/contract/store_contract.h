@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tev::contract {
 
@@ -19,6 +20,15 @@ inline std::string ObjectNameFor(const char* prefix, const char* printer) {
 
 // HKEY_CURRENT_USER\<kStoreRoot><printer name>
 inline constexpr char kStoreRoot[] = "Software\\KOVRA\\TELDOC\\";
+
+// The path of a printer's store key under HKEY_CURRENT_USER. The library
+// refuses a name too long for it (base/store.h); a client that only reads
+// finds no key for such a name.
+inline std::string PrinterStoreKey(std::string_view printer) {
+  std::string path = kStoreRoot;
+  path += printer;
+  return path;
+}
 
 // Values under a printer's key.
 inline constexpr char kValueVersion[] = "Version";

@@ -4,8 +4,13 @@
 #include <cstdio>
 
 #include "base/layout.h"
+#include "client/line_types.h"
 
-namespace tev::ticket {
+namespace tev::decoder {
+
+// Every field is read by its layout name.
+using namespace tev::layout;
+
 namespace {
 
 template <typename Part>
@@ -266,7 +271,9 @@ std::string FormatHeader(const DecodedHeader& h) {
 std::string FormatRecord(size_t index, const DecodedRecord& r) {
   const std::string p = "Record[" + std::to_string(index) + "].";
   std::string out;
-  Line(out, p, "LineCode", std::to_string(r.LineCode) + " (line type " + std::to_string(r.LineType) + ")");
+  // The code, and the line type it stands for by name and in the job's numbers.
+  Line(out, p, "LineCode", std::to_string(r.LineCode) + " (" + tev::client::JobLineTypeName(r.LineType) +
+                               ", line type " + std::to_string(r.LineType) + ")");
   for (const auto& t : kRecordTexts) TextLine(out, p, t, r);
   AnomalyLines(out, p, r.anomalies);
   return out;
@@ -294,4 +301,4 @@ std::string FormatTicket(const DecodedTicket& t) {
   return out;
 }
 
-}  // namespace tev::ticket
+}  // namespace tev::decoder

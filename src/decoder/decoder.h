@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tev::ticket {
+namespace tev::decoder {
 
 // Anything a well-formed ticket of this library never holds: reserved bytes
 // or text padding that is not zero, unnamed header flag bits, values out of
@@ -103,4 +103,4 @@ std::string FormatTicket(const DecodedTicket& ticket);
 // How a secret field is shown: "(empty)" or "(set, N characters)".
 std::string MaskedSecret(const std::string& secret);
 
-}  // namespace tev::ticket
+}  // namespace tev::decoder

@@ -152,12 +152,7 @@ inline constexpr LibfaxResult kAllResultFlags =
     FAX_FCODE_SID_OR_PWD_DOUBLE;
 static_assert(kAllResultFlags == 0x7FB9FF);
 
-// Names of the flags in the order the print-out lists them (FAX_ILLEGAL_PRIORITY last).
-struct FlagName {
-  LibfaxResult flag;
-  const char* name;
-};
-extern const FlagName kResultFlagNames[20];
+// Their names and plain words: dialstr/vocabulary.h.
 
 // ---- Entry points ---------------------------------------------------------------------------
 

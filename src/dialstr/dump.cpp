@@ -5,33 +5,12 @@
 
 #include "dialstr/chars.h"
 #include "dialstr/dialstr.h"
+#include "dialstr/vocabulary.h"
 
 namespace tev::dialstr {
 
 using namespace detail;
 
-const FlagName kResultFlagNames[20] = {
-    {FAX_UNKNOWN_LINE, "FAX_UNKNOWN_LINE"},
-    {FAX_INVALID_COBINATION, "FAX_INVALID_COBINATION"},
-    {FAX_LINE_EXT_MISSMATCH, "FAX_LINE_EXT_MISSMATCH"},
-    {FAX_LENGTH_TOO_LONG, "FAX_LENGTH_TOO_LONG"},
-    {FAX_FAX_CODE_OVER, "FAX_FAX_CODE_OVER"},
-    {FAX_FCODE_CODE1_OVER, "FAX_FCODE_CODE1_OVER"},
-    {FAX_FCODE_CODE2_OVER, "FAX_FCODE_CODE2_OVER"},
-    {FAX_G4CODE_CODE1_OVER, "FAX_G4CODE_CODE1_OVER"},
-    {FAX_G4CODE_CODE2_OVER, "FAX_G4CODE_CODE2_OVER"},
-    {FAX_INVALID_DATA, "FAX_INVALID_DATA"},
-    {FAX_EXTCODE_NONE, "FAX_EXTCODE_NONE"},
-    {FAX_ILLEGAL_USE, "FAX_ILLEGAL_USE"},
-    {FAX_ERR__PATTERN_1, "FAX_ERR__PATTERN_1"},
-    {FAX_ERR__PATTERN_2, "FAX_ERR__PATTERN_2"},
-    {FAX_ERR__PATTERN_3, "FAX_ERR__PATTERN_3"},
-    {FAX_ERR__PATTERN_4, "FAX_ERR__PATTERN_4"},
-    {FAX_ERR__PATTERN_5, "FAX_ERR__PATTERN_5"},
-    {FAX_FCODE_SUB_OR_SEP_DOUBLE, "FAX_FCODE_SUB_OR_SEP_DOUBLE"},
-    {FAX_FCODE_SID_OR_PWD_DOUBLE, "FAX_FCODE_SID_OR_PWD_DOUBLE"},
-    {FAX_ILLEGAL_PRIORITY, "FAX_ILLEGAL_PRIORITY"},
-};
 
 namespace {
 
@@ -160,7 +139,7 @@ void DumpDialStr(LibfaxMode mode, uint16_t max_length, LibfaxLineType line_type,
     std::fputs("FAX_CODE_OK\n\n", stdout);
     return;
   }
-  for (const FlagName& entry : kResultFlagNames) {
+  for (const FaultName& entry : kFaultNames) {
     if (result & entry.flag) {
       std::fputs(entry.name, stdout);
       std::fputs(entry.flag == FAX_UNKNOWN_LINE ? "\t\n" : "\n", stdout);

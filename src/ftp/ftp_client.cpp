@@ -107,13 +107,8 @@ bool LogIn(Control& control) {
     Wipe(password, sizeof password);
     return false;
   }
-  int code = SendCommand(control, "USER printctrl\r\n");
-  if (code < 400) {
-    char line[kCommandBufferSize];
-    std::snprintf(line, sizeof line, "PASS %s\r\n", password);
-    code = SendCommand(control, line);
-    Wipe(line, sizeof line);
-  }
+  int code = SendCommand(control, "USER", kUser);
+  if (code < 400) code = SendCommand(control, "PASS", password);
   Wipe(password, sizeof password);
   return code == 230;
 }
@@ -129,7 +124,7 @@ os::UniqueSocket OfferDataPort(Control& control) {
   if (!os::SocketLocalAddress(listener.get(), &any, &listen_port) ||
       !os::SocketLocalAddress(control.socket.get(), &local, &control_port))
     return {};
-  if (SendCommand(control, "TYPE I\r\n") != 200) return {};
+  if (SendCommand(control, "TYPE", kBinaryType) != 200) return {};
   char line[kCommandBufferSize];
   if (!FormatPortCommand(line, local, listen_port) || SendCommand(control, line) != 200) return {};
   return listener;
@@ -232,6 +227,18 @@ int SendCommand(Control& control, const char* line) {
   return ReadReply(control);
 }
 
+bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument) {
+  const int n = std::snprintf(line, sizeof line, "%s %s\r\n", verb, argument);
+  return n > 0 && static_cast<size_t>(n) < sizeof line;
+}
+
+int SendCommand(Control& control, const char* verb, const char* argument) {
+  char line[kCommandBufferSize];
+  const int code = FormatCommand(line, verb, argument) ? SendCommand(control, line) : kReplyFailed;
+  Wipe(line, sizeof line);
+  return code;
+}
+
 void ParseSendResult(const uint8_t* data, SendResult* result) {
   std::memset(result, 0, sizeof *result);
   result->Word14 = BigEndian16(data + 14);
@@ -293,14 +300,13 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
 
   if (!LogIn(control)) return kStatusLogin;
 
-  if (SendCommand(control, "CWD /printer/teldoc_rslt\r\n") != 250) return kStatusRetrieval;
+  if (SendCommand(control, "CWD", kResultDirectory) != 250) return kStatusRetrieval;
   os::UniqueSocket listener = OfferDataPort(control);
   if (!listener) return kStatusRetrieval;
 
-  char line[kCommandBufferSize];
-  if (std::snprintf(line, sizeof line, "%s %s\r\n", "RETR", file_name) >= static_cast<int>(sizeof line))
-    return kStatusRetrieval;  // refused by the caller already; never send a cut command
-  if (SendCommand(control, line) >= 400) return kStatusRetrieval;
+  // A name too long for the line is refused by the caller already; a cut
+  // command is never sent.
+  if (SendCommand(control, "RETR", file_name) >= 400) return kStatusRetrieval;
 
   // Only the device may deliver the file, and only within the transfer's deadline.
   const Clock::time_point transfer_end = Until(timeouts.transfer_ms, deadline);

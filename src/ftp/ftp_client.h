@@ -43,10 +43,12 @@ inline constexpr size_t kMaxArgument = kCommandBufferSize - sizeof("RETR \r\n");
 inline constexpr int kReplyFailed = 999;
 
 // Status codes written into SendResult on failure.
-inline constexpr int32_t kStatusUnreachable = 100;
-inline constexpr int32_t kStatusLogin = 101;
-inline constexpr int32_t kStatusRetrieval = 102;
+inline constexpr int32_t kStatusUnreachable = TEV_SEND_STATUS_UNREACHABLE;
+inline constexpr int32_t kStatusLogin = TEV_SEND_STATUS_LOGIN;
+inline constexpr int32_t kStatusRetrieval = TEV_SEND_STATUS_RETRIEVAL;
 
+// What the client says in its dialogue, and to whom.
+inline constexpr char kBinaryType[] = "I";
 inline constexpr char kUser[] = "printctrl";
 inline constexpr char kResultDirectory[] = "/printer/teldoc_rslt";
 inline constexpr char kDefaultPassword[] = "mobrilt";
@@ -111,6 +113,13 @@ struct Control {
 int ReadReply(Control& control);
 // Sends the command line and returns the code of the reply to it.
 int SendCommand(Control& control, const char* line);
+// Sends "VERB ARGUMENT" CR LF and returns the code of the reply; kReplyFailed,
+// with nothing sent, when the line would not fit the command buffer. The
+// line is wiped after sending, as it may carry the password.
+int SendCommand(Control& control, const char* verb, const char* argument);
+
+// "VERB ARGUMENT" CR LF into line; false when it does not fit whole.
+bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument);
 
 // Fills the whole record from the first kMappedBytes of data; Status becomes 0.
 void ParseSendResult(const uint8_t* data, SendResult* result);

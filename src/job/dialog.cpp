@@ -17,7 +17,7 @@
 #include "platform/owners.h"
 
 namespace tev {
-namespace printer {
+namespace job {
 
 int32_t StartMultiJob(TevHandle h) {
   return WithContext(h, [&](TevContext& ctx) {
@@ -108,5 +108,5 @@ int32_t ShowFAXUI(TevHandle h) {
   return rc;
 }
 
-}  // namespace printer
+}  // namespace job
 }  // namespace tev

@@ -7,7 +7,7 @@
 
 #include "tevapi.h"
 
-namespace tev::printer {
+namespace tev::job {
 int32_t Close(TevHandle h);
 int32_t Lock(TevHandle h);
 int32_t Unlock(TevHandle h);
@@ -17,7 +17,7 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel);
 int32_t ShowFAXUI(TevHandle h);
 int32_t GetTrackID(TevHandle h, char* buffer, int32_t size);
 int32_t GetPrinterAddress(TevHandle h, char* buffer, uint32_t size);
-}  // namespace tev::printer
+}  // namespace tev::job
 
 namespace tev {
 TevHandle OpenPrinterContext(const char* printer_name);

@@ -61,23 +61,7 @@ bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
   return IsLockHolder(holder, ctx.SelfHandle) && ctx.owned.MappingHandle != nullptr;
 }
 
-uint32_t ReadLockHolder(TevHandle h) {
-  uint32_t holder = 0;
-  WithContext(h, [&](TevContext& ctx) {
-    holder = ReadLock(ctx.PrinterName);
-    return TEV_OK;
-  });
-  return holder;
-}
-
-int WriteLockHolder(TevHandle h, uint32_t holder) {
-  return WithContext(h, [&](TevContext& ctx) { return WriteLock(ctx.PrinterName, holder) ? TEV_OK : TEV_ERR_HANDLE; }) ==
-                 TEV_OK
-             ? 1
-             : 0;
-}
-
-namespace printer {
+namespace job {
 
 int32_t Lock(TevHandle h) {
   return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
@@ -155,5 +139,5 @@ int32_t ForcedUnlock(TevHandle h) {
   });
 }
 
-}  // namespace printer
+}  // namespace job
 }  // namespace tev

@@ -19,11 +19,4 @@ inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && h
 // processes (under Wine every process's first context has the same one).
 bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder);
 
-// The "Lock" value of a handle's printer; 0 when free, and also when the
-// handle does not validate, the record cannot be locked or the value cannot
-// be read. Inside a call the store's ReadLock and WriteLock serve.
-uint32_t ReadLockHolder(TevHandle h);
-// Writes "Lock"; 1 when written, else 0.
-int WriteLockHolder(TevHandle h, uint32_t holder);
-
 }  // namespace tev

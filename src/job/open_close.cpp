@@ -93,7 +93,7 @@ TevHandle OpenDefaultPrinterContext() {
   return OpenPrinterContext(name.c_str());
 }
 
-namespace printer {
+namespace job {
 
 int32_t Close(TevHandle h) {
   // The same mutex guards "OpenCount" in every process's opens and closes.
@@ -108,5 +108,5 @@ int32_t Close(TevHandle h) {
   });
 }
 
-}  // namespace printer
+}  // namespace job
 }  // namespace tev

@@ -43,7 +43,7 @@ os::UniqueModule LoadAddressLibrary() {
 
 }  // namespace
 
-namespace printer {
+namespace job {
 
 int32_t GetTrackID(TevHandle h, char* buffer, int32_t size) {
   return WithContext(
@@ -64,7 +64,7 @@ int32_t GetTrackID(TevHandle h, char* buffer, int32_t size) {
         if (make(0, work.as<char>(), &work_bytes) != 0) return TEV_ERR_UNAVAILABLE;
 
         CopyPadded(work, reinterpret_cast<uint8_t*>(buffer), kTrackIdLength);
-        CopyPadded(work, ctx.owned.OptionsBuffer + ticket::options::TrackID.offset, ticket::options::TrackID.size);
+        CopyPadded(work, ctx.owned.OptionsBuffer + layout::options::TrackID.offset, layout::options::TrackID.size);
         return TEV_OK;
       });
 }
@@ -94,5 +94,5 @@ int32_t GetPrinterAddress(TevHandle h, char* buffer, uint32_t size) {
   return TEV_OK;
 }
 
-}  // namespace printer
+}  // namespace job
 }  // namespace tev

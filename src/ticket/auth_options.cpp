@@ -18,7 +18,7 @@
 namespace tev {
 namespace {
 
-namespace options = ticket::options;
+namespace options = layout::options;
 using text::CharSet;
 using text::TextRule;
 
@@ -67,7 +67,7 @@ int32_t CheckDirectAddress(const char* printer_name) {
   return static_cast<int32_t>(ReadSecureFlag(query.printer()) & kSecureNoDirectAddress);
 }
 
-namespace printer {
+namespace ticket {
 
 int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) {
   auto check = [&](const TevContext& c) {
@@ -97,16 +97,16 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
   };
   return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
     uint8_t* opts = c.owned.OptionsBuffer;
-    ticket::SetBits(opts, options::Flags, ticket::kResultMail);
+    layout::SetBits(opts, options::Flags, layout::kResultMail);
     if (flags & kMailOptionBit)
-      ticket::SetBits(opts, options::Flags, ticket::kResultMailOption);
+      layout::SetBits(opts, options::Flags, layout::kResultMailOption);
     else
-      ticket::ClearBits(opts, options::Flags, ticket::kResultMailOption);
+      layout::ClearBits(opts, options::Flags, layout::kResultMailOption);
     if (machine)
-      ticket::ClearBits(opts, options::Flags, ticket::kResultMailDirect);
+      layout::ClearBits(opts, options::Flags, layout::kResultMailDirect);
     else
-      ticket::SetBits(opts, options::Flags, ticket::kResultMailDirect);
-    ticket::WriteText(opts, options::ResultMailAddress, work);
+      layout::SetBits(opts, options::Flags, layout::kResultMailDirect);
+    layout::WriteText(opts, options::ResultMailAddress, work);
   });
 }
 
@@ -119,7 +119,7 @@ int32_t SetSenderInfo(TevHandle h, const char* addr, const char* code) {
   if (!address::MachineAddressValid(work) || !text::Fits(code, kSenderCode)) return TEV_ERR_PARAM;
   auto check = [](const TevContext& c) { return IsSenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
   return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
-    ticket::WriteText(c.owned.OptionsBuffer, options::SenderAddress, work);
+    layout::WriteText(c.owned.OptionsBuffer, options::SenderAddress, work);
     WriteTextOf(c.owned.OptionsBuffer, options::SenderCode, code, kSenderCode);
   });
 }
@@ -143,5 +143,5 @@ int32_t GetPincodeOption(TevHandle h, int32_t* option) {
       });
 }
 
-}  // namespace printer
+}  // namespace ticket
 }  // namespace tev

@@ -17,8 +17,8 @@
 namespace tev {
 namespace {
 
-namespace header = ticket::header;
-namespace options = ticket::options;
+namespace header = layout::header;
+namespace options = layout::options;
 
 constexpr uint32_t kStoreTextRoom = 257;  // every text default is read into this much
 constexpr uint32_t kPinCodeRoom = 21;
@@ -28,22 +28,22 @@ constexpr uint32_t kResultMailOn = 0x1, kResultMailOptionBit = 0x2, kResultMailM
 constexpr uint32_t kOptionNamesFile = 0x20;  // "Option": OutputPath names a file
 constexpr uint32_t kPinFromStore = 0x3;      // "PinCodeOption": both bits take the store's PIN
 
-char* TextAt(uint8_t* part, ticket::Field f) { return reinterpret_cast<char*>(part + f.offset); }
+char* TextAt(uint8_t* part, layout::Field f) { return reinterpret_cast<char*>(part + f.offset); }
 
 std::string_view Bounded(const char* text, size_t room) { return {text, strnlen(text, room)}; }
 
-uint32_t RecordCountOf(const uint8_t* ticket_header) { return ticket::ReadNumber(ticket_header, header::RecordCount); }
+uint32_t RecordCountOf(const uint8_t* ticket_header) { return layout::ReadNumber(ticket_header, header::RecordCount); }
 
 // A text default: a value that is missing or does not fit changes nothing.
-void ReadStoreText(const TevContext& ctx, const char* value, ticket::Field field) {
+void ReadStoreText(const TevContext& ctx, const char* value, layout::Field field) {
   char text[kStoreTextRoom + 1] = {};
   if (StoreRead(ctx.PrinterName, value, os::kRegSz, text, kStoreTextRoom))
-    ticket::WriteText(ctx.owned.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
+    layout::WriteText(ctx.owned.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
 }
 
 struct TextDefault {
   const char* value;
-  ticket::Field field;
+  layout::Field field;
 };
 constexpr TextDefault kTextDefaults[] = {
     {"SndrCompany", options::SndrCompany}, {"SndrDept", options::SndrDept},
@@ -68,7 +68,7 @@ void Abandon(TevContext& ctx, CommitState& state) {
   if (state.built_ticket) DiscardAssembledTicket(ctx);
   state.built_ticket = false;
   if (state.options_saved && ctx.owned.OptionsBuffer)
-    std::memcpy(ctx.owned.OptionsBuffer, state.options_before, ticket::kOptionsSize);
+    std::memcpy(ctx.owned.OptionsBuffer, state.options_before, layout::kOptionsSize);
   state.options_saved = false;
 }
 
@@ -93,31 +93,31 @@ bool AssembleTicket(TevContext& ctx) {
     if (ctx.Send < 0 || ctx.Send > 0xFFFF) return false;
     count = static_cast<uint32_t>(ctx.Send);
   }
-  if (ticket::TicketSize(count) > ticket::kMappingSize) return false;
+  if (layout::TicketSize(count) > layout::kMappingSize) return false;
 
-  uint8_t* t = AllocLockedBuffer(ticket::OptionsOffset(count));
+  uint8_t* t = AllocLockedBuffer(layout::OptionsOffset(count));
   if (!t) return false;
 
   if (ctx.owned.HeaderBuffer) {
-    std::memcpy(t, ctx.owned.HeaderBuffer, ticket::kHeaderSize);
+    std::memcpy(t, ctx.owned.HeaderBuffer, layout::kHeaderSize);
   } else {
-    ticket::WriteNumber(t, header::Flags, 0);
-    ticket::WriteNumber(t, header::CoverKind, ticket::kCoverKindNone);
+    layout::WriteNumber(t, header::Flags, 0);
+    layout::WriteNumber(t, header::CoverKind, layout::kCoverKindNone);
   }
   if (ctx.StartTime != kNoStartTime) {
-    ticket::SetBits(t, header::Flags, ticket::kStartTimeSet);
+    layout::SetBits(t, header::Flags, layout::kStartTimeSet);
     char hhmm[header::StartTimeText.size] = {};
     std::snprintf(hhmm, sizeof hhmm, "%04d", static_cast<int>(ctx.StartTime));
-    ticket::WriteText(t, header::StartTimeText, Bounded(hhmm, sizeof hhmm));
+    layout::WriteText(t, header::StartTimeText, Bounded(hhmm, sizeof hhmm));
   }
-  if (ctx.TTI == 2) ticket::SetBits(t, header::Flags, ticket::kTtiOn);
-  if (ctx.Duplicate == 2) ticket::SetBits(t, header::Flags, ticket::kDuplexOn);
-  ticket::WriteNumber(t, header::RecordCount, count);
+  if (ctx.TTI == 2) layout::SetBits(t, header::Flags, layout::kTtiOn);
+  if (ctx.Duplicate == 2) layout::SetBits(t, header::Flags, layout::kDuplexOn);
+  layout::WriteNumber(t, header::RecordCount, count);
 
   if (ctx.owned.RecordsBuffer && ctx.owned.HeaderBuffer)
-    std::memcpy(t + ticket::RecordsOffset(), ctx.owned.RecordsBuffer, size_t{count} * ticket::kRecordSize);
+    std::memcpy(t + layout::RecordsOffset(), ctx.owned.RecordsBuffer, size_t{count} * layout::kRecordSize);
   else
-    FillRecordsFromList(ctx, t + ticket::RecordsOffset());
+    FillRecordsFromList(ctx, t + layout::RecordsOffset());
   ctx.owned.AssembledTicket = t;
   return true;
 }
@@ -127,10 +127,10 @@ void ReadStoreDefaults(TevContext& ctx) {
   uint8_t* o = ctx.owned.OptionsBuffer;
 
   const std::optional<uint32_t> option = StoreReadNumber(printer, "Option");
-  if (option) ticket::WriteNumber(o, options::Flags, *option);
+  if (option) layout::WriteNumber(o, options::Flags, *option);
 
   const uint32_t tti_type = StoreReadDword(printer, "TTIType");
-  if (tti_type >= 1 && tti_type <= 10) ticket::WriteNumber(o, options::TTIType, tti_type & 0xFF);
+  if (tti_type >= 1 && tti_type <= 10) layout::WriteNumber(o, options::TTIType, tti_type & 0xFF);
 
   for (const TextDefault& d : kTextDefaults) ReadStoreText(ctx, d.value, d.field);
 
@@ -151,17 +151,17 @@ void ReadStoreDefaults(TevContext& ctx) {
     if (code_size > kStoreTextRoom) code_size = kStoreTextRoom;
     UnscrambleSenderCode(code, code_size);
     code[code_size] = 0;
-    ticket::WriteText(o, options::SenderCode, Bounded(reinterpret_cast<const char*>(code), code_size));
+    layout::WriteText(o, options::SenderCode, Bounded(reinterpret_cast<const char*>(code), code_size));
   }
 
   uint32_t mail = StoreReadDword(printer, "ResultMailFlags");
   if (!(mail & kResultMailOn)) return;
-  ticket::SetBits(o, options::Flags, ticket::kResultMail);
-  if (mail & kResultMailOptionBit) ticket::SetBits(o, options::Flags, ticket::kResultMailOption);
+  layout::SetBits(o, options::Flags, layout::kResultMail);
+  if (mail & kResultMailOptionBit) layout::SetBits(o, options::Flags, layout::kResultMailOption);
   if (mail & kResultMailMachine) {
     ReadStoreText(ctx, "RMMachineAddress", options::ResultMailAddress);
   } else {
-    ticket::SetBits(o, options::Flags, ticket::kResultMailDirect);
+    layout::SetBits(o, options::Flags, layout::kResultMailDirect);
     ReadStoreText(ctx, "RMDirectAddress", options::ResultMailAddress);
   }
 }
@@ -174,7 +174,7 @@ bool FindCoverPageName(TevContext& ctx) {
     uint32_t needed = 0;
     if (os::PrinterGetData(ctx.owned.PrinterHandle, "CoverPageName0", name, kStoreTextRoom, &needed) != 0) return false;
   }
-  ticket::WriteText(ctx.owned.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
+  layout::WriteText(ctx.owned.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
   return true;
 }
 
@@ -182,27 +182,27 @@ void FillPrintNotification(TevContext& ctx) {
   if (!IsPrintNotificationFamily(ctx.Family)) return;
   uint32_t value = 0;
   if (QueryPrintNotification(ctx.PrinterName, &value) == 1)
-    ticket::SetBits(ctx.owned.OptionsBuffer, options::Flags, ticket::kPrintNotificationOn);
+    layout::SetBits(ctx.owned.OptionsBuffer, options::Flags, layout::kPrintNotificationOn);
   // Bit 0 concerns the destinations; a job without any must not carry it.
   if (RecordCountOf(ctx.owned.AssembledTicket) == 0) value &= ~1u;
-  ticket::WriteNumber(ctx.owned.OptionsBuffer, options::PrintNotification, value);
+  layout::WriteNumber(ctx.owned.OptionsBuffer, options::PrintNotification, value);
 }
 
 void FillPinCode(TevContext& ctx) {
-  if (!ticket::TextEmpty(ctx.owned.OptionsBuffer, options::PinCode)) return;
+  if (!layout::TextEmpty(ctx.owned.OptionsBuffer, options::PinCode)) return;
   if ((ReadPinCodeOption(ctx.owned.PrinterHandle) & kPinFromStore) != kPinFromStore) return;
   char pin[kPinCodeRoom + 1] = {};
   if (StoreRead(ctx.PrinterName, "PinCode", os::kRegSz, pin, kPinCodeRoom))
-    ticket::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
+    layout::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
 }
 
 bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
   uint8_t* o = ctx.owned.OptionsBuffer;
-  if (!(ReadSecureFlag(ctx.owned.PrinterHandle) & kSecureAuthentication) || !ticket::TextEmpty(o, options::AuthUser))
+  if (!(ReadSecureFlag(ctx.owned.PrinterHandle) & kSecureAuthentication) || !layout::TextEmpty(o, options::AuthUser))
     return true;
-  if (dialog_options && !ticket::TextEmpty(dialog_options, options::AuthUser)) {
-    ticket::CopyField(o, dialog_options, options::AuthUser);
-    ticket::CopyField(o, dialog_options, options::AuthPassword);
+  if (dialog_options && !layout::TextEmpty(dialog_options, options::AuthUser)) {
+    layout::CopyField(o, dialog_options, options::AuthUser);
+    layout::CopyField(o, dialog_options, options::AuthPassword);
     return true;
   }
 
@@ -243,7 +243,7 @@ bool PublishTicket(TevContext& ctx) {
   }
 
   bool existed = false;
-  ctx.owned.MappingHandle = os::MappingCreate(ctx.owned.TicketFileHandle, ticket::kMappingSize, title, &existed);
+  ctx.owned.MappingHandle = os::MappingCreate(ctx.owned.TicketFileHandle, layout::kMappingSize, title, &existed);
   // "FaxSettings" 0 means "no ticket", so a handle whose low half is 0 cannot be published.
   if (!ctx.owned.MappingHandle || existed || LowHalf(ctx.owned.MappingHandle) == 0) {
     CloseTicketHandles(ctx);
@@ -256,9 +256,9 @@ bool PublishTicket(TevContext& ctx) {
     CloseTicketHandles(ctx);
     return false;
   }
-  const uint32_t records_end = ticket::OptionsOffset(RecordCountOf(ctx.owned.AssembledTicket));
+  const uint32_t records_end = layout::OptionsOffset(RecordCountOf(ctx.owned.AssembledTicket));
   std::memcpy(view, ctx.owned.AssembledTicket, records_end);
-  std::memcpy(view + records_end, ctx.owned.OptionsBuffer, ticket::kOptionsSize);
+  std::memcpy(view + records_end, ctx.owned.OptionsBuffer, layout::kOptionsSize);
   os::MappingUnview(view);
 
   // A driver that cannot find the ticket would send the job without it.
@@ -293,11 +293,11 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
     // user chose them for this job, so the store's defaults stay out.
     if (!dialog_options) ReadStoreDefaults(ctx);
   }
-  std::memcpy(state.options_before, ctx.owned.OptionsBuffer, ticket::kOptionsSize);
+  std::memcpy(state.options_before, ctx.owned.OptionsBuffer, layout::kOptionsSize);
   state.options_saved = true;
 
-  if (ticket::HasBits(ctx.owned.HeaderBuffer, header::Flags, ticket::kCoverPageOn) &&
-      ticket::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx)) {
+  if (layout::HasBits(ctx.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn) &&
+      layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx)) {
     Abandon(ctx, state);
     return false;
   }

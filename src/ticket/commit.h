@@ -21,7 +21,7 @@ bool CommitTicket(TevContext& ctx);
 struct CommitState {
   bool built_ticket = false;        // AssembledTicket was built by this commit, not by the dialog
   bool options_saved = false;
-  uint8_t options_before[ticket::kOptionsSize] = {};  // OptionsBuffer before the fills
+  uint8_t options_before[layout::kOptionsSize] = {};  // OptionsBuffer before the fills
 };
 
 // The commit up to and including the store writes, with the buffers still

@@ -12,8 +12,8 @@
 namespace tev {
 namespace {
 
-namespace header = ticket::header;
-namespace options = ticket::options;
+namespace header = layout::header;
+namespace options = layout::options;
 using text::CharSet;
 using text::TextRule;
 
@@ -34,7 +34,7 @@ constexpr int32_t kLastCoverKind = 3;
 // Where each field of the caller's sender block goes.
 struct SenderField {
   char (TevCoverSender::*text)[65];
-  ticket::Field field;
+  layout::Field field;
 };
 constexpr SenderField kSenderFields[] = {
     {&TevCoverSender::SndrCompany, options::SndrCompany}, {&TevCoverSender::SndrDept, options::SndrDept},
@@ -57,21 +57,21 @@ bool DocumentBoxValid(const TevDocumentBoxInfo& box, uint16_t family) {
 
 void SetOutput(uint8_t* opts, uint16_t mode, const char* path) {
   if (mode == kOutputNone) {
-    ticket::ZeroField(opts, options::OutputPath);
-    ticket::ClearBits(opts, options::Flags, ticket::kSaveAsFile | ticket::kSaveAsFileName);
+    layout::ZeroField(opts, options::OutputPath);
+    layout::ClearBits(opts, options::Flags, layout::kSaveAsFile | layout::kSaveAsFileName);
     return;
   }
   WriteTextOf(opts, options::OutputPath, path, kPath);
-  ticket::SetBits(opts, options::Flags, ticket::kSaveAsFile);
+  layout::SetBits(opts, options::Flags, layout::kSaveAsFile);
   if (mode == kOutputFile)
-    ticket::SetBits(opts, options::Flags, ticket::kSaveAsFileName);
+    layout::SetBits(opts, options::Flags, layout::kSaveAsFileName);
   else
-    ticket::ClearBits(opts, options::Flags, ticket::kSaveAsFileName);
+    layout::ClearBits(opts, options::Flags, layout::kSaveAsFileName);
 }
 
 }  // namespace
 
-namespace printer {
+namespace ticket {
 
 int32_t CoverPage(TevHandle h, int32_t type, int32_t on) {
   auto precheck = [&] {
@@ -80,12 +80,12 @@ int32_t CoverPage(TevHandle h, int32_t type, int32_t on) {
   };
   return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
     // Once requested, the cover page stays on for the job; only its kind and switch change.
-    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverPageOn);
-    ticket::WriteNumber(c.owned.HeaderBuffer, header::CoverKind, static_cast<uint32_t>(type));
+    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn);
+    layout::WriteNumber(c.owned.HeaderBuffer, header::CoverKind, static_cast<uint32_t>(type));
     if (on == 1)
-      ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
+      layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverPageSwitch);
     else
-      ticket::ClearBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverPageSwitch);
+      layout::ClearBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverPageSwitch);
   });
 }
 
@@ -119,7 +119,7 @@ int32_t CoverPageMessage(TevHandle h, const char* message) {
     return TEV_OK;
   };
   return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
-    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kCoverMessageSet);
+    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverMessageSet);
     WriteTextOf(c.owned.OptionsBuffer, options::Message, message, kMessage);
   });
 }
@@ -130,7 +130,7 @@ int32_t UserCode(TevHandle h, const char* user_code) {
     return text::Fits(user_code, UserCodeRule(c.Family)) ? TEV_OK : TEV_ERR_PARAM;
   };
   return ApplyToTicket(h, Discard::kYes, kNoPrecheck, check, [&](TevContext& c) {
-    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kUserCodeSet);
+    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kUserCodeSet);
     // The field keeps 9 bytes of a code of up to 20; the reserved bytes after it stay zero.
     WriteTextOf(c.owned.OptionsBuffer, options::UserCode, user_code, UserCodeRule(c.Family));
   });
@@ -150,7 +150,7 @@ int32_t DocumentBox(TevHandle h, const TevDocumentBoxInfo* box) {
     return box && DocumentBoxValid(*box, c.Family) ? TEV_OK : TEV_ERR_PARAM;
   };
   return ApplyToTicket(h, Discard::kYes, kNoPrecheck, check, [&](TevContext& c) {
-    ticket::SetBits(c.owned.HeaderBuffer, header::Flags, ticket::kDocumentBoxSet);
+    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kDocumentBoxSet);
     WriteTextOf(c.owned.OptionsBuffer, options::UserName, box->UserName, kBoxName);
     WriteTextOf(c.owned.OptionsBuffer, options::DocName, box->DocName, kBoxName);
     WriteTextOf(c.owned.OptionsBuffer, options::Password, box->Password, kLongBoxPassword);
@@ -186,5 +186,5 @@ int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) {
   });
 }
 
-}  // namespace printer
+}  // namespace ticket
 }  // namespace tev

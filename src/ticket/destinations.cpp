@@ -16,8 +16,8 @@ namespace tev {
 namespace {
 
 using address::AddressClass;
-namespace header = ticket::header;
-namespace record = ticket::record;
+namespace header = layout::header;
+namespace record = layout::record;
 
 // Code letters of a dial string; the first one ends the number part.
 constexpr std::string_view kCodeLetters = "IPSW/U";
@@ -28,7 +28,7 @@ constexpr size_t kMachineWorkText = 5;
 
 constexpr size_t kNameRoom = sizeof(TevRecipientNames{}.RcptText1);
 constexpr size_t kMaxNameText = kNameRoom - 1;
-constexpr size_t kMaxRcptTag = ticket::record::RcptTag.size - 1;
+constexpr size_t kMaxRcptTag = layout::record::RcptTag.size - 1;
 constexpr size_t kAddressRoom = sizeof(TevDestination{}.Address);
 
 // Length of a text that may lack its terminator within `room` bytes: room
@@ -48,17 +48,17 @@ void EmptySendList(TevContext& ctx) {
   std::memset(ctx.SendList, 0, sizeof ctx.SendList);
 }
 
-uint32_t RecordCount(const TevContext& ctx) { return ticket::ReadNumber(ctx.owned.HeaderBuffer, header::RecordCount); }
+uint32_t RecordCount(const TevContext& ctx) { return layout::ReadNumber(ctx.owned.HeaderBuffer, header::RecordCount); }
 
 void SetMailDestination(TevContext& ctx, bool on) {
   if (on)
-    ticket::SetBits(ctx.owned.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+    layout::SetBits(ctx.owned.OptionsBuffer, layout::options::Flags, layout::kMailDestination);
   else
-    ticket::ClearBits(ctx.owned.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+    layout::ClearBits(ctx.owned.OptionsBuffer, layout::options::Flags, layout::kMailDestination);
 }
 
 bool MailDestinationSet(const TevContext& ctx) {
-  return ticket::HasBits(ctx.owned.OptionsBuffer, ticket::options::Flags, ticket::kMailDestination);
+  return layout::HasBits(ctx.owned.OptionsBuffer, layout::options::Flags, layout::kMailDestination);
 }
 
 // Whether a mail destination is among the records; the scan stops at the
@@ -67,8 +67,8 @@ bool RecordsHoldMailDestination(const TevContext& ctx) {
   if (!ctx.owned.RecordsBuffer) return false;
   const uint32_t count = RecordCount(ctx);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* entry = ctx.owned.RecordsBuffer + i * ticket::kRecordSize;
-    if (address::IsMailDestinationType(ticket::LineTypeOf(ticket::ReadNumber(entry, record::LineCode)))) return true;
+    const uint8_t* entry = ctx.owned.RecordsBuffer + i * layout::kRecordSize;
+    if (address::IsMailDestinationType(layout::LineTypeOf(layout::ReadNumber(entry, record::LineCode)))) return true;
   }
   return false;
 }
@@ -88,15 +88,15 @@ int32_t AppendRecord(TevContext& ctx, const uint8_t* entry, uint32_t maximum) {
   if (count + 1 > maximum) return TEV_ERR_PARAM;
   if (!ctx.owned.RecordsBuffer || count >= ctx.owned.RecordsCapacity) {
     const uint32_t capacity = NextCapacity(ctx.owned.RecordsBuffer ? ctx.owned.RecordsCapacity : 0, count + 1, maximum);
-    uint8_t* grown = AllocLockedBuffer(size_t{capacity} * ticket::kRecordSize);
+    uint8_t* grown = AllocLockedBuffer(size_t{capacity} * layout::kRecordSize);
     if (!grown) return TEV_ERR_MEMORY;
-    if (ctx.owned.RecordsBuffer) std::memcpy(grown, ctx.owned.RecordsBuffer, size_t{count} * ticket::kRecordSize);
+    if (ctx.owned.RecordsBuffer) std::memcpy(grown, ctx.owned.RecordsBuffer, size_t{count} * layout::kRecordSize);
     FreeRecordsBuffer(ctx);
     ctx.owned.RecordsBuffer = grown;
     ctx.owned.RecordsCapacity = capacity;
   }
-  std::memcpy(ctx.owned.RecordsBuffer + size_t{count} * ticket::kRecordSize, entry, ticket::kRecordSize);
-  ticket::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, count + 1);
+  std::memcpy(ctx.owned.RecordsBuffer + size_t{count} * layout::kRecordSize, entry, layout::kRecordSize);
+  layout::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, count + 1);
   return TEV_OK;
 }
 
@@ -170,21 +170,21 @@ bool PrepareDialString(TevDestination& d, uint16_t family) {
 }
 
 void FillRecordsFromList(const TevContext& ctx, uint8_t* records) {
-  const auto code = ticket::LineCodeOf(ctx.LineType);
+  const auto code = layout::LineCodeOf(ctx.LineType);
   if (!code || ctx.Send <= 0) return;
   const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
   const uint32_t wanted = static_cast<uint32_t>(ctx.Send);
   uint32_t written = 0;
   address::ForEachAddress(std::string_view(ctx.SendList, BoundedLength(ctx.SendList, sizeof ctx.SendList)),
                           [&](std::string_view a) {
-                            uint8_t* entry = records + size_t{written} * ticket::kRecordSize;
-                            ticket::WriteNumber(entry, record::LineCode, *code);
-                            ticket::WriteText(entry, record::Address, machine ? address::WithoutLeadingZeros(a) : a);
+                            uint8_t* entry = records + size_t{written} * layout::kRecordSize;
+                            layout::WriteNumber(entry, record::LineCode, *code);
+                            layout::WriteText(entry, record::Address, machine ? address::WithoutLeadingZeros(a) : a);
                             return ++written < wanted;
                           });
 }
 
-namespace printer {
+namespace ticket {
 
 int32_t Sender(TevHandle h, uint32_t count, const char* list) {
   return WithContext(h, [&](TevContext& ctx) {
@@ -206,7 +206,7 @@ int32_t Sender(TevHandle h, uint32_t count, const char* list) {
     if (address::IsMailDestinationType(ctx.LineType)) SetMailDestination(ctx, true);
     DiscardAssembledTicket(ctx);
     FreeRecordsBuffer(ctx);
-    ticket::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, 0);
+    layout::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, 0);
     return TEV_OK;
   });
 }
@@ -228,18 +228,18 @@ int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipient
     std::string_view machine_work;
     if (!DestinationAddressValid(*destination, ctx.Family, machine_work)) return TEV_ERR_PARAM;
     if (int32_t rc = SetLineType(ctx, destination->LineType); rc != TEV_OK) return rc;
-    const auto code = ticket::LineCodeOf(ctx.LineType);
+    const auto code = layout::LineCodeOf(ctx.LineType);
     if (!code) return TEV_ERR_PARAM;  // the setter never accepts such a line type
 
-    uint8_t entry[ticket::kRecordSize] = {};
+    uint8_t entry[layout::kRecordSize] = {};
     const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
     const std::string_view address_text(destination->Address, BoundedLength(destination->Address, kAddressRoom));
-    ticket::WriteNumber(entry, record::LineCode, *code);
-    ticket::WriteText(entry, record::Address, machine ? machine_work : address_text);
-    ticket::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));
-    ticket::WriteText(entry, record::RcptText2, std::string_view(names->RcptText2, text_lengths[1]));
-    ticket::WriteText(entry, record::RcptText3, std::string_view(names->RcptText3, text_lengths[2]));
-    ticket::WriteText(entry, record::RcptTag, std::string_view(names->RcptTag, tag_length));
+    layout::WriteNumber(entry, record::LineCode, *code);
+    layout::WriteText(entry, record::Address, machine ? machine_work : address_text);
+    layout::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));
+    layout::WriteText(entry, record::RcptText2, std::string_view(names->RcptText2, text_lengths[1]));
+    layout::WriteText(entry, record::RcptText3, std::string_view(names->RcptText3, text_lengths[2]));
+    layout::WriteText(entry, record::RcptTag, std::string_view(names->RcptTag, tag_length));
 
     if (int32_t rc = EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
     if (address::IsMailDestinationType(ctx.LineType))
@@ -254,5 +254,5 @@ int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipient
   });
 }
 
-}  // namespace printer
+}  // namespace ticket
 }  // namespace tev

@@ -42,7 +42,7 @@ int32_t SetLineType(TevContext& ctx, int32_t line_type) {
   return TEV_OK;
 }
 
-namespace printer {
+namespace ticket {
 
 int32_t HowToSend(TevHandle h, int32_t value) { return SetSimple(h, kHowToSend, value); }
 int32_t Compress(TevHandle h, int32_t value) { return SetSimple(h, kCompress, value); }
@@ -65,7 +65,7 @@ int32_t LineType(TevHandle h, int32_t line_type) {
   return WithContext(h, [&](TevContext& ctx) { return SetLineType(ctx, line_type); });
 }
 
-}  // namespace printer
+}  // namespace ticket
 
 int32_t GetLineType(const char* printer_name, int32_t* line_types) {
   if (!printer_name || !line_types) return TEV_ERR_PARAM;

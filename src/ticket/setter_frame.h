@@ -33,8 +33,8 @@ int32_t ApplyToTicket(TevHandle h, Discard discard, Precheck&& precheck, Check&&
 }
 
 // Writes a text that passed `rule` into its ticket field.
-inline void WriteTextOf(uint8_t* part, ticket::Field field, const char* text, const text::TextRule& rule) {
-  ticket::WriteText(part, field, text::ViewOf(text, rule));
+inline void WriteTextOf(uint8_t* part, layout::Field field, const char* text, const text::TextRule& rule) {
+  layout::WriteText(part, field, text::ViewOf(text, rule));
 }
 
 }  // namespace tev

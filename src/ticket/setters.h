@@ -6,7 +6,7 @@
 
 #include "tevapi.h"
 
-namespace tev::printer {
+namespace tev::ticket {
 int32_t HowToSend(TevHandle h, int32_t value);
 int32_t Compress(TevHandle h, int32_t value);
 int32_t Resolution(TevHandle h, int32_t value);
@@ -32,7 +32,7 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* address);
 int32_t SetSenderInfo(TevHandle h, const char* address, const char* code);
 int32_t SetPincode(TevHandle h, const char* pin);
 int32_t GetPincodeOption(TevHandle h, int32_t* option);
-}  // namespace tev::printer
+}  // namespace tev::ticket
 
 namespace tev {
 int32_t GetLineType(const char* printer_name, int32_t* line_types);

@@ -188,9 +188,9 @@ void PrintersListed() {
   WT_CHECK_TEXT(Value(v, "count"), std::to_string(std::size(kTestPrinters)).c_str());
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF1), "true,100,1,false,false,false,true [g3]");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF3),
-                "true,500,14337,false,true,false,true [g3 machine13 machine14 machine15]");
+                "true,500,14337,false,true,false,true [g3 machine machine_mail machine_3]");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF5),
-                "true,500,14336,true,true,true,false [machine13 machine14 machine15]");
+                "true,500,14336,true,true,true,false [machine machine_mail machine_3]");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kPlainPrinter), "false,0,0,false,false,false,false []");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kLegacyPrinter), "false,0,0,false,false,false,false []");
   WT_CHECK(Value(v, "first").has_value());
@@ -320,7 +320,7 @@ void BadOptions() {
     const char* expected;  // HRESULT|description|LastResult|unchanged
   } kRows[] = {
       {"Resolution|7", "80040202|TEV_ERR_PARAM: Resolution 7: not 1 (standard), 2 (fine) or 3 (superfine)|2|true"},
-      {"LineType|3", "80040202|TEV_ERR_PARAM: LineType 3: not a line type this printer offers|2|true"},
+      {"LineType|3", "80040202|TEV_ERR_PARAM: LineType \"3\": not a line type this printer offers|2|true"},
       {"StartTime|12:60", "80040202|TEV_ERR_PARAM: StartTime \"12:60\": not a time of day (00:00 to 23:59)|2|true"},
       {"StartTime|soon", "80040202|TEV_ERR_PARAM: StartTime \"soon\": not a time of day (00:00 to 23:59)|2|true"},
       {"UserID|bad-id", "80040202|TEV_ERR_PARAM: UserID \"bad-id\": not up to 8 letters and digits|2|true"},
@@ -471,13 +471,14 @@ void DialStrings() {
   } kRows[] = {
       {"0123456|", "true||0|the dial string is valid"},
       {"0123S45|g3", "true||0|the dial string is valid"},
-      {"01a3|", "false|FAX_INVALID_DATA|3|a character that does not belong here, or a misplaced code letter"},
-      {"0123S|", "false|FAX_INVALID_DATA|5|a character that does not belong here, or a misplaced code letter"},
-      {"0123/45|0", "false|FAX_LINE_EXT_MISSMATCH|6|the line type does not carry this code"},
+      {"01a3|", "false|FAX_INVALID_DATA|3|a character that does not belong where it stands"},
+      {"0123S|", "false|FAX_INVALID_DATA|5|a character that does not belong where it stands"},
+      // A number is a job's line type (1 g3), as FaxJob.LineType takes it.
+      {"0123/45|1", "false|FAX_LINE_EXT_MISSMATCH|5|a code that this line type does not carry"},
       {"0123/45|ig3", "true||0|the dial string is valid"},
       {"0123|h323", "true||0|the dial string is valid"},
-      {"0123|nosuch", "error 80040202 TEV_ERR_PARAM: a line type is a number from 0 to 14 or a name such as g3, "
-                      "ig3 or sip"},
+      {"0123|G3-AUTO", "true||0|the dial string is valid"},
+      {"0123|10", "error 80040202 TEV_ERR_PARAM: mail (line type 10) takes an address, not a dial string"},
   };
   std::vector<std::string> args;
   for (const auto& r : kRows) args.push_back(r.row);

@@ -14,7 +14,7 @@
 #include "wine_test.h"
 
 using namespace tevwine;
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 namespace {
 
@@ -47,12 +47,12 @@ std::vector<Record> PublishedRecords(TevHandle h, const char* printer) {
   HANDLE mapping = title ? OpenFileMappingA(FILE_MAP_READ, FALSE, title->c_str()) : nullptr;
   if (WT_CHECK(mapping != nullptr)) {
     if (const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))) {
-      const uint32_t count = ticket::ReadNumber(view, ticket::header::RecordCount);
+      const uint32_t count = layout::ReadNumber(view, layout::header::RecordCount);
       for (uint32_t i = 0; i < count && i < 500; ++i) {
-        const uint8_t* entry = view + ticket::RecordOffset(i);
-        records.push_back({ticket::ReadNumber(entry, ticket::record::LineCode),
-                           ticket::ReadText(entry, ticket::record::Address),
-                           ticket::ReadText(entry, ticket::record::RcptText1)});
+        const uint8_t* entry = view + layout::RecordOffset(i);
+        records.push_back({layout::ReadNumber(entry, layout::record::LineCode),
+                           layout::ReadText(entry, layout::record::Address),
+                           layout::ReadText(entry, layout::record::RcptText1)});
       }
       UnmapViewOfFile(view);
     } else {

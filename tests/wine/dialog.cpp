@@ -19,7 +19,7 @@
 #include "wine_test.h"
 
 using namespace tevwine;
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 namespace {
 
@@ -102,10 +102,10 @@ std::vector<uint8_t> PublishedOptions(const char* printer) {
   HANDLE mapping = title ? OpenFileMappingA(FILE_MAP_READ, FALSE, title->c_str()) : nullptr;
   if (!WT_CHECK(mapping != nullptr)) return options;
   if (const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))) {
-    const uint32_t count = ticket::ReadNumber(view, ticket::header::RecordCount);
-    if (WT_CHECK(ticket::TicketSize(count) <= ticket::kMappingSize)) {
-      const uint8_t* at = view + ticket::OptionsOffset(count);
-      options.assign(at, at + ticket::kOptionsSize);
+    const uint32_t count = layout::ReadNumber(view, layout::header::RecordCount);
+    if (WT_CHECK(layout::TicketSize(count) <= layout::kMappingSize)) {
+      const uint8_t* at = view + layout::OptionsOffset(count);
+      options.assign(at, at + layout::kOptionsSize);
     }
     UnmapViewOfFile(view);
   }
@@ -173,14 +173,14 @@ void TestDialogTicketReachesTheDriver() {
     WT_CHECK_EQ(WaitChild(driver), 0);  // 0: read and decoded a ticket
     const std::vector<uint8_t> published = ReadFileBytes(saved);
     const std::vector<uint8_t> dialog = tevfake::DialogTicket();
-    const size_t records_end = ticket::OptionsOffset(tevfake::kDialogRecords);
-    if (WT_CHECK_EQ(published.size(), static_cast<size_t>(ticket::kMappingSize))) {
+    const size_t records_end = layout::OptionsOffset(tevfake::kDialogRecords);
+    if (WT_CHECK_EQ(published.size(), static_cast<size_t>(layout::kMappingSize))) {
       // Header, records and the options block, as the dialog returned them.
       WT_CHECK(std::equal(dialog.begin(), dialog.end(), published.begin()));
-      WT_CHECK_TEXT(ticket::ReadText(published.data() + records_end, ticket::options::UserCode).c_str(), "DLG1");
-      WT_CHECK_EQ(ticket::ReadNumber(published.data(), ticket::header::RecordCount), tevfake::kDialogRecords);
-      const uint8_t* second = published.data() + ticket::RecordOffset(1);
-      WT_CHECK_TEXT(ticket::ReadText(second, ticket::record::Address).c_str(), tevfake::DialogAddress(1).c_str());
+      WT_CHECK_TEXT(layout::ReadText(published.data() + records_end, layout::options::UserCode).c_str(), "DLG1");
+      WT_CHECK_EQ(layout::ReadNumber(published.data(), layout::header::RecordCount), tevfake::kDialogRecords);
+      const uint8_t* second = published.data() + layout::RecordOffset(1);
+      WT_CHECK_TEXT(layout::ReadText(second, layout::record::Address).c_str(), tevfake::DialogAddress(1).c_str());
     }
     WT_CHECK_EQ(TevUnlock(h), TEV_OK);
   } else if (driver.process) {
@@ -196,7 +196,7 @@ void TestDialogTicketReachesTheDriver() {
     HANDLE mapping = title ? OpenFileMappingA(FILE_MAP_READ, FALSE, title->c_str()) : nullptr;
     if (WT_CHECK(mapping != nullptr)) {
       if (const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))) {
-        WT_CHECK_EQ(ticket::ReadNumber(view, ticket::header::RecordCount), 0u);
+        WT_CHECK_EQ(layout::ReadNumber(view, layout::header::RecordCount), 0u);
         UnmapViewOfFile(view);
       }
       CloseHandle(mapping);
@@ -278,8 +278,8 @@ void TestTrackingIdentifier() {
 
   if (WT_CHECK_EQ(TevLock(h), TEV_OK)) {
     const std::vector<uint8_t> options = PublishedOptions(kPrinter);
-    if (WT_CHECK_EQ(options.size(), static_cast<size_t>(ticket::kOptionsSize)))
-      WT_CHECK_TEXT(ticket::ReadText(options.data(), ticket::options::TrackID).c_str(), "WT-42");
+    if (WT_CHECK_EQ(options.size(), static_cast<size_t>(layout::kOptionsSize)))
+      WT_CHECK_TEXT(layout::ReadText(options.data(), layout::options::TrackID).c_str(), "WT-42");
     WT_CHECK_EQ(TevUnlock(h), TEV_OK);
   }
   ClearEnv("TEVFAKE_TRACKID");

@@ -108,7 +108,7 @@ void ListFromStandardInput() {
   tool.CloseInput();
   WT_CHECK_EQ(tool.Answer(), std::string("1: 0301234567: OK"));
   const std::string second = tool.Answer();
-  WT_CHECK_EQ(second.substr(0, 32), std::string("2: 555S: fault at 3: FAX_INVALID"));
+  WT_CHECK_EQ(second.substr(0, 45), std::string("2: 555S: fault at character 4: FAX_INVALID_DA"));
   WT_CHECK_EQ(tool.Exit(), 1);
 }
 

@@ -17,7 +17,7 @@
 #include "wine_test.h"
 
 using namespace tevwine;
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 namespace {
 
@@ -57,9 +57,9 @@ std::vector<uint8_t> ReadPublished(const char* printer) {
   HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, title->c_str());
   if (!mapping) return {};
   std::vector<uint8_t> bytes;
-  if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ticket::kMappingSize)) {
+  if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, layout::kMappingSize)) {
     const auto* p = static_cast<const uint8_t*>(view);
-    bytes.assign(p, p + ticket::kMappingSize);
+    bytes.assign(p, p + layout::kMappingSize);
     UnmapViewOfFile(view);
   }
   CloseHandle(mapping);
@@ -75,10 +75,10 @@ int ReadTicketChild(int printer_index, uint32_t expected_mark) {
   if (bytes.empty()) return kNoTicket;
   if (StoreDword(printer, "Lock").value_or(0) != expected_mark) return kWrongMark;
   const uint8_t* h = bytes.data();
-  if (ticket::ReadNumber(h, ticket::header::RecordCount) != std::size(kDestinations)) return kWrongContent;
+  if (layout::ReadNumber(h, layout::header::RecordCount) != std::size(kDestinations)) return kWrongContent;
   for (uint32_t i = 0; i < std::size(kDestinations); ++i)
-    if (ticket::ReadText(h + ticket::RecordOffset(i), ticket::record::Address) != kDestinations[i]) return kWrongContent;
-  if (ticket::ReadText(h + ticket::OptionsOffset(3), ticket::options::SndrName) != "Wine Sender") return kWrongContent;
+    if (layout::ReadText(h + layout::RecordOffset(i), layout::record::Address) != kDestinations[i]) return kWrongContent;
+  if (layout::ReadText(h + layout::OptionsOffset(3), layout::options::SndrName) != "Wine Sender") return kWrongContent;
   return kChildOk;
 }
 
@@ -318,11 +318,11 @@ void DriverLibrariesFillTheTicket() {
     WT_CHECK_EQ(TevLock(h), TEV_OK);
     std::vector<uint8_t> bytes = ReadPublished(kFaxF5);
     if (WT_CHECK(!bytes.empty())) {
-      const uint8_t* o = bytes.data() + ticket::OptionsOffset(1);
-      WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::AuthUser).c_str(), "wine-user");
-      WT_CHECK_TEXT(ticket::ReadText(o, ticket::options::AuthPassword).c_str(), "wine-pw");
-      WT_CHECK_EQ(ticket::ReadNumber(o, ticket::options::PrintNotification), 1u);
-      WT_CHECK(ticket::HasBits(o, ticket::options::Flags, ticket::kPrintNotificationOn));
+      const uint8_t* o = bytes.data() + layout::OptionsOffset(1);
+      WT_CHECK_TEXT(layout::ReadText(o, layout::options::AuthUser).c_str(), "wine-user");
+      WT_CHECK_TEXT(layout::ReadText(o, layout::options::AuthPassword).c_str(), "wine-pw");
+      WT_CHECK_EQ(layout::ReadNumber(o, layout::options::PrintNotification), 1u);
+      WT_CHECK(layout::HasBits(o, layout::options::Flags, layout::kPrintNotificationOn));
     }
     WT_CHECK_EQ(TevUnlock(h), TEV_OK);
     // Each read opened and closed the printer's settings and gave the interface back.

@@ -17,7 +17,7 @@
 #include "wine_test.h"
 
 using namespace tevwine;
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 namespace {
 
@@ -161,7 +161,7 @@ void WholeJob() {
   // No reserved byte, padding or byte after the ticket is set.
   WT_CHECK_EQ(driver.anomalies.size(), size_t{0});
   for (const std::string& a : driver.anomalies) Report(false, __FILE__, __LINE__, a);
-  FieldIs(driver, "TicketSize", std::to_string(ticket::TicketSize(0)));
+  FieldIs(driver, "TicketSize", std::to_string(layout::TicketSize(0)));
   FieldIs(driver, "Header.Flags",
           "0x00EA (UserCodeSet, DocumentBoxSet, CoverPageOn, CoverPageSwitch, CoverMessageSet)");
   FieldIs(driver, "Header.CoverKind", "1");
@@ -186,10 +186,10 @@ void WholeJob() {
   FieldIs(driver, "Options.ResultMailAddress", "\"ann@example.com\"");
 
   // The secrets, which the simulator prints masked, in the mapping it read.
-  if (WT_CHECK_EQ(driver.mapping.size(), size_t{ticket::kMappingSize})) {
-    const uint8_t* o = driver.mapping.data() + ticket::OptionsOffset(0);
-    WT_CHECK(ticket::ReadText(o, ticket::options::Password) == "4711");
-    WT_CHECK(ticket::ReadText(o, ticket::options::AuthPassword) == "pass word");  // not printed
+  if (WT_CHECK_EQ(driver.mapping.size(), size_t{layout::kMappingSize})) {
+    const uint8_t* o = driver.mapping.data() + layout::OptionsOffset(0);
+    WT_CHECK(layout::ReadText(o, layout::options::Password) == "4711");
+    WT_CHECK(layout::ReadText(o, layout::options::AuthPassword) == "pass word");  // not printed
   }
   WT_CHECK_EQ(TevClose(h), TEV_OK);
   SetPrinterDword(printer, "SecureFlag", 0);

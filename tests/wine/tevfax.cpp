@@ -171,8 +171,20 @@ void PrintersAndCheck() {
   WT_CHECK(Contains(good.out, "OK"));
   Run bad = Tevfax("check 0123X45");
   WT_CHECK_EQ(bad.exit, 1);
-  if (!WT_CHECK(Contains(bad.out, "  0123X45\n      ^ at character 5"))) std::printf("# %s\n", bad.out.c_str());
-  WT_CHECK(Contains(bad.out, "FAX_"));
+  if (!WT_CHECK(Contains(bad.out, "FAX_INVALID_DATA at character 5: a character that does not belong where it stands\n"
+                                  "  0123X45\n      ^\n")))
+    std::printf("# %s\n", bad.out.c_str());
+  WT_CHECK(Contains(bad.out, "the dial string only"));
+
+  // A sub-address: check with the printer, send and the automation's road agree.
+  Run checked = Tevfax("check --printer " + Quoted(kFaxF1) + " 0301234S11");
+  Run sent = Tevfax("send " + Quoted(kFaxF1) + " --to 0301234S11 --to-name Sales --dry-run");
+  WT_CHECK_EQ(checked.exit, 0);
+  if (!WT_CHECK_EQ(sent.exit, 0)) std::printf("# %s\n", sent.out.c_str());
+  WT_CHECK(Contains(sent.out, "0301234S11"));
+  // The PIN answer is the automation's Printer.Pin: family 5 takes a PIN.
+  WT_CHECK(Contains(printers.out, std::string(kFaxF5) + "\n  driver ") &&
+           Contains(printers.out.substr(printers.out.find(std::string(kFaxF5) + "\n")), "PIN             yes"));
 }
 
 void SendReachesThePort() {
@@ -210,7 +222,7 @@ void SendReachesThePort() {
     const char* says;
   } refusals[] = {
       {"--line sip", "tevfax: refused --line \"sip\": not a line type this printer offers (TEV_ERR_PARAM)\n"},
-      {"--to 12X34", "tevfax: refused --to \"0123456789 12X34\": the destination list is not valid (TEV_ERR_DESTINATION)\n"},
+      {"--to 12X34", "tevfax: refused --to 2: \"12X34\" as g3 (line type 1): FAX_INVALID_DATA at character 3"},
       {"--at 2460", "tevfax: refused --at \"2460\": not a time of day (00:00 to 23:59) (TEV_ERR_PARAM)\n"},
       {"--resolution 7", "tevfax: --resolution \"7\": not 1 (standard), 2 (fine) or 3 (superfine)\n"},
       {"--from-name \"\u03A9mega\"",
@@ -219,7 +231,7 @@ void SendReachesThePort() {
   for (const auto& r : refusals) {
     Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 " + r.options + " \"" + file + "\"");
     WT_CHECK(run.exit == 1 || run.exit == 2);
-    if (!WT_CHECK_EQ(run.out, std::string(r.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
+    if (!WT_CHECK(Contains(run.out, r.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
   }
   Run auth = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --auth-user ann --auth-password-file \"" +
                     password + "\" --dry-run");

@@ -16,7 +16,7 @@
 #include "wine_test.h"
 
 using namespace tevwine;
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 namespace {
 
@@ -77,15 +77,15 @@ int ThreadOfPublishedTicket(const char* printer) {
   std::string title = StoreString(printer, "FileTitle").value_or("");
   HANDLE mapping = title.empty() ? nullptr : OpenFileMappingA(FILE_MAP_READ, FALSE, title.c_str());
   if (!mapping) return kNoTicket;
-  const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, ticket::kMappingSize));
+  const auto* view = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, layout::kMappingSize));
   int owner = kNoTicket;
   if (view) {
-    const uint32_t count = ticket::ReadNumber(view, ticket::header::RecordCount);
+    const uint32_t count = layout::ReadNumber(view, layout::header::RecordCount);
     owner = count >= 1 && count <= 4 ? 0 : kMixedTicket;
     for (uint32_t k = 0; k < count && owner != kMixedTicket; ++k) {
-      const uint8_t* record = view + ticket::RecordsOffset() + k * ticket::kRecordSize;
+      const uint8_t* record = view + layout::RecordsOffset() + k * layout::kRecordSize;
       int t = 0, index = 0;
-      if (std::sscanf(reinterpret_cast<const char*>(record + ticket::record::Address.offset), "0%2d%3d", &t, &index) != 2 ||
+      if (std::sscanf(reinterpret_cast<const char*>(record + layout::record::Address.offset), "0%2d%3d", &t, &index) != 2 ||
           index != static_cast<int>(k) || (k > 0 && t != owner))
         owner = kMixedTicket;
       else

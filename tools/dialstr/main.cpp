@@ -12,13 +12,16 @@
 #include <fstream>
 #include <sstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "../common/cli.h"
 #include "args.h"
 #include "batch.h"
 #include "console.h"
+#include "client/line_types.h"
 #include "dialstr/dialstr.h"
+#include "dialstr/vocabulary.h"
 #include "names.h"
 
 namespace {
@@ -49,23 +52,22 @@ constexpr const char* kHelp =
     "  dialstr --version                                      the version\n"
     "\n"
     "options:\n"
-    "  --line TYPE  the line type: a number 0-14 or its name, in any case (default g3)\n"
-    "                 0 g3           1 ext (g3_ext)   2 g3_1         3 g3_1_ext\n"
-    "                 4 g3_2         5 g3_2_ext       6 g3_3         7 g3_3_ext\n"
-    "                 8 g3_auto (g3_emp)              9 ext_auto (g3_emp_ext)\n"
-    "                10 ig3         11 ig3_ext       12 g4          13 sip       14 h323\n"
-    "               the names in brackets are those of the \"enable line\" output; the\n"
-    "               library's own names (LIBFAX_LINE_G3_AUTO) are taken too. All G3 line\n"
-    "               types follow the same rules.\n"
-    "  --dest N     the line type of a job destination, 1-16, mapped as a job's\n"
-    "               destination check maps it (2 g4, 4 g3_2, 5 g3_3, 6 ext_auto,\n"
-    "               7 g3_auto, 8 ig3, 9 ext, 11 sip, 12 h323, any other g3)\n"
+    "  --line TYPE  the line type, by name in any case, '-' or '_' alike (default g3):\n"
+    "                 g3 ext g3_1 g3_1_ext g3_2 g3_2_ext g3_3 g3_3_ext g3_auto ext_auto\n"
+    "                 ig3 ig3_ext g4 sip h323\n"
+    "               also the library's names (LIBFAX_LINE_G3_AUTO), those of the \"enable\n"
+    "               line\" output (g3_ext is ext, g3_emp g3_auto, g3_emp_ext ext_auto) and\n"
+    "               the names of a job's line types (tevfax, the automation objects).\n"
+    "               A number is a job's line type, 1-16, as TevLineType takes it: 2 is\n"
+    "               g4, 12 h323 (mail and machine addresses take no dial string).\n"
+    "               All G3 line types follow the same rules.\n"
+    "  --dest N     the same as --line N\n"
     "  --max M      the longest dial string allowed, 0-65535 (default 254; sip and\n"
     "               h323 always allow 128)\n"
     "  --list FILE  (check) one dial string per line of FILE (- standard input); empty\n"
     "               lines are skipped, a carriage return before the line end is ignored.\n"
     "               Each line is answered \"LINE: TEXT: OK\" or\n"
-    "               \"LINE: TEXT: fault at POSITION: NAME (what it means)\"\n"
+    "               \"LINE: TEXT: fault at character N: NAME (what it means)\"\n"
     "\n"
     "parts (build, checkcode):\n"
     "  --tel NUMBER   the number or address\n"
@@ -90,49 +92,6 @@ constexpr const char* kHelp =
 // One line, not the whole usage: the person sees at once what was wrong.
 int UsageError(const std::string& problem) { return tevtools::UsageError("dialstr", problem, kUsageError); }
 
-// What each fault means, in plain words, beside the library's name for it.
-struct FaultWords {
-  LibfaxResult flag;
-  const char* words;
-};
-constexpr FaultWords kFaultWords[] = {
-    {FAX_UNKNOWN_LINE, "the line type is not one the library knows"},
-    {FAX_INVALID_COBINATION,
-     "codes that do not go together: I or W without its S or P, I or W where the number belongs, "
-     "a second / or U, or S and P in one built string"},
-    {FAX_LINE_EXT_MISSMATCH, "a code that this line type does not carry"},
-    {FAX_LENGTH_TOO_LONG, "the number or the built dial string is longer than the maximum length"},
-    {FAX_FAX_CODE_OVER, "the number is longer than the maximum length"},
-    {FAX_FCODE_CODE1_OVER, "an S or P code longer than 20 characters"},
-    {FAX_FCODE_CODE2_OVER, "an I or W code longer than 20 characters"},
-    {FAX_G4CODE_CODE1_OVER, "a / code longer than 19 characters"},
-    {FAX_G4CODE_CODE2_OVER, "a U code longer than 110 characters"},
-    {FAX_INVALID_DATA, "a character that does not belong where it stands"},
-    {FAX_EXTCODE_NONE, "a code letter with no code after it"},
-    {FAX_ILLEGAL_PRIORITY, "a U code after a / code, which a check does not allow"},
-    {FAX_ILLEGAL_USE, "nothing to check (an empty dial string), a part without its letter, or no such line type"},
-    {FAX_ERR__PATTERN_1, "the number with its S and I codes is too long"},
-    {FAX_ERR__PATTERN_2, "the number with its P and W codes is too long"},
-    {FAX_ERR__PATTERN_3, "the number with its S and I codes and its G4 codes is too long"},
-    {FAX_ERR__PATTERN_4, "the number with its P and W codes and its G4 codes is too long"},
-    {FAX_ERR__PATTERN_5, "the number with its G4 codes is too long"},
-    {FAX_FCODE_SUB_OR_SEP_DOUBLE, "an S or P code given twice"},
-    {FAX_FCODE_SID_OR_PWD_DOUBLE, "an I or W code given twice"},
-};
-constexpr LibfaxResult WordedFlags() {
-  LibfaxResult all = 0;
-  for (const FaultWords& f : kFaultWords) all |= f.flag;
-  return all;
-}
-static_assert(WordedFlags() == kAllResultFlags, "every flag the library reports has its words");
-
-const char* WordsFor(LibfaxResult flag) {
-  for (const FaultWords& f : kFaultWords) {
-    if (f.flag == flag) return f.words;
-  }
-  return "";
-}
-
 bool ParseNumber(const char* text, unsigned long long low, unsigned long long high, unsigned long long* value) {
   if (*text < '0' || *text > '9') return false;
   char* end = nullptr;
@@ -142,13 +101,19 @@ bool ParseNumber(const char* text, unsigned long long low, unsigned long long hi
   return true;
 }
 
-bool ParseLine(const char* text, LibfaxLineType* line) {
-  unsigned long long v;
-  if (ParseNumber(text, 0, kLastLineType, &v)) {
-    *line = static_cast<LibfaxLineType>(v);
-    return true;
+// A line type by name or by a job's line-type number; the reason when refused.
+std::optional<std::string> ParseLine(const char* text, LibfaxLineType* line) {
+  const auto choice = tev::client::ParseLineType(text);
+  if (!choice) {
+    return "--line takes a line type name (g3, ext, g3_1, ... g4, sip, h323) or a job's line type 1-16, not \"" +
+           std::string(text) + "\"";
   }
-  return dialstr_tool::LineTypeByName(text, line);
+  if (choice->job_type && !DestinationCarriesDialString(choice->job_type)) {
+    return "--line " + std::string(text) + ": " + tev::client::JobLineTypeLabel(choice->job_type) +
+           " takes an address, not a dial string";
+  }
+  *line = choice->line;
+  return std::nullopt;
 }
 
 // A text longer than its field fills it without a terminator, as a caller's record may.
@@ -167,10 +132,10 @@ std::string Text(const char (&field)[N]) {
 // The names of the set flags and their words: "NAME (words); NAME (words)".
 std::string Faults(LibfaxResult result) {
   std::string out;
-  for (const FlagName& f : kResultFlagNames) {
+  for (const FaultName& f : kFaultNames) {
     if ((result & f.flag) == 0) continue;
     if (!out.empty()) out += "; ";
-    out += f.name + std::string(" (") + WordsFor(f.flag) + ")";
+    out += f.name + std::string(" (") + f.words + ")";
   }
   return out;
 }
@@ -179,14 +144,13 @@ void PrintResult(LibfaxResult result) {
   std::printf("result       0x%08X", result);
   if (result == FAX_CODE_OK) std::printf(" FAX_CODE_OK (no fault)");
   std::printf("\n");
-  for (const FlagName& f : kResultFlagNames) {
-    if (result & f.flag) std::printf("  %-28s %s\n", f.name, WordsFor(f.flag));
+  for (const FaultName& f : kFaultNames) {
+    if (result & f.flag) std::printf("  %-28s %s\n", f.name, f.words);
   }
 }
 
 void PrintLineType(LibfaxLineType line) {
-  std::printf("line type    %u %s (%s)\n", static_cast<unsigned>(line), dialstr_tool::LineTypeName(line),
-              dialstr_tool::LibraryLineTypeName(line));
+  std::printf("line type    %s (%s = %u)\n", LineName(line), LibraryLineName(line), static_cast<unsigned>(line));
 }
 
 void PrintEnable(const EnableInfo& enable) {
@@ -279,23 +243,6 @@ bool SetPart(FaxCode* fax, const char* option, const char* value, bool* bad_lett
   return false;
 }
 
-// A value no fault position can take: tells whether the parse wrote one.
-constexpr uint16_t kNoPosition = 0xFFFF;
-
-struct Checked {
-  LibfaxResult result;
-  uint16_t position;  // kNoPosition when the fault has no place
-};
-
-Checked CheckOne(const std::string& text, uint16_t max, LibfaxLineType line) {
-  DialCode dial;
-  std::memset(&dial, 0, sizeof dial);
-  dial.DialLength = kNoPosition;
-  Put(dial.DialNumber, sizeof dial.DialNumber, text.data(), text.size());
-  const LibfaxResult result = LibfaxSetDialStr(FAX_CHK_DIAL_STR, max, line, &dial, nullptr, nullptr);
-  return {result, result == FAX_CODE_OK ? kNoPosition : dial.DialLength};
-}
-
 // One verdict per line, for cleaning up an address book.
 int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
   int status = kNoFault;
@@ -308,11 +255,9 @@ int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
       // The library would read the line only up to it.
       verdict = "a zero character at position " + std::to_string(zero);
       text = text.substr(0, zero - 1) + "<U+0000>" + text.substr(zero);
-    } else if (text.size() > kDialNumberMaxChars) {
-      verdict = "longer than " + std::to_string(kDialNumberMaxChars) + " characters";
-    } else if (const Checked c = CheckOne(text, max, line); c.result != FAX_CODE_OK) {
-      if (c.position != kNoPosition) verdict = "fault at " + std::to_string(c.position) + ": ";
-      verdict += Faults(c.result);
+    } else if (const DialVerdict v = CheckDialString(text, line, max); !v.ok()) {
+      if (v.position > 0) verdict = "fault at character " + std::to_string(v.position) + ": ";
+      verdict += Faults(v.flags);
     }
     if (!verdict.empty()) status = kFault;
     std::printf("%u: %s: %s\n", number, text.c_str(), verdict.empty() ? "OK" : verdict.c_str());
@@ -320,9 +265,10 @@ int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
   return status;
 }
 
-// Where the fault lies: a caret under the dial string as printed above it.
+// Where the fault lies: a caret under the dial string as printed above it;
+// the library counts from 0, people from 1.
 void PrintPosition(const std::string& number, uint16_t position) {
-  std::printf("%*s^ fault at %u", 13 + static_cast<int>(position), "", static_cast<unsigned>(position));
+  std::printf("%*s^ fault at character %u", 13 + static_cast<int>(position), "", static_cast<unsigned>(position) + 1);
   if (position < number.size()) {
     std::printf(" ('%c')\n", number[position]);
   } else {
@@ -374,16 +320,8 @@ int main(int argc_given, char** argv_given) {
     const char* value = argv[++i];
     unsigned long long number;
     bool bad_letter = false;
-    if (std::strcmp(arg, "--line") == 0) {
-      if (!ParseLine(value, &line)) {
-        return UsageError("--line takes 0-14 or a line type name (g3, ext, ... sip, h323), not \"" +
-                          std::string(value) + "\"");
-      }
-    } else if (std::strcmp(arg, "--dest") == 0) {
-      if (!ParseNumber(value, 1, 16, &number)) {
-        return UsageError("--dest takes a destination line type 1-16, not \"" + std::string(value) + "\"");
-      }
-      line = MapDestinationLineType(static_cast<int32_t>(number));
+    if (std::strcmp(arg, "--line") == 0 || std::strcmp(arg, "--dest") == 0) {
+      if (auto why = ParseLine(value, &line)) return UsageError(*why);
     } else if (std::strcmp(arg, "--max") == 0) {
       if (!ParseNumber(value, 0, 0xFFFF, &number)) {
         return UsageError("--max takes 0-65535, not \"" + std::string(value) + "\"");
@@ -418,7 +356,7 @@ int main(int argc_given, char** argv_given) {
 
   DialCode dial;
   std::memset(&dial, 0, sizeof dial);
-  dial.DialLength = kNoPosition;
+  dial.DialLength = kNoFaultPosition;
   if (dial_string) {
     const size_t n = std::strlen(dial_string);
     if (n > kDialNumberMaxChars) {
@@ -434,7 +372,7 @@ int main(int argc_given, char** argv_given) {
   std::printf("dial string  %s\n", number.c_str());
   if (builds) {
     std::printf("dial length  %u\n", static_cast<unsigned>(dial.DialLength));
-  } else if (dial.DialLength != kNoPosition) {
+  } else if (dial.DialLength != kNoFaultPosition) {
     PrintPosition(number, dial.DialLength);
   }
   PrintResult(result);

@@ -102,10 +102,11 @@ TEST(DialstrErrors, AUsageErrorIsOneLineNamingWhatWasWrong) {
   } cases[] = {
       {{}, "no command"},
       {{"chek", "555"}, "unknown command \"chek\""},
-      {{"check", "--line", "15", "555"}, "--line takes 0-14"},
+      {{"check", "--line", "17", "555"}, "--line takes a line type name"},
+      {{"check", "--line", "10", "555"}, "mail (line type 10) takes an address, not a dial string"},
       {{"check", "--line", "g5", "555"}, "not \"g5\""},
       {{"check", "--line"}, "--line needs a value"},
-      {{"check", "--dest", "17", "555"}, "--dest takes a destination line type 1-16"},
+      {{"check", "--dest", "17", "555"}, "or a job's line type 1-16"},
       {{"check", "--max", "65536", "555"}, "--max takes 0-65535"},
       {{"check", "555", "666"}, "one dial string at a time"},
       {{"check"}, "check needs a dial string"},
@@ -131,14 +132,18 @@ TEST(DialstrLineTypes, TakenByNumberAndByEveryNameTheOutputUses) {
     const char* given;
     const char* shown;
   } cases[] = {
-      {"0", "line type    0 g3 (LIBFAX_LINE_G3)"},
-      {"14", "line type    14 h323 (LIBFAX_LINE_H323)"},
-      {"ext", "line type    1 ext (LIBFAX_LINE_EXT)"},
-      {"g3_ext", "line type    1 ext (LIBFAX_LINE_EXT)"},
-      {"g3_emp", "line type    8 g3_auto (LIBFAX_LINE_G3_AUTO)"},
-      {"G3_EMP_EXT", "line type    9 ext_auto (LIBFAX_LINE_EXT_AUTO)"},
-      {"LIBFAX_LINE_SIP", "line type    13 sip (LIBFAX_LINE_SIP)"},
-      {"libfax_line_ig3_ext", "line type    11 ig3_ext (LIBFAX_LINE_IG3_EXT)"},
+      // A number is a job's line type, as in tevfax and the automation objects.
+      {"1", "line type    g3 (LIBFAX_LINE_G3 = 0)"},
+      {"12", "line type    h323 (LIBFAX_LINE_H323 = 14)"},
+      {"2", "line type    g4 (LIBFAX_LINE_G4 = 12)"},
+      {"ext", "line type    ext (LIBFAX_LINE_EXT = 1)"},
+      {"g3_ext", "line type    ext (LIBFAX_LINE_EXT = 1)"},
+      {"g3_emp", "line type    g3_auto (LIBFAX_LINE_G3_AUTO = 8)"},
+      {"G3-EMP-EXT", "line type    ext_auto (LIBFAX_LINE_EXT_AUTO = 9)"},
+      {"g3-2", "line type    g3_2 (LIBFAX_LINE_G3_2 = 4)"},
+      {"TEV_LINE_IPFAX_SIP", "line type    sip (LIBFAX_LINE_SIP = 13)"},
+      {"LIBFAX_LINE_SIP", "line type    sip (LIBFAX_LINE_SIP = 13)"},
+      {"libfax_line_ig3_ext", "line type    ig3_ext (LIBFAX_LINE_IG3_EXT = 11)"},
   };
   for (const Case& c : cases) {
     const Ran r = RunTool({"check", "--line", c.given, "0301234567"});
@@ -166,7 +171,7 @@ TEST(DialstrCheck, AFaultIsNamedExplainedAndMarkedUnderTheText) {
   const Ran r = RunTool({"check", "--line", "g3", "555S"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.out, "dial string  555S\n"
-                              "                ^ fault at 3 ('S')\n"
+                              "                ^ fault at character 4 ('S')\n"
                               "result       0x00001800\n"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "  FAX_EXTCODE_NONE             a code letter with no code after it\n")) << r.out;
@@ -181,20 +186,20 @@ TEST(DialstrCheck, AFaultIsNamedExplainedAndMarkedUnderTheText) {
 // end, empty lines, a number too long for any dial string.
 constexpr char kBookVerdicts[] =
     "1: 0301234567: OK\n"
-    "2: 555S: fault at 3: FAX_INVALID_DATA (a character that does not belong where it stands); "
+    "2: 555S: fault at character 4: FAX_INVALID_DATA (a character that does not belong where it stands); "
     "FAX_EXTCODE_NONE (a code letter with no code after it)\n"
-    "4: 0301234567x: fault at 10: FAX_INVALID_DATA (a character that does not belong where it stands)\n"
-    "5: sip:fax@example.com: fault at 0: FAX_INVALID_DATA (a character that does not belong where it stands)\n"
+    "4: 0301234567x: fault at character 11: FAX_INVALID_DATA (a character that does not belong where it stands)\n"
+    "5: sip:fax@example.com: fault at character 1: FAX_INVALID_DATA (a character that does not belong where it stands)\n"
     "6: 0301234567S12I34: OK\n"
-    "7: 0301234/12: fault at 7: FAX_LINE_EXT_MISSMATCH (a code that this line type does not carry)\n";
+    "7: 0301234/12: fault at character 8: FAX_LINE_EXT_MISSMATCH (a code that this line type does not carry)\n";
 
 TEST(DialstrList, AnswersEachLineOfAnAddressBook) {
   const Ran r = RunTool({"check", "--line", "g3", "--list", TESTDATA "/address_book.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind(kBookVerdicts, 0), 0u) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\n8: " + std::string(350, '1') + ": longer than 349 characters\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\n9:    : fault at 0: FAX_INVALID_DATA")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\n10: 0301234S1I2I3: fault at 11: FAX_INVALID_COBINATION")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n8: " + std::string(350, '1') + ": fault at character 350: FAX_LENGTH_TOO_LONG")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n9:    : fault at character 1: FAX_INVALID_DATA")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n10: 0301234S1I2I3: fault at character 12: FAX_INVALID_COBINATION")) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9) << r.out;  // the empty line is skipped
   EXPECT_EQ(r.err, "");
 

@@ -236,10 +236,10 @@ int main(int argc, char** argv) {
     std::ofstream out(save, std::ios::binary);
     out.write(reinterpret_cast<const char*>(ticket->bytes.data()), static_cast<std::streamsize>(ticket->bytes.size()));
   }
-  auto decoded = tev::ticket::DecodeTicket(ticket->bytes, tev::ticket::TicketShape::kWhole, &why);
+  auto decoded = tev::decoder::DecodeTicket(ticket->bytes, tev::decoder::TicketShape::kWhole, &why);
   int rc = kTicketRead;
   if (decoded) {
-    Say(tev::ticket::FormatTicket(*decoded));
+    Say(tev::decoder::FormatTicket(*decoded));
   } else {
     Say("the mapping holds no ticket: " + why);
     rc = kNotATicket;

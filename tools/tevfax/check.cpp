@@ -1,68 +1,65 @@
 #include "check.h"
 
-#include <cstring>
-
-#include "dialstr/dialstr.h"
-#include "job.h"
+#include "dialstr/vocabulary.h"
+#include "tevapi.h"
 
 namespace tevfax {
 namespace {
 
 using namespace tev::dialstr;
+using tev::client::JobLineTypeLabel;
 
-// Destinations are checked against this length; IP lines against 128.
-constexpr uint16_t kDestinationMaxLength = 254;
-constexpr uint16_t kIpMaxLength = 128;
+// The text with a caret under the character at position (from 1).
+std::string Caret(const std::string& text, int position) {
+  if (position <= 0) return "";
+  return "  " + text + "\n  " + std::string(static_cast<size_t>(position - 1), ' ') + "^\n";
+}
 
-bool IsDialLineType(int32_t t) { return (t >= 1 && t <= 9 && t != 3) || t == 11 || t == 12; }
+std::string LineLabel(const tev::client::LineChoice& line) {
+  if (line.job_type) return JobLineTypeLabel(line.job_type);
+  return std::string(LineName(line.line)) + " (" + LibraryLineName(line.line) + " = " + std::to_string(line.line) + ")";
+}
+
+constexpr const char* kDialStringOnly =
+    "(the dial string only; with --printer P it is checked as tevfax send would on P)\n";
 
 }  // namespace
 
-CheckReport CheckNumber(const std::string& number, int32_t line_type) {
+CheckReport CheckDialStringOnly(const std::string& address, const tev::client::LineChoice& line) {
   CheckReport r;
-  const std::string label = LineTypeLabel(line_type);
-  if (!IsDialLineType(line_type)) {
-    r.dial_line = false;
-    r.text = "line type " + label + " takes an address, not a dial string; it is checked when the job is sent\n";
+  const std::string label = LineLabel(line);
+  if (line.job_type && !DestinationCarriesDialString(line.job_type)) {
+    r.text = label + " takes an address, not a dial string; give --printer P to check it as tevfax send would\n";
     return r;
   }
-  if (number.size() > kDialNumberMaxChars) {
-    r.flags = FAX_LENGTH_TOO_LONG;
-    r.position = static_cast<int>(kDialNumberMaxChars);
-    r.text = "fault: longer than " + std::to_string(kDialNumberMaxChars) + " characters\n";
-    return r;
-  }
-  const LibfaxLineType line = MapDestinationLineType(line_type);
-  const uint16_t max_length = (line == LIBFAX_LINE_SIP || line == LIBFAX_LINE_H323) ? kIpMaxLength
-                                                                                     : kDestinationMaxLength;
-  r.ok = LibfaxCheckDestination(number.c_str(), kDestinationMaxLength, line_type) == 1;
+  const DialVerdict v = CheckDialString(address, line.line);
+  r.ok = v.ok();
   if (r.ok) {
-    r.text = "OK (line type " + label + ")\n";
+    r.text = "OK: \"" + address + "\" as " + label + "\n" + kDialStringOnly;
     return r;
   }
+  r.text = "refused: \"" + address + "\" as " + label + ": " + tev::client::DescribeDialFault(v) + "\n" +
+           Caret(address, v.position) + kDialStringOnly;
+  return r;
+}
 
-  DialCode dial{};
-  std::memcpy(dial.DialNumber, number.c_str(), number.size() + 1);
-  dial.DialLength = static_cast<uint16_t>(number.size());
-  EnableInfo enable{};
-  r.flags = LibfaxSetDialStr(FAX_CHK_DIAL_STR, kDestinationMaxLength, line, &dial, nullptr, &enable);
-  // The scan of the number part stops where it meets a fault; a fault in the
-  // codes after it is shown where the codes begin.
-  FaxCode work{};
-  ParseState state;
-  r.position = ScanTelNumber(dial, &work, max_length, &state).position;
-  if (r.position < 0 || r.position > static_cast<int>(number.size())) r.position = -1;
-
-  r.text = "fault (line type " + label + "):";
-  for (const FlagName& f : kResultFlagNames)
-    if (r.flags & f.flag) r.text += std::string(" ") + f.name;
-  if (r.flags == FAX_CODE_OK) r.text += " refused";
-  r.text += "\n";
-  if (r.position >= 0) {
-    r.text += "  " + number + "\n";
-    r.text += "  " + std::string(static_cast<size_t>(r.position), ' ') + "^ at character " +
-              std::to_string(r.position + 1) + "\n";
+CheckReport CheckOnPrinter(const std::string& printer, const tev::client::DestinationRequest& d) {
+  CheckReport r;
+  TevHandle h = TevOpenEx(printer.c_str());
+  if (!h) {
+    r.text = "\"" + printer + "\" could not be opened: no such printer, or not a supported fax driver\n";
+    return r;
   }
+  const tev::client::DestinationVerdict v = tev::client::AddDestination(h, printer.c_str(), d);
+  TevClose(h);
+  r.ok = v.ok();
+  if (r.ok) {
+    r.text = "OK: \"" + d.address + "\" as " + JobLineTypeLabel(d.line_type) + " on \"" + printer + "\"";
+    if (v.address != d.address) r.text += ", kept as \"" + v.address + "\"";
+    r.text += "\n";
+    return r;
+  }
+  r.text = "refused by \"" + printer + "\": " + tev::client::DescribeRefusal(d, v) + "\n" + Caret(d.address, v.dial.position);
   return r;
 }
 

@@ -1,20 +1,24 @@
-// `tevfax check`: a dial string checked the way a job destination is, with
-// the fault's position shown under the text.
+// `tevfax check`: a destination checked the way `tevfax send` would take it.
+// With a printer it goes the whole road on a context of that printer (the
+// printer's line types and its family's address rules); without one only the
+// dial string is checked, on the line its line type maps to.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "client/destinations.h"
+#include "client/line_types.h"
 
 namespace tevfax {
 
 struct CheckReport {
   bool ok = false;
-  bool dial_line = true;  // false: the line type takes no dial string
-  uint32_t flags = 0;     // the dial-string library's fault flags
-  int position = -1;      // where the fault was found, -1 when not known
-  std::string text;       // what to print, lines ending in "\n"
+  std::string text;  // what to print, lines ending in "\n"
 };
 
-CheckReport CheckNumber(const std::string& number, int32_t line_type);
+// The dial string only.
+CheckReport CheckDialStringOnly(const std::string& address, const tev::client::LineChoice& line);
+// What `tevfax send PRINTER --to ADDRESS` decides for this destination.
+CheckReport CheckOnPrinter(const std::string& printer, const tev::client::DestinationRequest& d);
 
 }  // namespace tevfax

@@ -58,6 +58,7 @@ std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const Optio
       return std::nullopt;
     }
     slot.push_back(value);
+    args.in_order.emplace_back(name, value);
   }
   return args;
 }

@@ -23,6 +23,7 @@ struct Args {
   std::vector<std::string> positional;
   std::map<std::string, std::vector<std::string>> values;  // option name -> values in order; a switch has one ""
   const tevtools::Arguments* line = nullptr;  // the whole command line, for paths and messages
+  std::vector<std::pair<std::string, std::string>> in_order;  // every option as given, for those that follow another
 
   bool Has(const std::string& name) const { return values.count(name) != 0; }
   // The option's only (or last) value.

@@ -21,13 +21,11 @@ int Complain(int code, const std::string& what) {
 int RunResult(const Args& args) {
   if (args.positional.size() != 2) return Complain(kExitUsage, "result takes HOST and FILE");
   SendResult r{};
-  r.Status = -1;  // a failure that writes no status leaves this
+  r.Status = tev::client::kStatusUntouched;
   const int32_t rc = TevGetSendResult(args.positional[0].c_str(), args.positional[1].c_str(), &r);
   if (rc != TEV_OK) {
-    const char* meaning = tev::client::FetchStatusText(r.Status);
-    if (!meaning) meaning = "the network could not be used";
-    return Complain(kExitRefused, "no result from " + args.positional[0] + ": status " + std::to_string(r.Status) +
-                                      ", " + meaning);
+    return Complain(kExitRefused,
+                    "no result from " + args.positional[0] + ": " + tev::client::FetchFailureText(r.Status));
   }
   std::printf("result file \"%s\" from %s\n", args.positional[1].c_str(), args.positional[0].c_str());
   std::printf("  Word14  %-10" PRIu32 " number in bytes 14-15 of the result file\n", r.Word14);
@@ -41,14 +39,25 @@ int RunResult(const Args& args) {
 }
 
 int RunCheck(const Args& args) {
-  if (args.positional.size() != 1) return Complain(kExitUsage, "check takes one NUMBER");
-  int32_t line = 1;
+  if (args.positional.size() != 1) return Complain(kExitUsage, "check takes one ADDRESS");
+  tev::client::LineChoice line{TEV_LINE_G3, tev::dialstr::LIBFAX_LINE_G3};
   if (auto v = args.Value("--line")) {
-    std::optional<int32_t> parsed = ParseLineType(*v);
-    if (!parsed) return Complain(kExitUsage, "--line: unknown line type \"" + *v + "\"");
+    std::optional<tev::client::LineChoice> parsed = tev::client::ParseLineType(*v);
+    if (!parsed)
+      return Complain(kExitUsage, "--line: unknown line type \"" + *v + "\" (" + tev::client::JobLineTypeNames() +
+                                      ", a dial-string library line such as g3_1, or 1-16)");
     line = *parsed;
   }
-  const CheckReport report = CheckNumber(args.positional[0], line);
+  const std::string& address = args.positional[0];
+  CheckReport report;
+  if (auto printer = args.Value("--printer")) {
+    if (!line.job_type)
+      return Complain(kExitUsage, "--line " + *args.Value("--line") +
+                                      ": a printer takes a job's line type, not a line of the dial-string library");
+    report = CheckOnPrinter(*printer, {address, args.Value("--to-name").value_or(""), line.job_type});
+  } else {
+    report = CheckDialStringOnly(address, line);
+  }
   std::fputs(report.text.c_str(), stdout);
   return report.ok ? kExitOk : kExitRefused;
 }

@@ -3,7 +3,6 @@
 #include <io.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "client/capabilities.h"
 #include "client/send_road.h"
 #include "commands.h"
+#include "contract/driver_table.h"
 #include "contract/holder.h"
 #include "contract/numbers.h"
 #include "contract/store_contract.h"
@@ -139,39 +139,32 @@ bool PrinterExists(const std::string& name) {
   return true;
 }
 
-// The driver table the DLL reads: tevdrivers.txt beside it.
+// The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
-  std::vector<std::string> rows;
   HMODULE dll = GetModuleHandleA("tevapi64.dll");
   char path[MAX_PATH] = {};
-  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return rows;
+  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return {};
   std::string file = path;
-  file = file.substr(0, file.find_last_of("\\/") + 1) + "tevdrivers.txt";
-  std::ifstream in(file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
+  file = file.substr(0, file.find_last_of("\\/") + 1) + contract::kDriverTableFile;
+  return contract::ReadDriverTable(file).value_or(std::vector<std::string>{});
 }
 
 // Line types by their bit in TevGetLineType's set.
 std::string LineTypesOf(int32_t set) {
   std::string out;
-  for (const LineTypeName& l : kLineTypeNames) {
-    if (static_cast<uint32_t>(set) & tev::client::LineTypeBit(l.type)) out += (out.empty() ? "" : " ") + std::string(l.name);
+  for (int32_t t = tev::client::kFirstJobLineType; t <= tev::client::kLastJobLineType; ++t) {
+    if (static_cast<uint32_t>(set) & tev::client::LineTypeBit(t))
+      out += (out.empty() ? "" : " ") + std::string(tev::client::JobLineTypeName(t));
   }
   return out.empty() ? "none" : out;
 }
 
 // ---- the store ------------------------------------------------------------------
 
-std::string StorePath(const std::string& printer) { return std::string(contract::kStoreRoot) + printer; }
-
 StoreSnapshot ReadStore(const std::string& printer) {
   StoreSnapshot s;
   s.printer = printer;
-  Key key(StorePath(printer), KEY_QUERY_VALUE);
+  Key key(contract::PrinterStoreKey(printer), KEY_QUERY_VALUE);
   s.found = static_cast<bool>(key);
   if (!key) return s;
   s.version = key.Text(contract::kValueVersion);
@@ -257,14 +250,13 @@ int RunPrinters(const Args& args) {
   }
   for (const InstalledPrinter& p : printers) {
     std::printf("%s\n  driver          %s\n", p.name.c_str(), p.driver.c_str());
-    int row = -1;
-    for (size_t i = 0; i < table.size() && row < 0; ++i)
-      if (!table[i].empty() && table[i] == p.driver) row = static_cast<int>(i);
+    const int row = contract::DriverRowOf(table, p.driver);
     if (TevCheckPrinterDriver(p.name.c_str()) != 1) {
       std::puts("  supported       no");
       continue;
     }
-    std::printf("  supported       yes, row %s of tevdrivers.txt\n", row >= 0 ? std::to_string(row).c_str() : "?");
+    std::printf("  supported       yes, row %s of %s\n", row >= 0 ? std::to_string(row).c_str() : "?",
+                contract::kDriverTableFile);
     int32_t set = 0;
     std::printf("  line types      %s\n",
                 TevGetLineType(p.name.c_str(), &set) == TEV_OK ? LineTypesOf(set).c_str() : "(not readable)");
@@ -277,12 +269,8 @@ int RunPrinters(const Args& args) {
       std::puts("  (no context could be opened for the rest)");
       continue;
     }
-    int32_t pin = 0;
-    const int32_t pin_rc = TevGetPincodeOption(ctx.get(), &pin);
-    const std::string pin_text = pin_rc != TEV_OK ? "no"
-                                 : pin ? "PinCodeOption " + std::to_string(pin)
-                                       : "no (PinCodeOption 0)";
-    std::printf("  PIN             %s\n", pin_text.c_str());
+    const tev::client::PinAnswer pin = tev::client::PinOf(ctx.get());
+    std::printf("  PIN             %s (PinCodeOption %d)\n", pin.takes_pin ? "yes" : "no", static_cast<int>(pin.option));
     const int max = tev::client::MaxDestinations(ctx.get());
     std::printf("  destinations    %s\n", max ? ("up to " + std::to_string(max)).c_str() : "(unknown)");
   }
@@ -327,7 +315,7 @@ int RunSend(const Args& args) {
       return Complain(kExitRefused, "\"" + printer + "\" does not run a supported fax driver");
     return Complain(kExitRefused, "\"" + printer + "\" could not be opened");
   }
-  std::optional<Refusal> refused = ApplyJob(ctx.get(), *job);
+  std::optional<Refusal> refused = ApplyJob(ctx.get(), printer.c_str(), *job);
   job->auth_password.assign(job->auth_password.size(), '\0');
   if (refused) return Complain(kExitRefused, "refused " + DescribeRefusal(*refused));
 
@@ -336,12 +324,12 @@ int RunSend(const Args& args) {
       return Complain(kExitRefused, std::string("lock: ") + TevResultName(rc) + " (" + TevResultText(rc) + ")");
     std::string why;
     std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
-    std::optional<tev::ticket::DecodedTicket> decoded;
-    if (published) decoded = tev::ticket::DecodeTicket(published->bytes, tev::ticket::TicketShape::kWhole, &why);
+    std::optional<tev::decoder::DecodedTicket> decoded;
+    if (published) decoded = tev::decoder::DecodeTicket(published->bytes, tev::decoder::TicketShape::kWhole, &why);
     const int32_t unlock = TevUnlock(ctx.get());
     if (!decoded) return Complain(kExitRefused, "the published ticket could not be read: " + why);
     std::printf("ticket \"%s\" (dry run: nothing printed)\n%s", published->title.c_str(),
-                tev::ticket::FormatTicket(*decoded).c_str());
+                tev::decoder::FormatTicket(*decoded).c_str());
     if (unlock != TEV_OK)
       return Complain(kExitRefused, std::string("unlock: ") + TevResultName(unlock) + " (" + TevResultText(unlock) + ")");
     return kExitOk;
@@ -383,7 +371,7 @@ int RunUnlock(const Args& args) {
   {
     NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
     if (!mutex.held()) return Complain(kExitRefused, "the printer's mutex is held by a stopped process; nothing changed");
-    Key key(StorePath(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
+    Key key(contract::PrinterStoreKey(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return Complain(kExitRefused, "the printer's store cannot be written");
     const StoreSnapshot now = ReadStore(printer);
     // An unreadable value is replaced by the number, whatever it was.

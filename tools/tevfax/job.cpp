@@ -40,6 +40,12 @@ std::optional<std::string> FirstLine(const Args& args, const std::string& path) 
 
 using tev::client::QuotedValue;
 
+// A line type as --line names it: its name, or its number when it has none.
+std::string LineTypeShown(int32_t type) {
+  const char* name = tev::client::JobLineTypeName(type);
+  return name && *name ? name : std::to_string(type);
+}
+
 std::string Hhmm(uint32_t hhmm) {
   char text[16];
   std::snprintf(text, sizeof text, "%04u", static_cast<unsigned>(hhmm));
@@ -56,29 +62,25 @@ constexpr FromField kFromFields[] = {
     {"--from-fax", &TevCoverSender::SndrFaxNo},
 };
 
-std::string JoinDestinations(const std::vector<std::string>& to) {
-  std::string list;
-  for (const std::string& n : to) list += (list.empty() ? "" : " ") + n;
-  return list;
-}
-
 }  // namespace
 
-std::optional<int32_t> ParseLineType(const std::string& text) {
-  for (const LineTypeName& l : kLineTypeNames)
-    if (text == l.name) return l.type;
-  return SmallNumber(text, 1, 16);
-}
-
-std::string LineTypeLabel(int32_t type) {
-  for (const LineTypeName& l : kLineTypeNames)
-    if (l.type == type) return l.name;
-  return std::to_string(type);
+std::optional<int32_t> ParseJobLineType(const std::string& option, const std::string& text, std::string* error) {
+  const std::optional<tev::client::LineChoice> choice = tev::client::ParseLineType(text);
+  if (choice && choice->job_type) return choice->job_type;
+  *error = option + ": " +
+           (choice ? "\"" + text + "\" is a line of the dial-string library that no job line type uses"
+                   : "unknown line type \"" + text + "\"") +
+           " (" + tev::client::JobLineTypeNames() + ", or 1-16)";
+  return std::nullopt;
 }
 
 const OptionRule kJobOptions[] = {
-    {"--to", "NUMBER", true, "a destination (repeat for more); checked against --line"},
-    {"--line", "TYPE", false, "line type: g3 g4 g3-2 g3-3 ext-auto g3-auto ig3 ext mail sip h323 machine13-15 mail16, or 1-16"},
+    {"--to", "ADDRESS", true, "a destination (repeat for more): a dial string with its codes (0301234S11), "
+                              "an e-mail or a machine address"},
+    {"--to-name", "NAME", true, "the recipient's name, for the --to before it (at most 64 characters)"},
+    {"--to-line", "TYPE", true, "the line type of the --to before it (default: --line)"},
+    {"--line", "TYPE", false, "the destinations' line type (default g3): g3 g4 g3_2 g3_3 ext_auto g3_auto ig3 ext "
+                              "mail sip h323 machine machine_mail machine_3 mail_2, in any case, - or _, or 1-16"},
     {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3)"},
     {"--at", "HHMM", false, "send at this time of day (0000-2359) instead of at once"},
     {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},
@@ -102,18 +104,37 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
     *error = why;
     return std::nullopt;
   };
-  job.to = args.All("--to");
-  for (const std::string& n : job.to)
-    if (n.empty() || n.find_first_of(" \t") != std::string::npos)
-      return fail("--to takes one destination without blanks: \"" + n + "\"");
   // A value of the wrong form is told as the library's refusal would be.
   auto refuse = [&](const char* option, const std::string& value) {
     return fail(tev::client::RefusalLine(option, QuotedValue(value), tev::client::RuleOf(option, TEV_ERR_PARAM)));
   };
   if (auto v = args.Value("--line")) {
-    job.line_type = ParseLineType(*v);
-    if (!job.line_type) return fail("--line " + QuotedValue(*v) + ": not a line type name or a number 1-16");
+    job.line_type = ParseJobLineType("--line", *v, error);
+    if (!job.line_type) return std::nullopt;
   }
+  std::vector<std::optional<int32_t>> lines;  // per --to: its --to-line
+  std::vector<bool> named;
+  for (const auto& [option, value] : args.in_order) {
+    if (option == "--to") {
+      if (value.empty()) return fail("--to takes a destination, not an empty text");
+      job.to.push_back({value, "", 0});
+      lines.emplace_back();
+      named.push_back(false);
+      continue;
+    }
+    if (option != "--to-name" && option != "--to-line") continue;
+    if (job.to.empty()) return fail(option + " belongs to the --to before it, and there is none");
+    if (option == "--to-name") {
+      if (named.back()) return fail("--to-name given twice for --to " + std::to_string(job.to.size()));
+      named.back() = true;
+      job.to.back().name = value;
+    } else {
+      if (lines.back()) return fail("--to-line given twice for --to " + std::to_string(job.to.size()));
+      lines.back() = ParseJobLineType("--to-line", value, error);
+      if (!lines.back()) return std::nullopt;
+    }
+  }
+  for (size_t i = 0; i < job.to.size(); ++i) job.to[i].line_type = lines[i].value_or(job.line_type.value_or(TEV_LINE_G3));
   if (auto v = args.Value("--resolution")) {
     for (const NamedValue& r : kResolutions)
       if (*v == r.name) job.resolution = r.value;
@@ -161,7 +182,7 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
   return job;
 }
 
-std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job) {
+std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobRequest& job) {
   // One row per option, in the order they are applied.
   struct Step {
     std::string option, value;
@@ -169,7 +190,7 @@ std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job) {
   };
   auto quoted = [](const std::optional<std::string>& v) { return v ? QuotedValue(*v) : std::string(); };
   const Step steps[] = {
-      {"--line", job.line_type ? QuotedValue(LineTypeLabel(*job.line_type)) : "", [&]() -> std::optional<int32_t> {
+      {"--line", job.line_type ? QuotedValue(LineTypeShown(*job.line_type)) : "", [&]() -> std::optional<int32_t> {
          if (!job.line_type) return std::nullopt;
          return TevLineType(h, *job.line_type);
        }},
@@ -180,10 +201,6 @@ std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job) {
       {"--at", job.start_hhmm ? QuotedValue(Hhmm(*job.start_hhmm)) : "", [&]() -> std::optional<int32_t> {
          if (!job.start_hhmm) return std::nullopt;
          return TevStartTime(h, 1, *job.start_hhmm);
-       }},
-      {"--to", QuotedValue(JoinDestinations(job.to)), [&]() -> std::optional<int32_t> {
-         if (job.to.empty()) return std::nullopt;
-         return TevSender(h, static_cast<uint32_t>(job.to.size()), JoinDestinations(job.to).c_str());
        }},
       // The file is named before the cover page asks for one.
       {"--cover-file", quoted(job.cover_file), [&]() -> std::optional<int32_t> {
@@ -214,12 +231,20 @@ std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job) {
   };
   for (const Step& step : steps) {
     std::optional<int32_t> rc = step.apply();
-    if (rc && *rc != TEV_OK) return Refusal{step.option, step.value, *rc};
+    if (rc && *rc != TEV_OK) return Refusal{step.option, step.value, *rc, ""};
+    // The destinations follow the line type and the times, before the cover page.
+    if (step.option != "--at") continue;
+    for (size_t n = 0; n < job.to.size(); ++n) {
+      const tev::client::DestinationVerdict v = tev::client::AddDestination(h, printer, job.to[n]);
+      if (!v.ok())
+        return Refusal{"--to " + std::to_string(n + 1), "", v.code, tev::client::DescribeRefusal(job.to[n], v)};
+    }
   }
   return std::nullopt;
 }
 
 std::string DescribeRefusal(const Refusal& refusal) {
+  if (!refusal.why.empty()) return refusal.option + ": " + refusal.why;
   // A group of options ("--from-company/--from-name") has the rule of its first.
   const std::string first = refusal.option.substr(0, refusal.option.find('/'));
   std::string rule = tev::client::RuleOf(first, refusal.code);

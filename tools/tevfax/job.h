@@ -9,21 +9,20 @@
 #include <vector>
 
 #include "cli.h"
+#include "client/destinations.h"
 #include "client/line_types.h"
 #include "tevapi.h"
 
 namespace tevfax {
 
-// Line types by name, for --line and for what `printers` shows.
-using tev::client::kLineTypeNames;
-using tev::client::LineTypeName;
-// A name of the table or a number from 1 to 16; nullopt otherwise.
-std::optional<int32_t> ParseLineType(const std::string& text);
-// "g3" for 1; the number as text for a type without a name.
-std::string LineTypeLabel(int32_t type);
+// A job's line type by name or number (tev::client::ParseLineType); the
+// one-line reason in *error for a name of no job line type.
+std::optional<int32_t> ParseJobLineType(const std::string& option, const std::string& text, std::string* error);
 
 struct JobRequest {
-  std::vector<std::string> to;
+  // Each --to with its --to-name and --to-line; a destination without
+  // --to-line takes --line.
+  std::vector<tev::client::DestinationRequest> to;
   std::optional<int32_t> line_type;
   std::optional<int32_t> resolution;
   std::optional<uint32_t> start_hhmm;
@@ -46,17 +45,21 @@ extern const size_t kJobOptionCount;
 std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error);
 
 struct Refusal {
-  std::string option;  // "--line"
+  std::string option;  // "--line", "--to 2"
   std::string value;   // as given, quoted; empty for a secret or a group of options
   int32_t code;        // the library's result
+  std::string why;     // what was refused and why, when more is known than the code
 };
 
-// Applies the options to h: the line type first, since the destinations are
-// checked against it. Stops at the first refusal.
-std::optional<Refusal> ApplyJob(TevHandle h, const JobRequest& job);
+// Applies the options to h, a context of printer: the line type first, then
+// each destination by the clients' one road (tev::client::AddDestination).
+// Stops at the first refusal.
+std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobRequest& job);
 
 // `--at "2460": not a time of day (00:00 to 23:59) (TEV_ERR_PARAM)`: the
-// option, the value as given and the rule it broke, in the automation's words.
+// option, the value as given and the rule it broke, in the automation's
+// words; a destination as the clients' road tells it:
+// "--to 2: \"0123X45\" as g3 (line type 1): FAX_INVALID_DATA at character 5: ...".
 std::string DescribeRefusal(const Refusal& refusal);
 
 }  // namespace tevfax

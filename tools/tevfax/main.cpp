@@ -40,7 +40,10 @@ constexpr OptionRule kUnlockOptions[] = {
     {"--help", nullptr, false, "show this help"},
 };
 constexpr OptionRule kCheckOptions[] = {
-    {"--line", "TYPE", false, "the destination's line type (default g3): a name of `tevfax send --help` or 1-16"},
+    {"--printer", "PRINTER", false, "check it as `tevfax send PRINTER` would decide, on that printer"},
+    {"--line", "TYPE", false, "the destination's line type (default g3): a name of `tevfax send --help` or 1-16; "
+                              "without --printer also a dial-string library line (g3_1)"},
+    {"--to-name", "NAME", false, "the recipient's name, as send's --to-name (with --printer)"},
     {"--help", nullptr, false, "show this help"},
 };
 
@@ -73,7 +76,7 @@ const std::vector<Command>& Commands() {
        "still runs, the published ticket, the task name and the multi-job state. A number the library\n"
        "cannot read (wrong type or size, outside 32 bits) is shown as unreadable, with what was found.",
        {std::begin(kStatusOptions), std::end(kStatusOptions)}, RunStatus},
-      {"send", "tevfax send PRINTER --to NUMBER [--to NUMBER...] [options] FILE",
+      {"send", "tevfax send PRINTER --to ADDRESS [--to-name NAME] [--to-line TYPE] [--to ...] [options] FILE",
        "Faxes FILE: opens the printer, sets the options, locks, prints FILE, waits until the job has\n"
        "reached the spooler, unlocks and closes. Text files (.txt, .text, .log) are printed by tevfax\n"
        "itself; other files by the program registered for them (the shell's \"printto\"). A refused\n"
@@ -93,8 +96,11 @@ const std::vector<Command>& Commands() {
       {"result", "tevfax result HOST FILE",
        "Fetches the result file of a past transmission from the device at HOST and shows its fields.",
        {std::begin(kNoOptions), std::end(kNoOptions)}, RunResult},
-      {"check", "tevfax check NUMBER [--line TYPE]",
-       "Checks a dial string as a job destination of that line type; shows a fault's place with a caret.",
+      {"check", "tevfax check [--printer PRINTER] ADDRESS [--line TYPE]",
+       "With --printer: answers exactly what `tevfax send PRINTER --to ADDRESS` decides for that destination\n"
+       "(the printer's line types, its family's address rules, the dial-string check). Without it: checks\n"
+       "the dial string only, on the line its line type maps to. A refusal names the fault, its place\n"
+       "(counted from 1, with a caret) and what it means.",
        {std::begin(kCheckOptions), std::end(kCheckOptions)}, RunCheck},
   };
   return kCommands;

@@ -12,7 +12,7 @@ namespace tevtools {
 namespace {
 
 bool ReadStore(const std::string& printer, const char* value, void* data, DWORD size) {
-  const std::string path = tev::contract::kStoreRoot + printer;
+  const std::string path = tev::contract::PrinterStoreKey(printer);
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   LONG rc = RegQueryValueExA(key, value, nullptr, nullptr, static_cast<BYTE*>(data), &size);
@@ -73,7 +73,7 @@ std::optional<Published> ReadPublishedTicket(const std::string& printer, std::st
                     std::to_string(GetLastError()) + ")",
                 why, reason);
   }
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, tev::ticket::kMappingSize);
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, tev::layout::kMappingSize);
   if (!view) {
     const DWORD error = GetLastError();
     CloseHandle(mapping);
@@ -82,7 +82,7 @@ std::optional<Published> ReadPublishedTicket(const std::string& printer, std::st
                 why, reason);
   }
   const auto* bytes = static_cast<const uint8_t*>(view);
-  p.bytes.assign(bytes, bytes + tev::ticket::kMappingSize);
+  p.bytes.assign(bytes, bytes + tev::layout::kMappingSize);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
   return p;

@@ -64,12 +64,12 @@ int UsageError(const std::string& problem) { return tevtools::UsageError("tevtic
 
 int Decode(const std::vector<uint8_t>& bytes, const std::string& source) {
   std::string why;
-  auto ticket = tev::ticket::DecodeTicket(bytes, tev::ticket::TicketShape::kWhole, &why);
+  auto ticket = tev::decoder::DecodeTicket(bytes, tev::decoder::TicketShape::kWhole, &why);
   if (!ticket) {
     std::fprintf(stderr, "tevticket: %s holds no ticket: %s\n", source.c_str(), why.c_str());
     return kNotATicket;
   }
-  std::printf("%s", tev::ticket::FormatTicket(*ticket).c_str());
+  std::printf("%s", tev::decoder::FormatTicket(*ticket).c_str());
   return kDecoded;
 }
 

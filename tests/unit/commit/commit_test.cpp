@@ -21,10 +21,10 @@
 namespace {
 
 using namespace tevtest;
-namespace ticket = tev::ticket;
-namespace header = tev::ticket::header;
-namespace options = tev::ticket::options;
-namespace record = tev::ticket::record;
+namespace layout = tev::layout;
+namespace header = tev::layout::header;
+namespace options = tev::layout::options;
+namespace record = tev::layout::record;
 using tev::sim::Op;
 
 uint32_t Low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -49,7 +49,7 @@ class CommitTest : public SimTest {
     EXPECT_EQ(TevUnlock(h), TEV_OK);
     return bytes;
   }
-  ticket::DecodedOptions PublishedOptions(TevHandle h, const std::string& printer) {
+  tev::decoder::DecodedOptions PublishedOptions(TevHandle h, const std::string& printer) {
     EXPECT_EQ(TevLock(h), TEV_OK);
     auto t = PublishedTicket(printer);
     EXPECT_EQ(TevUnlock(h), TEV_OK);
@@ -102,28 +102,28 @@ TEST_F(CommitTest, JobWithoutSetterBuffersTakesTheStoreDefaults) {
 
   std::vector<uint8_t> expected = EmptyMapping();
   uint8_t* hd = expected.data();
-  ticket::WriteNumber(hd, header::Flags, ticket::kStartTimeSet | ticket::kTtiOn | ticket::kDuplexOn);
-  ticket::WriteText(hd, header::StartTimeText, "0905");
-  ticket::WriteNumber(hd, header::CoverKind, 3);
-  uint8_t* o = expected.data() + ticket::OptionsOffset(0);
-  ticket::WriteNumber(o, options::Flags,
-                      0x00010030 | ticket::kResultMail | ticket::kResultMailOption | ticket::kResultMailDirect);
-  ticket::WriteText(o, options::SndrCompany, "KOVRA Ltd");
-  ticket::WriteText(o, options::SndrDept, "Sales");
-  ticket::WriteText(o, options::SndrName, "Ann Lee");
-  ticket::WriteText(o, options::SndrTelNo, "+44 20 1111");
-  ticket::WriteText(o, options::SndrFaxNo, "+44 20 2222");
-  ticket::WriteText(o, options::UserCode, "123456789");
-  ticket::WriteText(o, options::UserID, "ann");
-  ticket::WriteText(o, options::UserName, "box-user");
-  ticket::WriteText(o, options::DocName, "report");
-  ticket::WriteText(o, options::Password, "1234");
-  ticket::WriteText(o, options::CoverPageName0, std::string(256, 'c'));
-  ticket::WriteText(o, options::OutputPath, "C:\\out\\job.tif");
-  ticket::WriteText(o, options::SenderAddress, "4711");
-  ticket::WriteText(o, options::SenderCode, "12");
-  ticket::WriteText(o, options::ResultMailAddress, "ops@example.com");
-  ticket::WriteNumber(o, options::TTIType, 7);
+  layout::WriteNumber(hd, header::Flags, layout::kStartTimeSet | layout::kTtiOn | layout::kDuplexOn);
+  layout::WriteText(hd, header::StartTimeText, "0905");
+  layout::WriteNumber(hd, header::CoverKind, 3);
+  uint8_t* o = expected.data() + layout::OptionsOffset(0);
+  layout::WriteNumber(o, options::Flags,
+                      0x00010030 | layout::kResultMail | layout::kResultMailOption | layout::kResultMailDirect);
+  layout::WriteText(o, options::SndrCompany, "KOVRA Ltd");
+  layout::WriteText(o, options::SndrDept, "Sales");
+  layout::WriteText(o, options::SndrName, "Ann Lee");
+  layout::WriteText(o, options::SndrTelNo, "+44 20 1111");
+  layout::WriteText(o, options::SndrFaxNo, "+44 20 2222");
+  layout::WriteText(o, options::UserCode, "123456789");
+  layout::WriteText(o, options::UserID, "ann");
+  layout::WriteText(o, options::UserName, "box-user");
+  layout::WriteText(o, options::DocName, "report");
+  layout::WriteText(o, options::Password, "1234");
+  layout::WriteText(o, options::CoverPageName0, std::string(256, 'c'));
+  layout::WriteText(o, options::OutputPath, "C:\\out\\job.tif");
+  layout::WriteText(o, options::SenderAddress, "4711");
+  layout::WriteText(o, options::SenderCode, "12");
+  layout::WriteText(o, options::ResultMailAddress, "ops@example.com");
+  layout::WriteNumber(o, options::TTIType, 7);
 
   std::optional<std::vector<uint8_t>> published = PublishedBytes(p);
   ASSERT_TRUE(published);
@@ -148,10 +148,10 @@ TEST_F(CommitTest, ResultMailFlagsChooseFlagsAndAddress) {
   };
   const Case cases[] = {
       {0, 0, ""},
-      {1, ticket::kResultMail | ticket::kResultMailDirect, "direct@example.com"},
-      {3, ticket::kResultMail | ticket::kResultMailOption | ticket::kResultMailDirect, "direct@example.com"},
-      {5, ticket::kResultMail, "77"},
-      {7, ticket::kResultMail | ticket::kResultMailOption, "77"},
+      {1, layout::kResultMail | layout::kResultMailDirect, "direct@example.com"},
+      {3, layout::kResultMail | layout::kResultMailOption | layout::kResultMailDirect, "direct@example.com"},
+      {5, layout::kResultMail, "77"},
+      {7, layout::kResultMail | layout::kResultMailOption, "77"},
       {4, 0, ""},  // bit 0 clear: nothing at all
   };
   TevHandle h = OpenFax(1);
@@ -160,7 +160,7 @@ TEST_F(CommitTest, ResultMailFlagsChooseFlagsAndAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     SetStoreDword("Fax 1", "ResultMailFlags", c.flags);
-    ticket::DecodedOptions o = PublishedOptions(h, "Fax 1");
+    tev::decoder::DecodedOptions o = PublishedOptions(h, "Fax 1");
     EXPECT_EQ(o.Flags, c.option_bits);
     EXPECT_EQ(o.ResultMailAddress, c.address);
   }
@@ -191,7 +191,7 @@ TEST_F(CommitTest, NumberDefaultsAreTakenOnlyInRange) {
     tev::sim::DeleteRegValue(StorePath("Fax 1"), "TTIType");
     if (c.option) SetStoreDword("Fax 1", "Option", *c.option);
     if (c.tti_type) SetStoreDword("Fax 1", "TTIType", *c.tti_type);
-    ticket::DecodedOptions o = PublishedOptions(h, "Fax 1");
+    tev::decoder::DecodedOptions o = PublishedOptions(h, "Fax 1");
     EXPECT_EQ(o.Flags, c.flags);
     EXPECT_EQ(o.TTIType, c.expected_tti_type);
     EXPECT_EQ(o.OutputPath, c.output);
@@ -204,7 +204,7 @@ TEST_F(CommitTest, NumberDefaultsAreTakenOnlyInRange) {
     if (!option.empty()) option[0] = 0x30, tti_type[0] = 7;
     tev::sim::SetRegValue(StorePath("Fax 1"), "Option", m.type, option);
     tev::sim::SetRegValue(StorePath("Fax 1"), "TTIType", m.type, tti_type);
-    ticket::DecodedOptions o = PublishedOptions(h, "Fax 1");
+    tev::decoder::DecodedOptions o = PublishedOptions(h, "Fax 1");
     EXPECT_EQ(o.Flags, 0u);
     EXPECT_EQ(o.TTIType, 0);
     EXPECT_EQ(o.OutputPath, "C:\\folder");
@@ -253,13 +253,13 @@ TEST_F(CommitTest, JobWithSetterBuffersIgnoresTheStoreDefaults) {
   ASSERT_EQ(TevSender(h, 2, "123 456"), TEV_OK);
 
   std::vector<uint8_t> expected = EmptyMapping();
-  ticket::WriteNumber(expected.data(), header::CoverKind, 3);
-  ticket::WriteNumber(expected.data(), header::RecordCount, 2);
+  layout::WriteNumber(expected.data(), header::CoverKind, 3);
+  layout::WriteNumber(expected.data(), header::RecordCount, 2);
   const char* addresses[] = {"123", "456"};
   for (uint32_t i = 0; i < 2; ++i) {
-    uint8_t* r = expected.data() + ticket::RecordOffset(i);
-    ticket::WriteNumber(r, record::LineCode, *ticket::LineCodeOf(1));
-    ticket::WriteText(r, record::Address, addresses[i]);
+    uint8_t* r = expected.data() + layout::RecordOffset(i);
+    layout::WriteNumber(r, record::LineCode, *layout::LineCodeOf(1));
+    layout::WriteText(r, record::Address, addresses[i]);
   }
   EXPECT_TRUE(SameBytes(PublishOnce(h, "Fax 1"), expected));
 
@@ -278,7 +278,7 @@ TEST_F(CommitTest, JobWithSetterBuffersIgnoresTheStoreDefaults) {
   EXPECT_EQ(again->header.RecordCount, 2);
   EXPECT_EQ(again->records[1].Address, "456");
   EXPECT_EQ(again->options->SndrName, "Ann Lee");
-  EXPECT_EQ(again->options->Flags, 0x30u | ticket::kResultMail | ticket::kResultMailDirect);
+  EXPECT_EQ(again->options->Flags, 0x30u | layout::kResultMail | layout::kResultMailDirect);
   EXPECT_EQ(TevUnlock(h), TEV_OK);
 }
 
@@ -291,16 +291,16 @@ TEST_F(CommitTest, RecordsAddedOneByOneLandBehindTheHeader) {
   ASSERT_EQ(TevSenderIndiv(h, &d2, &names), TEV_OK);
   {
     Pending pending(h);
-    ticket::WriteText(pending.options(), options::UserCode, "42");
+    layout::WriteText(pending.options(), options::UserCode, "42");
   }
   std::vector<uint8_t> bytes = PublishOnce(h, "Fax 1");
-  ASSERT_EQ(bytes.size(), ticket::kMappingSize);
-  EXPECT_EQ(ticket::ReadNumber(bytes.data(), header::RecordCount), 2u);
-  EXPECT_EQ(ticket::ReadText(bytes.data() + ticket::RecordOffset(0), record::Address), "0123");
-  EXPECT_EQ(ticket::ReadText(bytes.data() + ticket::RecordOffset(1), record::RcptText1), "Bob");
-  EXPECT_EQ(ticket::ReadText(bytes.data() + ticket::OptionsOffset(2), options::UserCode), "42");
+  ASSERT_EQ(bytes.size(), layout::kMappingSize);
+  EXPECT_EQ(layout::ReadNumber(bytes.data(), header::RecordCount), 2u);
+  EXPECT_EQ(layout::ReadText(bytes.data() + layout::RecordOffset(0), record::Address), "0123");
+  EXPECT_EQ(layout::ReadText(bytes.data() + layout::RecordOffset(1), record::RcptText1), "Bob");
+  EXPECT_EQ(layout::ReadText(bytes.data() + layout::OptionsOffset(2), options::UserCode), "42");
   // Nothing after the options block.
-  for (size_t i = ticket::TicketSize(2); i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << "offset " << i;
+  for (size_t i = layout::TicketSize(2); i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << "offset " << i;
 }
 
 // ---- values the driver keeps: sender info, cover page, notification, PIN ---------
@@ -326,7 +326,7 @@ TEST_F(CommitTest, SenderInfoFamilyTakesIdAndBoxPasswordFromTheDriver) {
     SetStoreString("Fax 3", "UserID", "store-id");
     SetStoreString("Fax 3", "Password", "1111");
     if (c.library) InstallSettingsLibrary().texts = c.texts;
-    ticket::DecodedOptions o = PublishedOptions(h, "Fax 3");
+    tev::decoder::DecodedOptions o = PublishedOptions(h, "Fax 3");
     EXPECT_EQ(o.UserID, c.user_id);
     EXPECT_EQ(o.Password, c.password);
     CloseAll();
@@ -367,8 +367,8 @@ TEST_F(CommitTest, CoverPageNameFallsBackToPrinterData) {
     if (c.printer_data) tev::sim::SetPrinterText(p, "CoverPageName0", c.printer_data);
     {
       Pending pending(h);  // as TevCoverPage leaves it
-      ticket::SetBits(pending.header(), header::Flags, ticket::kCoverPageOn);
-      if (c.set_by_setter) ticket::WriteText(pending.options(), options::CoverPageName0, c.set_by_setter);
+      layout::SetBits(pending.header(), header::Flags, layout::kCoverPageOn);
+      if (c.set_by_setter) layout::WriteText(pending.options(), options::CoverPageName0, c.set_by_setter);
     }
     ASSERT_EQ(TevLock(h), c.lock);
     if (c.lock == TEV_OK) {
@@ -417,8 +417,8 @@ TEST_F(CommitTest, PrintNotificationValue) {
     if (c.destinations) {
       ASSERT_EQ(TevSender(h, 1, "123"), TEV_OK);
     }
-    ticket::DecodedOptions o = PublishedOptions(h, p);
-    EXPECT_EQ((o.Flags & ticket::kPrintNotificationOn) != 0, c.on);
+    tev::decoder::DecodedOptions o = PublishedOptions(h, p);
+    EXPECT_EQ((o.Flags & layout::kPrintNotificationOn) != 0, c.on);
     EXPECT_EQ(o.PrintNotification, c.value);
     CloseAll();
     CheckNoLeaks();
@@ -448,7 +448,7 @@ TEST_F(CommitTest, PinCodeFromTheStoreOnlyWhenBothOptionBitsAreSet) {
     if (c.stored) SetStoreString("Fax 5", "PinCode", c.stored);
     if (c.set_by_setter) {
       Pending pending(h);
-      ticket::WriteText(pending.options(), options::PinCode, c.set_by_setter);
+      layout::WriteText(pending.options(), options::PinCode, c.set_by_setter);
     }
     EXPECT_EQ(PublishedOptions(h, "Fax 5").PinCode, c.published);
     CloseAll();
@@ -463,14 +463,14 @@ class AuthenticationTest : public CommitTest {
   // A whole ticket as the driver's dialog hands it over, with one record.
   static void GiveDialogTicket(TevHandle h, const char* user, const char* password) {
     Pending pending(h);
-    uint8_t* t = tev::AllocLockedBuffer(ticket::TicketSize(1));
+    uint8_t* t = tev::AllocLockedBuffer(layout::TicketSize(1));
     ASSERT_NE(t, nullptr);
-    ticket::WriteNumber(t, header::CoverKind, 1);
-    ticket::WriteNumber(t, header::RecordCount, 1);
-    ticket::WriteText(t + ticket::RecordOffset(0), record::Address, "555");
-    uint8_t* o = t + ticket::OptionsOffset(1);
-    ticket::WriteText(o, options::AuthUser, user);
-    ticket::WriteText(o, options::AuthPassword, password);
+    layout::WriteNumber(t, header::CoverKind, 1);
+    layout::WriteNumber(t, header::RecordCount, 1);
+    layout::WriteText(t + layout::RecordOffset(0), record::Address, "555");
+    uint8_t* o = t + layout::OptionsOffset(1);
+    layout::WriteText(o, options::AuthUser, user);
+    layout::WriteText(o, options::AuthPassword, password);
     pending.ctx().owned.AssembledTicket = t;
   }
 };
@@ -512,8 +512,8 @@ TEST_F(AuthenticationTest, WhereUserAndPasswordComeFrom) {
     if (c.flags_value) lib.values[9] = *c.flags_value;
     if (c.source == kSetter) {
       Pending pending(h);
-      ticket::WriteText(pending.options(), options::AuthUser, "app-user");
-      ticket::WriteText(pending.options(), options::AuthPassword, "app-pw");
+      layout::WriteText(pending.options(), options::AuthUser, "app-user");
+      layout::WriteText(pending.options(), options::AuthPassword, "app-pw");
     }
     if (c.source == kDialog) GiveDialogTicket(h, "dlg-user", "dlg-pw");
     {
@@ -521,7 +521,7 @@ TEST_F(AuthenticationTest, WhereUserAndPasswordComeFrom) {
       Pending pending(h);
       pending.options();
     }
-    ticket::DecodedOptions o = PublishedOptions(h, p);
+    tev::decoder::DecodedOptions o = PublishedOptions(h, p);
     EXPECT_EQ(o.AuthUser, c.user);
     EXPECT_EQ(o.AuthPassword, c.password);
     EXPECT_EQ(lib.modes, c.modes);
@@ -565,13 +565,13 @@ TEST_F(AuthenticationTest, LockFailsWhenNothingCanDeliverTheUser) {
     {
       // Nothing half-filled stays behind for the next try to publish.
       Pending pending(h);
-      EXPECT_TRUE(ticket::TextEmpty(pending.options(), options::AuthUser));
-      EXPECT_TRUE(ticket::TextEmpty(pending.options(), options::AuthPassword));
+      EXPECT_TRUE(layout::TextEmpty(pending.options(), options::AuthUser));
+      EXPECT_TRUE(layout::TextEmpty(pending.options(), options::AuthPassword));
       EXPECT_EQ(pending.ctx().owned.AssembledTicket, nullptr);
     }
     // Once the driver can deliver both, the same job locks with them.
     InstallSettingsLibrary().texts = {{9, u"lib-user"}, {10, u"lib-pw"}};
-    ticket::DecodedOptions o = PublishedOptions(h, "Fax 5");
+    tev::decoder::DecodedOptions o = PublishedOptions(h, "Fax 5");
     EXPECT_EQ(o.AuthUser, "lib-user");
     EXPECT_EQ(o.AuthPassword, "lib-pw");
     CloseAll();
@@ -586,13 +586,13 @@ TEST_F(AuthenticationTest, DialogTicketIsPublishedAsItCame) {
   SetStoreString("Fax 1", "SndrName", "Ann Lee");
   SetStoreString("Fax 1", "UserCode", "1111");
   GiveDialogTicket(h, "", "");
-  std::vector<uint8_t> dialog_options(ticket::kOptionsSize);
+  std::vector<uint8_t> dialog_options(layout::kOptionsSize);
   {
     Pending pending(h);
-    uint8_t* o = pending.ctx().owned.AssembledTicket + ticket::OptionsOffset(1);
-    ticket::WriteText(o, options::SndrName, "Dialog Sender");
-    ticket::WriteText(o, options::UserCode, "2222");
-    std::memcpy(dialog_options.data(), o, ticket::kOptionsSize);
+    uint8_t* o = pending.ctx().owned.AssembledTicket + layout::OptionsOffset(1);
+    layout::WriteText(o, options::SndrName, "Dialog Sender");
+    layout::WriteText(o, options::UserCode, "2222");
+    std::memcpy(dialog_options.data(), o, layout::kOptionsSize);
   }
   ASSERT_EQ(TevLock(h), TEV_OK);
   auto t = PublishedTicket("Fax 1");
@@ -606,7 +606,7 @@ TEST_F(AuthenticationTest, DialogTicketIsPublishedAsItCame) {
   auto bytes = tev::sim::MappingBytes(*StoreString("Fax 1", "FileTitle"));
   ASSERT_TRUE(bytes);
   EXPECT_TRUE(std::equal(dialog_options.begin(), dialog_options.end(),
-                         bytes->begin() + ticket::OptionsOffset(1)));
+                         bytes->begin() + layout::OptionsOffset(1)));
   EXPECT_EQ(TevUnlock(h), TEV_OK);
   Pending pending(h);
   EXPECT_EQ(pending.ctx().owned.AssembledTicket, nullptr);  // released with the commit
@@ -619,8 +619,8 @@ TEST_F(AuthenticationTest, SetterAfterTheDialogAddsToItsOptions) {
   GiveDialogTicket(h, "", "");
   {
     Pending pending(h);
-    uint8_t* o = pending.ctx().owned.AssembledTicket + ticket::OptionsOffset(1);
-    ticket::WriteText(o, options::SndrName, "Dialog Sender");
+    uint8_t* o = pending.ctx().owned.AssembledTicket + layout::OptionsOffset(1);
+    layout::WriteText(o, options::SndrName, "Dialog Sender");
   }
   ASSERT_EQ(TevSetPincode(h, "4711"), TEV_OK);
   ASSERT_EQ(TevLock(h), TEV_OK);
@@ -637,9 +637,9 @@ TEST_F(AuthenticationTest, DialogTicketWhoseCountExceedsItsBlockIsRefused) {
   TevHandle h = OpenFax(1);
   {
     Pending pending(h);
-    uint8_t* t = tev::AllocLockedBuffer(ticket::TicketSize(1));
+    uint8_t* t = tev::AllocLockedBuffer(layout::TicketSize(1));
     ASSERT_NE(t, nullptr);
-    ticket::WriteNumber(t, header::RecordCount, 40);  // far more records than the block holds
+    layout::WriteNumber(t, header::RecordCount, 40);  // far more records than the block holds
     pending.ctx().owned.AssembledTicket = t;
   }
   EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);

@@ -24,10 +24,10 @@ struct Record {
 };
 
 inline Record ReadRecord(const uint8_t* entry) {
-  namespace r = tev::ticket::record;
-  return {tev::ticket::ReadNumber(entry, r::LineCode), tev::ticket::ReadText(entry, r::Address),
-          tev::ticket::ReadText(entry, r::RcptText1),  tev::ticket::ReadText(entry, r::RcptText2),
-          tev::ticket::ReadText(entry, r::RcptText3),  tev::ticket::ReadText(entry, r::RcptTag)};
+  namespace r = tev::layout::record;
+  return {tev::layout::ReadNumber(entry, r::LineCode), tev::layout::ReadText(entry, r::Address),
+          tev::layout::ReadText(entry, r::RcptText1),  tev::layout::ReadText(entry, r::RcptText2),
+          tev::layout::ReadText(entry, r::RcptText3),  tev::layout::ReadText(entry, r::RcptTag)};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Record& r) {
@@ -58,13 +58,13 @@ inline State ReadState(TevHandle h) {
   s.has_buffers = ctx->owned.HeaderBuffer && ctx->owned.OptionsBuffer;
   s.has_records = ctx->owned.RecordsBuffer != nullptr;
   s.assembled = ctx->owned.AssembledTicket != nullptr;
-  if (ctx->owned.HeaderBuffer) s.record_count = tev::ticket::ReadNumber(ctx->owned.HeaderBuffer, tev::ticket::header::RecordCount);
+  if (ctx->owned.HeaderBuffer) s.record_count = tev::layout::ReadNumber(ctx->owned.HeaderBuffer, tev::layout::header::RecordCount);
   if (ctx->owned.OptionsBuffer)
     s.mail_destination =
-        tev::ticket::HasBits(ctx->owned.OptionsBuffer, tev::ticket::options::Flags, tev::ticket::kMailDestination);
+        tev::layout::HasBits(ctx->owned.OptionsBuffer, tev::layout::options::Flags, tev::layout::kMailDestination);
   if (ctx->owned.RecordsBuffer)
     for (uint32_t i = 0; i < s.record_count; ++i)
-      s.records.push_back(ReadRecord(ctx->owned.RecordsBuffer + i * tev::ticket::kRecordSize));
+      s.records.push_back(ReadRecord(ctx->owned.RecordsBuffer + i * tev::layout::kRecordSize));
   return s;
 }
 

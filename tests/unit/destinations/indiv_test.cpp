@@ -294,13 +294,13 @@ TEST_F(IndivTest, FreshRecordsAreZeroFilled) {
   for (int i = 0; i < 40; ++i) ASSERT_EQ(AddOne(h, i % 2 ? 1 : 13, "1"), TEV_OK);
   tev::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
-  const uint32_t n = tev::ticket::ReadNumber(ctx->owned.HeaderBuffer, tev::ticket::header::RecordCount);
+  const uint32_t n = tev::layout::ReadNumber(ctx->owned.HeaderBuffer, tev::layout::header::RecordCount);
   ASSERT_EQ(n, 40u);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* e = ctx->owned.RecordsBuffer + i * tev::ticket::kRecordSize;
+    const uint8_t* e = ctx->owned.RecordsBuffer + i * tev::layout::kRecordSize;
     EXPECT_EQ(e[0], i % 2 ? 0 : 11) << i;
     EXPECT_EQ(e[1], '1') << i;
-    for (uint32_t b = 2; b < tev::ticket::kRecordSize; ++b) ASSERT_EQ(e[b], 0) << "record " << i << " byte " << b;
+    for (uint32_t b = 2; b < tev::layout::kRecordSize; ++b) ASSERT_EQ(e[b], 0) << "record " << i << " byte " << b;
   }
 }
 

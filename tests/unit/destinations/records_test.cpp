@@ -13,7 +13,7 @@ namespace {
 
 using desttest::ReadRecord;
 using desttest::Record;
-using tev::ticket::kRecordSize;
+using tev::layout::kRecordSize;
 
 Record R(uint32_t code, const std::string& address) { return {code, address, "", "", "", ""}; }
 const Record kZero = R(0, "");
@@ -55,7 +55,7 @@ TEST(FillRecordsFromList, RecordsByLineType) {
       const uint8_t* entry = area.data() + i * kRecordSize;
       EXPECT_EQ(ReadRecord(entry), c.records[i]) << "record " << i;
       // Past the address everything stays zero.
-      for (uint32_t b = tev::ticket::record::RcptText1.offset; b < kRecordSize; ++b)
+      for (uint32_t b = tev::layout::record::RcptText1.offset; b < kRecordSize; ++b)
         ASSERT_EQ(entry[b], 0) << "record " << i << " byte " << b;
     }
     for (uint32_t b = 0; b < kRecordSize; ++b) ASSERT_EQ(area[c.send * kRecordSize + b], 0xA5) << "guard byte " << b;

@@ -22,7 +22,7 @@ namespace {
 
 using namespace tevtest;
 using tev::sim::Op;
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 constexpr uint32_t kWindows10 = 0x4A65000A;
 constexpr uint32_t kWindowsNT4 = 0x05650004;
@@ -44,10 +44,10 @@ ContextImage ImageOf(TevHandle h) {
   tev::ContextLock ctx(h);
   ContextImage image{};
   std::memcpy(&image.record, ctx.get(), sizeof image.record);
-  if (ctx->owned.HeaderBuffer) image.header.assign(ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + ticket::kHeaderSize);
-  if (ctx->owned.OptionsBuffer) image.options.assign(ctx->owned.OptionsBuffer, ctx->owned.OptionsBuffer + ticket::kOptionsSize);
+  if (ctx->owned.HeaderBuffer) image.header.assign(ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + layout::kHeaderSize);
+  if (ctx->owned.OptionsBuffer) image.options.assign(ctx->owned.OptionsBuffer, ctx->owned.OptionsBuffer + layout::kOptionsSize);
   if (ctx->owned.RecordsBuffer)
-    image.records.assign(ctx->owned.RecordsBuffer, ctx->owned.RecordsBuffer + size_t{ctx->owned.RecordsCapacity} * ticket::kRecordSize);
+    image.records.assign(ctx->owned.RecordsBuffer, ctx->owned.RecordsBuffer + size_t{ctx->owned.RecordsCapacity} * layout::kRecordSize);
   return image;
 }
 
@@ -138,7 +138,7 @@ TEST_F(DialogTest, ConfirmedDialogReplacesTheContextsTicket) {
     ASSERT_EQ(TevLock(h), TEV_OK);
     std::optional<std::vector<uint8_t>> published = PublishedBytes("Dialog Fax");
     ASSERT_TRUE(published);
-    const uint32_t records_end = ticket::OptionsOffset(2);
+    const uint32_t records_end = layout::OptionsOffset(2);
     EXPECT_TRUE(std::equal(ui.ticket.begin(), ui.ticket.begin() + records_end, published->begin()));
     EXPECT_EQ(tev::sim::MemLockCount(handle), -1) << "the dialog's block outlived the commit";
     ASSERT_EQ(TevUnlock(h), TEV_OK);
@@ -177,9 +177,9 @@ TEST_F(DialogTest, TicketThatCouldNeverBePublishedIsRefusedAndFreed) {
     std::vector<uint8_t> bytes;
   };
   std::vector<uint8_t> short_records = DialogTicket(3);
-  short_records.resize(ticket::OptionsOffset(3) - 1);
+  short_records.resize(layout::OptionsOffset(3) - 1);
   std::vector<uint8_t> too_many = DialogTicket(0);
-  ticket::WriteNumber(too_many.data(), ticket::header::RecordCount, 569);  // beyond the mapping
+  layout::WriteNumber(too_many.data(), layout::header::RecordCount, 569);  // beyond the mapping
   const Case cases[] = {
       {"shorter than a header", std::vector<uint8_t>(100, 0)},
       {"records announced beyond the block", short_records},
@@ -204,10 +204,10 @@ TEST_F(DialogTest, DialogTicketWithoutOptionsBlockIsTaken) {
   TevHandle h = PreparedContext();
   FakeFaxUi& ui = InstallFaxUi();
   ui.ticket = DialogTicket(1);
-  ui.ticket.resize(ticket::OptionsOffset(1));
+  ui.ticket.resize(layout::OptionsOffset(1));
   ASSERT_EQ(TevShowFAXUI(h), TEV_OK);
   ASSERT_EQ(TevLock(h), TEV_OK);
-  std::optional<tev::ticket::DecodedTicket> published = PublishedTicket("Dialog Fax");
+  std::optional<tev::decoder::DecodedTicket> published = PublishedTicket("Dialog Fax");
   ASSERT_TRUE(published);
   ASSERT_EQ(published->records.size(), 1u);
   EXPECT_EQ(published->records[0].Address, "55501000");
@@ -225,7 +225,7 @@ TEST_F(DialogTest, SecondConfirmedDialogReplacesTheFirstTicket) {
   EXPECT_EQ(tev::sim::MemLockCount(first), -1) << "the first dialog's block was not freed";
   tev::ContextLock ctx(h);
   EXPECT_EQ(ctx->owned.AssembledTicket, ui.handed_over);
-  EXPECT_EQ(ticket::ReadNumber(ctx->owned.AssembledTicket, ticket::header::RecordCount), 4u);
+  EXPECT_EQ(layout::ReadNumber(ctx->owned.AssembledTicket, layout::header::RecordCount), 4u);
 }
 
 TEST_F(DialogTest, FailuresBeforeTheDialogLeaveTheContextAlone) {
@@ -274,7 +274,7 @@ TEST_F(DialogTest, ContextThatCannotBeLockedGivesHandleError) {
   FakeFaxUi& ui = InstallFaxUi();
   // The call frame locks the record once; that first lock is the one that fails.
   tev::sim::FailNth(Op::MemLock, 1, 8);
-  EXPECT_EQ(tev::printer::ShowFAXUI(h), TEV_ERR_HANDLE);
+  EXPECT_EQ(tev::job::ShowFAXUI(h), TEV_ERR_HANDLE);
   EXPECT_TRUE(ui.calls.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialstr/dialstr.h"
+#include "dialstr/vocabulary.h"
 #include "platform/sim/sim.h"
 
 namespace dialtest {
@@ -17,7 +18,7 @@ using namespace tev::dialstr;
 inline std::string FlagNames(LibfaxResult flags) {
   if (flags == 0) return "FAX_CODE_OK";
   std::string out;
-  for (const FlagName& f : kResultFlagNames) {
+  for (const FaultName& f : kFaultNames) {
     if (flags & f.flag) out += (out.empty() ? "" : "|") + std::string(f.name);
   }
   if (flags & ~kAllResultFlags) out += "|<stray bits>";

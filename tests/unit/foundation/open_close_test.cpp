@@ -13,6 +13,7 @@
 #include "base/context.h"
 #include "base/driver_table.h"
 #include "base/handles.h"
+#include "job/test_access.h"
 #include "platform/os.h"
 #include "support/fixture.h"
 #include "tevapi.h"
@@ -154,7 +155,7 @@ TEST(DriverTable, RowsAsEditorsWriteThem) {
       {"empty file", "", {}},
       {"at most 37 rows", forty, std::vector<std::string>(37, "row")},
   };
-  for (const Case& c : cases) EXPECT_EQ(tev::ParseDriverTable(c.bytes), c.rows) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(tev::contract::ParseDriverTable(c.bytes), c.rows) << c.what;
 }
 
 // The fixture's table as a Windows editor may save it: the row numbers, and

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/handles.h"
+#include "job/test_access.h"
 #include "legacy/legacy.h"
 #include "platform/os.h"
 #include "platform/sim/sim.h"

@@ -9,6 +9,7 @@
 
 #include "base/context.h"
 #include "base/handles.h"
+#include "job/test_access.h"
 #include "legacy/legacy.h"
 #include "legacy_fixture.h"
 #include "platform/sim/sim.h"

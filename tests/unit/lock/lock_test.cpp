@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/store.h"
 #include "job/lock.h"
+#include "job/test_access.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "support/ticket_access.h"

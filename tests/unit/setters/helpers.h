@@ -21,7 +21,7 @@
 
 namespace settest {
 
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 // HeaderBuffer and OptionsBuffer as bytes.
 struct Buffers {
@@ -34,8 +34,8 @@ struct Buffers {
 
 // What a setter finds when it creates the buffers: zero, CoverKind 3.
 inline Buffers Fresh() {
-  Buffers b{std::vector<uint8_t>(ticket::kHeaderSize, 0), std::vector<uint8_t>(ticket::kOptionsSize, 0)};
-  ticket::WriteNumber(b.h(), ticket::header::CoverKind, ticket::kCoverKindNone);
+  Buffers b{std::vector<uint8_t>(layout::kHeaderSize, 0), std::vector<uint8_t>(layout::kOptionsSize, 0)};
+  layout::WriteNumber(b.h(), layout::header::CoverKind, layout::kCoverKindNone);
   return b;
 }
 
@@ -43,8 +43,8 @@ inline Buffers Fresh() {
 inline std::optional<Buffers> ReadBuffers(TevHandle h) {
   tev::ContextLock ctx(h);
   if (!ctx || !ctx->owned.HeaderBuffer || !ctx->owned.OptionsBuffer) return std::nullopt;
-  return Buffers{{ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + ticket::kHeaderSize},
-                 {ctx->owned.OptionsBuffer, ctx->owned.OptionsBuffer + ticket::kOptionsSize}};
+  return Buffers{{ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + layout::kHeaderSize},
+                 {ctx->owned.OptionsBuffer, ctx->owned.OptionsBuffer + layout::kOptionsSize}};
 }
 
 // Where two buffers first differ, by field name: for readable failures.
@@ -76,7 +76,7 @@ inline Snapshot Take(TevHandle h) {
   if (!ctx) return s;
   const auto* p = reinterpret_cast<const uint8_t*>(ctx.get());
   s.context.assign(p, p + sizeof(tev::TevContext));
-  if (ctx->owned.AssembledTicket) s.assembled.assign(ctx->owned.AssembledTicket, ctx->owned.AssembledTicket + ticket::TicketSize(0));
+  if (ctx->owned.AssembledTicket) s.assembled.assign(ctx->owned.AssembledTicket, ctx->owned.AssembledTicket + layout::TicketSize(0));
   ctx.unlock();
   s.buffers = ReadBuffers(h);
   return s;
@@ -95,10 +95,10 @@ inline void PlantDialogTicket(TevHandle h) {
   tev::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   ASSERT_EQ(ctx->owned.AssembledTicket, nullptr);
-  ctx->owned.AssembledTicket = tev::AllocLockedBuffer(ticket::TicketSize(0));
+  ctx->owned.AssembledTicket = tev::AllocLockedBuffer(layout::TicketSize(0));
   ASSERT_NE(ctx->owned.AssembledTicket, nullptr);
-  ticket::WriteNumber(ctx->owned.AssembledTicket, ticket::header::CoverKind, 1);
-  ticket::WriteText(ctx->owned.AssembledTicket, ticket::header::CoverRcpt1, "from the dialog");
+  layout::WriteNumber(ctx->owned.AssembledTicket, layout::header::CoverKind, 1);
+  layout::WriteText(ctx->owned.AssembledTicket, layout::header::CoverRcpt1, "from the dialog");
 }
 
 inline void DropAssembledTicket(TevHandle h) {
@@ -111,8 +111,8 @@ inline void FillBuffers(TevHandle h, uint8_t pattern) {
   tev::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   ASSERT_EQ(tev::EnsureTicketBuffers(*ctx), TEV_OK);
-  std::memset(ctx->owned.HeaderBuffer, pattern, ticket::kHeaderSize);
-  std::memset(ctx->owned.OptionsBuffer, pattern, ticket::kOptionsSize);
+  std::memset(ctx->owned.HeaderBuffer, pattern, layout::kHeaderSize);
+  std::memset(ctx->owned.OptionsBuffer, pattern, layout::kOptionsSize);
 }
 
 // Copies text into a caller's field; a text as long as the field fills it

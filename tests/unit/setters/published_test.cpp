@@ -15,18 +15,19 @@ namespace sim = tev::sim;
 
 namespace {
 
-namespace t = tev::ticket;
+namespace t = tev::layout;
+namespace d = tev::decoder;
 using settest::Call;
 
 class PublishedOptions : public settest::SetterTest {
  protected:
   // Locks, decodes the published ticket, unlocks.
-  std::optional<t::DecodedTicket> Publish(TevHandle h, uint16_t family) {
+  std::optional<d::DecodedTicket> Publish(TevHandle h, uint16_t family) {
     if (TevLock(h) != TEV_OK) {
       ADD_FAILURE() << "TevLock";
       return std::nullopt;
     }
-    std::optional<t::DecodedTicket> ticket = tevtest::PublishedTicket(PrinterOf(family));
+    std::optional<d::DecodedTicket> ticket = tevtest::PublishedTicket(PrinterOf(family));
     EXPECT_EQ(TevUnlock(h), TEV_OK);
     EXPECT_TRUE(ticket) << "no published ticket";
     return ticket;
@@ -52,9 +53,9 @@ TEST_F(PublishedOptions, EverySetterReachesTheTicket) {
   ASSERT_EQ(TevSetSenderInfo(h, "00042", "12345678"), TEV_OK);
   ASSERT_EQ(TevSetPincode(h, "12-34#*"), TEV_OK);
 
-  std::optional<t::DecodedTicket> ticket = Publish(h, settest::kFullFamily);
+  std::optional<d::DecodedTicket> ticket = Publish(h, settest::kFullFamily);
   ASSERT_TRUE(ticket && ticket->options);
-  const t::DecodedHeader& hd = ticket->header;
+  const d::DecodedHeader& hd = ticket->header;
   EXPECT_EQ(hd.Flags, t::kCoverPageOn | t::kCoverPageSwitch | t::kCoverMessageSet | t::kUserCodeSet |
                           t::kDocumentBoxSet);
   EXPECT_EQ(hd.CoverKind, 2);
@@ -64,7 +65,7 @@ TEST_F(PublishedOptions, EverySetterReachesTheTicket) {
   EXPECT_EQ(hd.CoverRcpt4, settest::Repeat('4', 64));
   EXPECT_TRUE(hd.anomalies.empty()) << hd.anomalies.front();
 
-  const t::DecodedOptions& o = *ticket->options;
+  const d::DecodedOptions& o = *ticket->options;
   EXPECT_EQ(o.Flags, t::kSaveAsFile | t::kResultMail | t::kResultMailOption);
   EXPECT_EQ(o.SndrCompany, "Kovra");
   EXPECT_EQ(o.SndrDept, "Support");
@@ -92,7 +93,7 @@ TEST_F(PublishedOptions, LongUserCodeKeepsNineCharactersAndNothingSpills) {
   sim::SetPrinterDword(PrinterOf(4), "SecureFlag", 0);
   TevHandle h = Open(4);
   ASSERT_EQ(TevUserCode(h, "123456789012345"), TEV_OK);
-  std::optional<t::DecodedTicket> ticket = Publish(h, 4);
+  std::optional<d::DecodedTicket> ticket = Publish(h, 4);
   ASSERT_TRUE(ticket && ticket->options);
   EXPECT_EQ(ticket->options->UserCode, "123456789");
   EXPECT_TRUE(ticket->options->anomalies.empty()) << "the reserved bytes after UserCode stay zero";
@@ -127,7 +128,7 @@ TEST_F(PublishedOptions, StoreDefaultsReachTheJobUnlessASetterSucceeded) {
     if (c.call) {
       EXPECT_EQ(c.call(h), c.rc);
     }
-    std::optional<t::DecodedTicket> ticket = Publish(h, 3);
+    std::optional<d::DecodedTicket> ticket = Publish(h, 3);
     ASSERT_TRUE(ticket && ticket->options);
     EXPECT_EQ(ticket->options->SndrCompany, c.defaults ? "From the store" : "");
     Close(h);
@@ -141,19 +142,19 @@ TEST_F(PublishedOptions, DialogTicketKeptOrDropped) {
     const char* what;
     Call call;
     bool kept;
-    std::string t::DecodedOptions::*field;
+    std::string d::DecodedOptions::*field;
     const char* value;
   } cases[] = {
       {"TevSpecifyCoverPage", [](TevHandle h) { return TevSpecifyCoverPage(h, "C:\\c.fcp"); }, true,
-       &t::DecodedOptions::CoverPageName0, "C:\\c.fcp"},
+       &d::DecodedOptions::CoverPageName0, "C:\\c.fcp"},
       {"TevSaveAsFile", [](TevHandle h) { return TevSaveAsFile(h, 1, "C:\\a.tif", 1); }, true,
-       &t::DecodedOptions::OutputPath, "C:\\a.tif"},
-      {"TevSetPincode", [](TevHandle h) { return TevSetPincode(h, "99"); }, true, &t::DecodedOptions::PinCode, "99"},
+       &d::DecodedOptions::OutputPath, "C:\\a.tif"},
+      {"TevSetPincode", [](TevHandle h) { return TevSetPincode(h, "99"); }, true, &d::DecodedOptions::PinCode, "99"},
       {"TevSetAuthInfo", [](TevHandle h) { return TevSetAuthInfo(h, "bob", "pw"); }, true,
-       &t::DecodedOptions::AuthUser, "bob"},
-      {"TevUserID", [](TevHandle h) { return TevUserID(h, "ann"); }, false, &t::DecodedOptions::UserID, "ann"},
+       &d::DecodedOptions::AuthUser, "bob"},
+      {"TevUserID", [](TevHandle h) { return TevUserID(h, "ann"); }, false, &d::DecodedOptions::UserID, "ann"},
       {"TevCoverPageMessage", [](TevHandle h) { return TevCoverPageMessage(h, "Hi"); }, false,
-       &t::DecodedOptions::Message, "Hi"},
+       &d::DecodedOptions::Message, "Hi"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,7 +162,7 @@ TEST_F(PublishedOptions, DialogTicketKeptOrDropped) {
     settest::PlantDialogTicket(h);
     ASSERT_EQ(TevSetAuthInfo(h, "ann", "pw"), TEV_OK);  // the device asks for it; keeps the ticket
     ASSERT_EQ(c.call(h), TEV_OK);
-    std::optional<t::DecodedTicket> ticket = Publish(h, settest::kFullFamily);
+    std::optional<d::DecodedTicket> ticket = Publish(h, settest::kFullFamily);
     ASSERT_TRUE(ticket && ticket->options);
     EXPECT_EQ(ticket->header.CoverRcpt1, c.kept ? "from the dialog" : "");
     EXPECT_EQ(ticket->header.CoverKind, c.kept ? 1 : 3);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/driver_table.h"
+#include "contract/store_contract.h"
 
 namespace tevtest {
 
@@ -72,7 +73,7 @@ void SimTest::CloseAll() {
   opened_.clear();
 }
 
-std::string SimTest::StorePath(const std::string& printer) { return "Software\\KOVRA\\TELDOC\\" + printer; }
+std::string SimTest::StorePath(const std::string& printer) { return tev::contract::PrinterStoreKey(printer); }
 
 std::optional<uint32_t> SimTest::StoreDword(const std::string& printer, const std::string& value) {
   return tev::sim::RegDword(StorePath(printer), value);

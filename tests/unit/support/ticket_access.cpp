@@ -15,11 +15,11 @@ std::optional<std::vector<uint8_t>> PublishedBytes(const std::string& printer) {
   return tev::sim::MappingBytes(*title);
 }
 
-std::optional<tev::ticket::DecodedTicket> PublishedTicket(const std::string& printer) {
+std::optional<tev::decoder::DecodedTicket> PublishedTicket(const std::string& printer) {
   std::optional<std::vector<uint8_t>> bytes = PublishedBytes(printer);
   if (!bytes) return std::nullopt;
   std::string why;
-  auto ticket = tev::ticket::DecodeTicket(*bytes, tev::ticket::TicketShape::kWhole, &why);
+  auto ticket = tev::decoder::DecodeTicket(*bytes, tev::decoder::TicketShape::kWhole, &why);
   EXPECT_TRUE(ticket) << why;
   return ticket;
 }
@@ -36,6 +36,6 @@ uint8_t* Pending::options() {
   return ctx_->owned.OptionsBuffer;
 }
 
-std::vector<uint8_t> EmptyMapping() { return std::vector<uint8_t>(tev::ticket::kMappingSize, 0); }
+std::vector<uint8_t> EmptyMapping() { return std::vector<uint8_t>(tev::layout::kMappingSize, 0); }
 
 }  // namespace tevtest

@@ -16,7 +16,7 @@ namespace tevtest {
 
 // The whole mapping named by the printer's "FileTitle", while it is live.
 std::optional<std::vector<uint8_t>> PublishedBytes(const std::string& printer);
-std::optional<tev::ticket::DecodedTicket> PublishedTicket(const std::string& printer);
+std::optional<tev::decoder::DecodedTicket> PublishedTicket(const std::string& printer);
 
 // Locks a context for the scope of the object and hands out its buffers,
 // creating the header and options blocks as the first setter would.

@@ -11,7 +11,7 @@
 namespace tevtest {
 namespace {
 
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 FakeFaxUi g_faxui;
 FakeTrackLibrary g_track;
@@ -118,17 +118,17 @@ FakeAddressLibrary& InstallAddressLibrary(Where where, bool with_entry) {
 }
 
 std::vector<uint8_t> DialogTicket(uint32_t records) {
-  std::vector<uint8_t> t(ticket::TicketSize(records), 0);
-  ticket::WriteNumber(t.data(), ticket::header::Flags, ticket::kDuplexOn);
-  ticket::WriteNumber(t.data(), ticket::header::CoverKind, 1);
-  ticket::WriteText(t.data(), ticket::header::CoverRcpt1, "Dialog cover");
-  ticket::WriteNumber(t.data(), ticket::header::RecordCount, records);
+  std::vector<uint8_t> t(layout::TicketSize(records), 0);
+  layout::WriteNumber(t.data(), layout::header::Flags, layout::kDuplexOn);
+  layout::WriteNumber(t.data(), layout::header::CoverKind, 1);
+  layout::WriteText(t.data(), layout::header::CoverRcpt1, "Dialog cover");
+  layout::WriteNumber(t.data(), layout::header::RecordCount, records);
   for (uint32_t i = 0; i < records; ++i) {
-    uint8_t* r = t.data() + ticket::RecordOffset(i);
-    ticket::WriteNumber(r, ticket::record::LineCode, 0);
-    ticket::WriteText(r, ticket::record::Address, "5550100" + std::to_string(i));
+    uint8_t* r = t.data() + layout::RecordOffset(i);
+    layout::WriteNumber(r, layout::record::LineCode, 0);
+    layout::WriteText(r, layout::record::Address, "5550100" + std::to_string(i));
   }
-  ticket::WriteText(t.data() + ticket::OptionsOffset(records), ticket::options::UserCode, "DLG");
+  layout::WriteText(t.data() + layout::OptionsOffset(records), layout::options::UserCode, "DLG");
   return t;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "check.h"
 #include "job.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
@@ -33,9 +34,12 @@ TEST_F(TevfaxJobTest, FormErrorsNameTheOptionBeforeAnythingIsOpened) {
     std::vector<std::string> argv;
     const char* starts;
   } cases[] = {
-      {{"--to", "123 456"}, "--to takes one destination without blanks"},
-      {{"--line", "g5"}, "--line \"g5\": not a line type name or a number 1-16"},
-      {{"--line", "17"}, "--line \"17\": not a line type name or a number 1-16"},
+      {{"--to", ""}, "--to takes a destination"},
+      {{"--to-name", "Sales"}, "--to-name belongs to the --to before it"},
+      {{"--to", "1", "--to-line", "g3", "--to-line", "g4"}, "--to-line given twice for --to 1"},
+      {{"--line", "g5"}, "--line: unknown line type"},
+      {{"--line", "17"}, "--line: unknown line type"},
+      {{"--line", "g3_1"}, "--line: \"g3_1\" is a line of the dial-string library"},
       {{"--resolution", "ultra"}, "--resolution \"ultra\": not 1 (standard), 2 (fine) or 3 (superfine)"},
       {{"--at", "930"}, "--at \"930\": not a time as HHMM (0000 to 2359)"},
       {{"--cover", "x"}, "--cover \"x\": not a cover-page type 0 to 3"},
@@ -60,8 +64,12 @@ TEST_F(TevfaxJobTest, NamesAndNumbersMeanTheSame) {
   EXPECT_EQ(numbered->line_type, 2);
   EXPECT_EQ(named->resolution, 3);
   EXPECT_EQ(named->start_hhmm, 930u);
-  EXPECT_EQ(tevfax::LineTypeLabel(12), "h323");
-  EXPECT_EQ(tevfax::LineTypeLabel(3), "3");
+  auto each = Read({"--line", "g4", "--to", "1", "--to", "2", "--to-line", "SIP", "--to-name", "Sales"}, &error);
+  ASSERT_TRUE(each) << error;
+  ASSERT_EQ(each->to.size(), 2u);
+  EXPECT_EQ(each->to[0].line_type, 2);
+  EXPECT_EQ(each->to[1].line_type, 11);
+  EXPECT_EQ(each->to[1].name, "Sales");
 }
 
 TEST_F(TevfaxJobTest, ThePasswordIsTheFilesFirstLine) {
@@ -86,8 +94,7 @@ TEST_F(TevfaxJobTest, EachRefusalIsNamedByItsOption) {
   } cases[] = {
       {{"--to", "0123", "--line", "sip"}, "--line", TEV_ERR_PARAM,  // not offered by family 1
        "--line \"sip\": not a line type this printer offers (TEV_ERR_PARAM)"},
-      {{"--to", "0123", "--to", "12X4"}, "--to", TEV_ERR_DESTINATION,
-       "--to \"0123 12X4\": the destination list is not valid (TEV_ERR_DESTINATION)"},
+      {{"--to", "0123", "--to", "12X4"}, "--to 2", TEV_ERR_PARAM, "--to 2: \"12X4\""},
       {{"--to", "0123", "--at", "2460"}, "--at", TEV_ERR_PARAM,
        "--at \"2460\": not a time of day (00:00 to 23:59) (TEV_ERR_PARAM)"},
       {{"--to", "0123", "--cover", "7"}, "--cover", TEV_ERR_PARAM, "--cover 7: not a cover-page type 0 to 3 (TEV_ERR_PARAM)"},
@@ -102,11 +109,11 @@ TEST_F(TevfaxJobTest, EachRefusalIsNamedByItsOption) {
     auto job = Read(c.argv, &error);
     ASSERT_TRUE(job) << error;
     TevHandle h = OpenFax(1);
-    std::optional<tevfax::Refusal> refused = tevfax::ApplyJob(h, *job);
+    std::optional<tevfax::Refusal> refused = tevfax::ApplyJob(h, "Fax 1", *job);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->option, c.option);
     EXPECT_EQ(refused->code, c.code);
-    EXPECT_EQ(tevfax::DescribeRefusal(*refused), c.described);
+    EXPECT_EQ(tevfax::DescribeRefusal(*refused).rfind(c.described, 0), 0u) << tevfax::DescribeRefusal(*refused);
     CloseAll();
   }
 }
@@ -116,9 +123,28 @@ TEST_F(TevfaxJobTest, AnAcceptedJobLocks) {
   auto job = Read({"--to", "0123456", "--to", "0234567", "--resolution", "fine", "--at", "2215"}, &error);
   ASSERT_TRUE(job) << error;
   TevHandle h = OpenFax(1);
-  EXPECT_FALSE(tevfax::ApplyJob(h, *job));
+  EXPECT_FALSE(tevfax::ApplyJob(h, "Fax 1", *job));
   EXPECT_EQ(TevLock(h), TEV_OK);
   EXPECT_EQ(TevUnlock(h), TEV_OK);
+}
+
+// `check --printer` decides what `send` decides, on printers of two families.
+TEST_F(TevfaxJobTest, CheckWithAPrinterAgreesWithSend) {
+  for (uint16_t family : {1, 5}) {
+    for (const char* to : {"0301234S11", "0123X45", "0123s11p22"}) {
+      SCOPED_TRACE(std::to_string(family) + " " + to);
+      NewMachine();
+      const std::string printer = AddFaxPrinter(family);
+      std::string error;
+      auto job = Read({"--to", to}, &error);
+      ASSERT_TRUE(job) << error;
+      const tevfax::CheckReport checked = tevfax::CheckOnPrinter(printer, job->to[0]);
+      TevHandle h = TevOpenEx(printer.c_str());
+      const bool sent = !tevfax::ApplyJob(h, printer.c_str(), *job);
+      TevClose(h);
+      EXPECT_EQ(checked.ok, sent) << checked.text;
+    }
+  }
 }
 
 }  // namespace

@@ -13,32 +13,29 @@ using tevfax::Number;
 using tevfax::StoreSnapshot;
 using tevfax::UnlockDecision;
 
-TEST(TevfaxCheck, TheCaretPointsAtTheFault) {
+TEST(TevfaxCheck, WithoutAPrinterTheCaretPointsAtTheLibrarysPosition) {
   const struct {
     const char* number;
-    int32_t line;
     bool ok;
-    int position;
+    int position;  // from 1; 0 for no caret
   } cases[] = {
-      {"0123456789", 1, true, -1},
-      {"0123X45", 1, false, 4},
-      {"abc", 1, false, 0},
-      {"01,23", 1, false, 2},
+      {"0301234S11", true, 0},
+      {"0123X45", false, 5},
+      {"abc", false, 1},
+      {"01,23", false, 3},
   };
+  const tev::client::LineChoice g3{TEV_LINE_G3, tev::dialstr::LIBFAX_LINE_G3};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
-    tevfax::CheckReport r = tevfax::CheckNumber(c.number, c.line);
+    const tevfax::CheckReport r = tevfax::CheckDialStringOnly(c.number, g3);
     EXPECT_EQ(r.ok, c.ok);
-    EXPECT_EQ(r.position, c.position);
-    if (!c.ok) {
-      EXPECT_NE(r.flags, 0u);
-      EXPECT_NE(r.text.find(std::string("  ") + c.number + "\n  " + std::string(c.position, ' ') + "^"),
+    EXPECT_NE(r.text.find("the dial string only"), std::string::npos) << r.text;
+    if (c.position)
+      EXPECT_NE(r.text.find(std::string("  ") + c.number + "\n  " + std::string(c.position - 1, ' ') + "^"),
                 std::string::npos)
           << r.text;
-    }
   }
-  EXPECT_FALSE(tevfax::CheckNumber("ops@example.com", 10).dial_line);
-  EXPECT_EQ(tevfax::CheckNumber(std::string(400, '1'), 1).position, 349);
+  EXPECT_FALSE(tevfax::CheckDialStringOnly("ops@example.com", {TEV_LINE_MAIL, tev::dialstr::LIBFAX_LINE_G3}).ok);
 }
 
 TEST(TevfaxNumbers, OnlyAFourByteDwordIsAStoreNumber) {

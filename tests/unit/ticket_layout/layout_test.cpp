@@ -9,7 +9,8 @@
 #include "base/layout.h"
 #include "decoder/decoder.h"
 
-namespace t = tev::ticket;
+namespace t = tev::layout;
+namespace d = tev::decoder;
 
 namespace {
 
@@ -31,7 +32,7 @@ struct TextCase {
   const char* name;
   t::Field field;
   size_t absolute_offset;  // in a ticket of two destinations
-  std::string t::DecodedOptions::*member;
+  std::string d::DecodedOptions::*member;
 };
 
 TEST(TicketLayout, HeaderFieldsAtTheirOffsets) {
@@ -57,7 +58,7 @@ TEST(TicketLayout, HeaderFieldsAtTheirOffsets) {
   EXPECT_EQ(ticket[280], 0);
   EXPECT_EQ(ticket[281], 0);
 
-  auto d = t::DecodeTicket(ticket);
+  auto d = d::DecodeTicket(ticket);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->size, 1918u);
   EXPECT_EQ(d->header.Flags, 0x00A5);
@@ -99,7 +100,7 @@ TEST(TicketLayout, RecordsFollowTheHeaderAndOptionsFollowTheRecords) {
   }
   EXPECT_EQ(At(ticket, 282 + 2 * 458, 4), "\x78\x56\x34\x12") << "little-endian, right after the records";
 
-  auto d = t::DecodeTicket(ticket);
+  auto d = d::DecodeTicket(ticket);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->size, 1918u + 2 * 458);
   ASSERT_EQ(d->records.size(), 2u);
@@ -117,7 +118,7 @@ TEST(TicketLayout, RecordsFollowTheHeaderAndOptionsFollowTheRecords) {
 }
 
 TEST(TicketLayout, OptionFieldsAtTheirOffsets) {
-  using O = t::DecodedOptions;
+  using O = d::DecodedOptions;
   const TextCase texts[] = {
       {"SndrCompany", t::options::SndrCompany, 4, &O::SndrCompany},
       {"SndrDept", t::options::SndrDept, 69, &O::SndrDept},
@@ -165,7 +166,7 @@ TEST(TicketLayout, OptionFieldsAtTheirOffsets) {
   EXPECT_EQ(ticket[base + 1633], 10);
   for (size_t reserved : {595, 596, 606, 1605, 1606, 1607, 1634, 1635}) EXPECT_EQ(ticket[base + reserved], 0) << reserved;
 
-  auto d = t::DecodeTicket(ticket);
+  auto d = d::DecodeTicket(ticket);
   ASSERT_TRUE(d && d->options);
   for (size_t i = 0; i < std::size(texts); ++i)
     EXPECT_EQ((*d->options).*texts[i].member, Marker(static_cast<char>('A' + i), sizes[i])) << texts[i].name;
@@ -245,31 +246,31 @@ TEST(TicketDecoder, RefusesARecordCountThatDoesNotFit) {
     const char* what;
     uint16_t record_count;
     size_t bytes;
-    t::TicketShape shape;
+    d::TicketShape shape;
     bool decodes;
   } cases[] = {
-      {"empty", 0, 0, t::TicketShape::kWhole, false},
-      {"shorter than a header", 0, 281, t::TicketShape::kWhole, false},
-      {"a header alone is no whole ticket", 0, 282, t::TicketShape::kWhole, false},
-      {"a header alone, no records", 0, 282, t::TicketShape::kHeaderAndRecords, true},
-      {"no destinations, exactly", 0, 1918, t::TicketShape::kWhole, true},
-      {"one byte short of the options", 1, 2375, t::TicketShape::kWhole, false},
-      {"one destination, exactly", 1, 2376, t::TicketShape::kWhole, true},
-      {"records without options", 1, 740, t::TicketShape::kHeaderAndRecords, true},
-      {"one byte short of the records", 2, 1197, t::TicketShape::kHeaderAndRecords, false},
-      {"inside a whole mapping", 500, 0x40000, t::TicketShape::kWhole, true},
-      {"a count that no mapping holds", 0xFFFF, 0x40000, t::TicketShape::kWhole, false},
+      {"empty", 0, 0, d::TicketShape::kWhole, false},
+      {"shorter than a header", 0, 281, d::TicketShape::kWhole, false},
+      {"a header alone is no whole ticket", 0, 282, d::TicketShape::kWhole, false},
+      {"a header alone, no records", 0, 282, d::TicketShape::kHeaderAndRecords, true},
+      {"no destinations, exactly", 0, 1918, d::TicketShape::kWhole, true},
+      {"one byte short of the options", 1, 2375, d::TicketShape::kWhole, false},
+      {"one destination, exactly", 1, 2376, d::TicketShape::kWhole, true},
+      {"records without options", 1, 740, d::TicketShape::kHeaderAndRecords, true},
+      {"one byte short of the records", 2, 1197, d::TicketShape::kHeaderAndRecords, false},
+      {"inside a whole mapping", 500, 0x40000, d::TicketShape::kWhole, true},
+      {"a count that no mapping holds", 0xFFFF, 0x40000, d::TicketShape::kWhole, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> bytes(c.bytes, 0);
     if (c.bytes >= 282) t::WriteNumber(bytes.data(), t::header::RecordCount, c.record_count);
     std::string why;
-    auto d = t::DecodeTicket(bytes, c.shape, &why);
+    auto d = d::DecodeTicket(bytes, c.shape, &why);
     EXPECT_EQ(d.has_value(), c.decodes) << why;
     if (d) {
       EXPECT_EQ(d->records.size(), c.record_count);
-      EXPECT_EQ(d->options.has_value(), c.shape == t::TicketShape::kWhole);
+      EXPECT_EQ(d->options.has_value(), c.shape == d::TicketShape::kWhole);
       EXPECT_TRUE(d->anomalies.empty());
     } else {
       EXPECT_FALSE(why.empty());
@@ -302,18 +303,18 @@ TEST(TicketDecoder, ReportsWhatAWellFormedTicketNeverHolds) {
     std::vector<uint8_t> bytes = EmptyTicket(1);
     bytes.resize(2376 + 16, 0);
     bytes[c.offset] = c.byte;
-    auto d = t::DecodeTicket(bytes);
+    auto d = d::DecodeTicket(bytes);
     ASSERT_TRUE(d) << "anomalies do not stop the decoding";
-    const std::string report = t::FormatTicket(*d);
+    const std::string report = d::FormatTicket(*d);
     EXPECT_NE(report.find(c.anomaly), std::string::npos) << report;
     EXPECT_EQ(report.find("Anomaly"), report.rfind("Anomaly")) << "one anomaly only:\n" << report;
   }
   std::vector<uint8_t> clean = EmptyTicket(1);
   t::WriteNumber(clean.data(), t::header::Flags, t::kStartTimeSet);
   t::WriteText(clean.data(), t::header::StartTimeText, "2359");
-  EXPECT_EQ(t::FormatTicket(*t::DecodeTicket(clean)).find("Anomaly"), std::string::npos);
+  EXPECT_EQ(d::FormatTicket(*d::DecodeTicket(clean)).find("Anomaly"), std::string::npos);
   t::WriteText(clean.data(), t::header::StartTimeText, "2360");
-  EXPECT_NE(t::FormatTicket(*t::DecodeTicket(clean)).find("StartTimeSet but no time"), std::string::npos);
+  EXPECT_NE(d::FormatTicket(*d::DecodeTicket(clean)).find("StartTimeSet but no time"), std::string::npos);
 }
 
 TEST(TicketDecoder, PrintsEveryFieldAndHidesSecrets) {
@@ -334,7 +335,7 @@ TEST(TicketDecoder, PrintsEveryFieldAndHidesSecrets) {
   t::WriteText(o, t::options::Password, "9876");
   t::WriteText(o, t::options::SenderCode, "");
 
-  const std::string out = t::FormatTicket(*t::DecodeTicket(ticket));
+  const std::string out = d::FormatTicket(*d::DecodeTicket(ticket));
   for (const char* line : {
            "TicketSize: 2376\n",
            "Header.Flags: 0x0005 (StartTimeSet, TtiOn)\n",
@@ -342,7 +343,7 @@ TEST(TicketDecoder, PrintsEveryFieldAndHidesSecrets) {
            "Header.CoverKind: 3\n",
            "Header.CoverRcpt4: \"\"\n",
            "Header.RecordCount: 1\n",
-           "Record[0].LineCode: 2 (line type 10)\n",
+           "Record[0].LineCode: 2 (mail, line type 10)\n",
            "Record[0].Address: \"ops@example.com\"\n",
            "Record[0].RcptTag: \"a\\\"b\\\\\\x01\\xE9\"\n",
            "Options.Flags: 0x40000400 (MailDestination, other bits 0x40000000)\n",
@@ -357,7 +358,7 @@ TEST(TicketDecoder, PrintsEveryFieldAndHidesSecrets) {
     EXPECT_NE(out.find(line), std::string::npos) << "missing " << line << "in\n" << out;
   }
   for (const char* secret : {"s3cr3t", "4711", "9876"}) EXPECT_EQ(out.find(secret), std::string::npos) << secret;
-  EXPECT_EQ(t::MaskedSecret("x"), "(set, 1 character)");
+  EXPECT_EQ(d::MaskedSecret("x"), "(set, 1 character)");
 }
 
 }  // namespace

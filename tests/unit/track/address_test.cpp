@@ -132,7 +132,7 @@ TEST_F(AddressTest, ContextThatCannotBeLockedGivesHandleError) {
   FakeAddressLibrary& lib = InstallAddressLibrary();
   char address[16];
   tev::sim::FailNth(Op::MemLock, 1, 8);
-  EXPECT_EQ(tev::printer::GetPrinterAddress(h, address, sizeof address), TEV_ERR_HANDLE);
+  EXPECT_EQ(tev::job::GetPrinterAddress(h, address, sizeof address), TEV_ERR_HANDLE);
   EXPECT_TRUE(lib.calls.empty());
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using namespace tevtest;
 using tev::sim::Op;
-namespace ticket = tev::ticket;
+namespace layout = tev::layout;
 
 constexpr size_t kIdBytes = 21;
 constexpr uint8_t kUntouched = 0xCC;
@@ -31,8 +31,8 @@ class TrackTest : public SimTest {
   static std::optional<std::string> OptionsTrackId(TevHandle h) {
     tev::ContextLock ctx(h);
     if (!ctx->owned.OptionsBuffer) return std::nullopt;
-    const uint8_t* f = ctx->owned.OptionsBuffer + ticket::options::TrackID.offset;
-    return std::string(f, f + ticket::options::TrackID.size);
+    const uint8_t* f = ctx->owned.OptionsBuffer + layout::options::TrackID.offset;
+    return std::string(f, f + layout::options::TrackID.size);
   }
 };
 
@@ -96,7 +96,7 @@ TEST_F(TrackTest, IdentifierReachesCallerAndJobOptionsAsTwentyOneBytes) {
     {
       // The field ends where the next one begins.
       tev::ContextLock ctx(h);
-      EXPECT_EQ(ctx->owned.OptionsBuffer[ticket::options::AuthUser.offset], 0);
+      EXPECT_EQ(ctx->owned.OptionsBuffer[layout::options::AuthUser.offset], 0);
     }
     ASSERT_EQ(lib.calls.size(), 1u);
     EXPECT_EQ(lib.calls[0].reserved, 0u);
@@ -122,7 +122,7 @@ TEST_F(TrackTest, IdentifierTravelsWithThePublishedTicket) {
   char id[kIdBytes];
   ASSERT_EQ(TevGetTrackID(h, id, 64), TEV_OK);
   ASSERT_EQ(TevLock(h), TEV_OK);
-  std::optional<ticket::DecodedTicket> published = PublishedTicket("Track Fax");
+  std::optional<tev::decoder::DecodedTicket> published = PublishedTicket("Track Fax");
   ASSERT_TRUE(published && published->options);
   EXPECT_EQ(published->options->TrackID, "JOB-7781");
   ASSERT_EQ(TevUnlock(h), TEV_OK);
@@ -193,7 +193,7 @@ TEST_F(TrackTest, ContextThatCannotBeLockedGivesHandleError) {
   char id[kIdBytes];
   // The call frame locks the record once; that first lock is the one that fails.
   tev::sim::FailNth(Op::MemLock, 1, 8);
-  EXPECT_EQ(tev::printer::GetTrackID(h, id, 64), TEV_ERR_HANDLE);
+  EXPECT_EQ(tev::job::GetTrackID(h, id, 64), TEV_ERR_HANDLE);
   EXPECT_TRUE(lib.calls.empty());
 }
 

@@ -8,7 +8,7 @@ for (var e = new Enumerator(printers); !e.atEnd(); e.moveNext()) {
 }
 WScript.Echo("first=" + printers.Item(1).Name);
 WScript.Echo("byname=" + printers("tev fax f5").Name);
-WScript.Echo("offers=" + printers("TEV Fax F3").OffersLineType("machine13") + "," + printers("TEV Fax F3").OffersLineType(2));
+WScript.Echo("offers=" + printers("TEV Fax F3").OffersLineType("Machine-Mail") + "," + printers("TEV Fax F3").OffersLineType(2));
 try {
   printers.Item(printers.Count + 1);
   WScript.Echo("beyond=no error");

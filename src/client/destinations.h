@@ -1,0 +1,45 @@
+// Destinations reach the library by one road, whichever face they come from
+// (tevfax send and check, the automation's Destinations.Add): one
+// TevSenderIndiv per destination, with its own line type and name, so a dial
+// string may carry every code the library takes (sub-address, password...).
+// A refusal is told in the dial-string library's words: the fault by name,
+// where it lies, and what it means.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dialstr/vocabulary.h"
+#include "tevapi.h"
+
+namespace tev::client {
+
+struct DestinationRequest {
+  std::string address;  // a dial string with its codes, an e-mail or a machine address
+  std::string name;     // the recipient's name (RcptText1), at most 64 characters
+  int32_t line_type = TEV_LINE_G3;
+};
+
+struct DestinationVerdict {
+  int32_t code = TEV_OK;  // the library's answer (TEV_ERR_PARAM for what the road refuses itself)
+  std::string address;    // as the library keeps it: it may rewrite the text
+  // The dial-string check of the address on its line type, when the line type
+  // carries a dial string and the library refused it.
+  dialstr::DialVerdict dial;
+  std::string why;  // plain words; empty when accepted
+  bool ok() const { return code == TEV_OK; }
+};
+
+// Adds one destination to the job of h (a context of printer). The job's line
+// type becomes the destination's, as TevSenderIndiv makes it.
+DestinationVerdict AddDestination(TevHandle h, const char* printer, const DestinationRequest& d);
+
+// "FAX_INVALID_DATA at character 5: a character that does not belong where it
+// stands"; without "at ..." when the library reports no place.
+std::string DescribeDialFault(const dialstr::DialVerdict& v);
+
+// One line naming the destination and why it was refused:
+// "\"0123X45\" as g3 (line type 1): FAX_INVALID_DATA at character 5: ...".
+std::string DescribeRefusal(const DestinationRequest& d, const DestinationVerdict& v);
+
+}  // namespace tev::client
