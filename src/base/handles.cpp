@@ -47,7 +47,7 @@ TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_
 }
 
 ContextCall::ContextCall(TevHandle h, std::shared_ptr<LiveContext> live)
-    : h_(h), live_(std::move(live)), call_(live_ ? std::unique_lock(live_->call) : std::unique_lock<std::recursive_mutex>()),
+    : h_(h), live_(std::move(live)), call_(live_ ? std::unique_lock(live_->call) : std::unique_lock<os::ThreadLock>()),
       record_(live_ && !live_->closed ? h : nullptr) {
   if (record_ && record_->SelfHandle == h) ctx_ = record_.get();
 }

@@ -26,7 +26,7 @@ inline uint32_t LowHalf(const void* handle) { return static_cast<uint32_t>(reint
 struct LiveContext {
   // Held for the whole of one call; recursive, so that a driver library that
   // calls back on the same thread finds its context instead of a deadlock.
-  std::recursive_mutex call;
+  os::ThreadLock call;
   bool closed = false;            // set under `call` when the record is freed
   std::atomic<int32_t> kind = 0;  // read by the exports without the call lock
   std::string mutex_name;         // the named mutex of the state it shares with other processes
@@ -61,7 +61,7 @@ class ContextCall {
  private:
   TevHandle h_;
   std::shared_ptr<LiveContext> live_;
-  std::unique_lock<std::recursive_mutex> call_;
+  std::unique_lock<os::ThreadLock> call_;
   ContextLock record_;
   TevContext* ctx_ = nullptr;
 };

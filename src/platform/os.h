@@ -129,6 +129,25 @@ bool MutexRelease(Handle mutex);
 Handle EventCreate(const char* name);  // named, system-wide; opens the event when it exists
 Handle EventOpen(const char* name);    // only an existing one; null with kErrorFileNotFound when none
 
+// ---- Locks between threads of this process ----------------------------------
+// A recursive lock (usable with std::unique_lock) that gives back all it took
+// when it is destroyed. The C++ runtime's own mutexes in the Windows build
+// keep a small block each for good once they have been used, so an object
+// made and dropped per context would leave one behind every time.
+class ThreadLock {
+ public:
+  ThreadLock();
+  ~ThreadLock();
+  ThreadLock(const ThreadLock&) = delete;
+  ThreadLock& operator=(const ThreadLock&) = delete;
+  void lock();
+  void unlock();
+  bool try_lock();
+
+ private:
+  alignas(8) unsigned char state_[48];  // the system's lock object, in place
+};
+
 // ---- Modules ---------------------------------------------------------------
 Handle ModuleLoad(const char* path);   // full path or bare name
 void* ModuleSymbol(Handle module, const char* name);

@@ -83,6 +83,9 @@ Op LastOp();
 int Live(Resource r);
 // Every live resource and its count, for test messages ("Block=2 Key=1").
 std::string LiveSummary();
+// os::ThreadLock objects alive now. Not a Resource: they belong to the
+// process, not to a machine, and Reset() does not end them.
+int LiveThreadLocks();
 
 // ---- Printers -----------------------------------------------------------------
 void AddPrinter(const std::string& name, const std::string& driver);
