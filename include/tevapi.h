@@ -58,10 +58,22 @@ typedef void* TevHandle;
 #define TEV_KIND_LEGACY 1
 #define TEV_KIND_PRINTER 2
 
+/* TevHowToSend: 1 or 2, kept for the driver. */
+#define TEV_HOW_TO_SEND_MIN 1
+#define TEV_HOW_TO_SEND_MAX 2
+#define TEV_HOW_TO_SEND_DEFAULT 1
+
+/* TevCompress: 1 to 4, kept for the driver. */
+#define TEV_COMPRESS_MIN 1
+#define TEV_COMPRESS_MAX 4
+#define TEV_COMPRESS_DEFAULT 3
+
 /* TevResolution (the plain numbers 1 to 3 stay valid). */
 #define TEV_RESOLUTION_STANDARD 1
-#define TEV_RESOLUTION_FINE 2 /* default of a printer context */
+#define TEV_RESOLUTION_FINE 2
 #define TEV_RESOLUTION_SUPERFINE 3
+#define TEV_RESOLUTION_DEFAULT TEV_RESOLUTION_FINE            /* of a printer context */
+#define TEV_RESOLUTION_LEGACY_DEFAULT TEV_RESOLUTION_STANDARD /* of a legacy context */
 
 /* TevTTI: transmit-terminal identification on the pages. */
 #define TEV_TTI_OFF 1 /* default */

@@ -29,7 +29,8 @@ bool PutField(char (&field)[N], const std::string& text) {
 // What a job keeps of its options, for the getters; the defaults of a newly
 // opened context.
 struct Options {
-  long resolution = 2, how_to_send = 1, compression = 3, line_type = 1;
+  long resolution = TEV_RESOLUTION_DEFAULT, how_to_send = TEV_HOW_TO_SEND_DEFAULT, compression = TEV_COMPRESS_DEFAULT,
+       line_type = TEV_LINE_G3;
   bool tti = false, duplex = false;
   std::string start_time;  // "HH:MM", empty: at once
   long cover_kind = -1;    // -1: no cover page
@@ -549,11 +550,11 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     AnsiText name = ToAnsi(wide.c_str(), wide.size());
     if (!h) return FailOpen(wide, name.text);
     Opened(h, name.text);
-    // A legacy context (a "(FAX)" driver) starts with resolution 1; it
+    // A legacy context (a "(FAX)" driver) starts with its own resolution; it
     // answers -1 to the calls it does not serve, this query among them.
     int32_t ignored = 0;
     legacy_ = TevGetPincodeOption(h, &ignored) == TEV_ERR_UNAVAILABLE;
-    if (legacy_) o_.resolution = 1;
+    if (legacy_) o_.resolution = TEV_RESOLUTION_LEGACY_DEFAULT;
     return Done(TEV_OK);
   }
   // An open gives no code: say which of the two ways it failed.

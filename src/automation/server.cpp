@@ -10,6 +10,7 @@
 
 #include "automation/classes.h"
 #include "automation/com.h"
+#include "platform/unique.h"
 
 namespace tevauto {
 namespace {
@@ -101,20 +102,7 @@ std::vector<std::wstring> TopKeys() {
   return keys;
 }
 
-class UniqueKey {
- public:
-  UniqueKey() = default;
-  UniqueKey(const UniqueKey&) = delete;
-  UniqueKey& operator=(const UniqueKey&) = delete;
-  ~UniqueKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  HKEY* put() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+using UniqueKey = tev::os::UniqueOf<HKEY, RegCloseKey>;
 
 HRESULT Unregister(HKEY root) {
   UniqueKey classes;

@@ -22,13 +22,13 @@ TevContext* AllocContext(TevHandle* h, int32_t kind) {
 }
 
 void SetOptionDefaults(TevContext& ctx, int32_t resolution) {
-  ctx.HowToSend = 1;
+  ctx.HowToSend = TEV_HOW_TO_SEND_DEFAULT;
   ctx.Resolution = resolution;
-  ctx.Duplicate = 1;
+  ctx.Duplicate = TEV_DUPLEX_OFF;
   ctx.StartTime = kNoStartTime;
-  ctx.TTI = 1;
-  ctx.Compress = 3;
-  ctx.LineType = 1;
+  ctx.TTI = TEV_TTI_OFF;
+  ctx.Compress = TEV_COMPRESS_DEFAULT;
+  ctx.LineType = TEV_LINE_G3;
   ctx.Send = 0;
   ctx.SendList[0] = '\0';
 }

@@ -81,7 +81,8 @@ inline std::optional<int32_t> RequestedStartTime(int32_t mode, uint32_t hhmm) {
 TevContext* AllocContext(TevHandle* h, int32_t kind);
 
 // The option fields of a fresh context and an empty destination list; only
-// the resolution differs between printer and legacy contexts.
+// the resolution differs between printer and legacy contexts
+// (TEV_RESOLUTION_DEFAULT, TEV_RESOLUTION_LEGACY_DEFAULT).
 void SetOptionDefaults(TevContext& ctx, int32_t resolution);
 
 // Allocates a movable zero-filled block and keeps it locked: its address, or null.

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "client/text_layout.h"
+#include "platform/unique.h"
 #include "tevapi_text.h"
 
 namespace tev::client {
@@ -34,27 +34,10 @@ struct Failure {
 
 // ---- owners ---------------------------------------------------------------------
 
-struct HandleCloser {
-  void operator()(HANDLE h) const {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-struct DcDeleter {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-struct GdiDeleter {
-  void operator()(HGDIOBJ o) const { DeleteObject(o); }
-};
-using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
-
-struct PrinterCloser {
-  void operator()(HANDLE h) const { ClosePrinter(h); }
-};
-using UniquePrinter = std::unique_ptr<void, PrinterCloser>;
+using UniqueHandle = os::UniqueOf<HANDLE, CloseHandle>;
+using UniqueDc = os::UniqueOf<HDC, DeleteDC>;
+using UniqueFont = os::UniqueOf<HFONT, DeleteObject>;
+using UniquePrinter = os::UniqueOf<HANDLE, ClosePrinter>;
 
 // COM for ShellExecuteEx's sake; a caller that has its own apartment keeps it.
 class ComScope {
@@ -94,12 +77,13 @@ bool OpenSendableFile(const wchar_t* path, UniqueHandle& file, LARGE_INTEGER& si
     failure = {SendStep::ReadFile, 0, "it is a folder, not a file"};
     return false;
   }
-  file.reset(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
+  const HANDLE opened = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
     failure = {SendStep::ReadFile, GetLastError()};
     return false;
   }
+  file.reset(opened);
   if (GetFileType(file.get()) != FILE_TYPE_DISK) {
     failure = {SendStep::ReadFile, 0, "it is a device, not a file"};
     return false;
@@ -269,13 +253,9 @@ bool WaitForProgram(HANDLE process, ULONGLONG deadline, Failure& failure) {
 // its job has reached the spooler.
 bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeout_ms, Failure& failure) {
   UniquePrinter queue;
-  {
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(const_cast<char*>(printer), &h, nullptr)) {
-      failure = {SendStep::Print, GetLastError()};
-      return false;
-    }
-    queue.reset(h);
+  if (!OpenPrinterA(const_cast<char*>(printer), queue.put(), nullptr)) {
+    failure = {SendStep::Print, GetLastError()};
+    return false;
   }
   std::vector<std::pair<DWORD, DWORD>> jobs;
   const bool queue_readable = JobIds(queue.get(), jobs);

@@ -20,7 +20,7 @@ constexpr uint32_t kMaxOpenCount = 0x8000;  // no open at or above this count
 constexpr uint32_t kDefaultPrinterRoom = 520;
 
 void SetPrinterDefaults(TevContext& ctx, const char* printer_name) {
-  SetOptionDefaults(ctx, 2);
+  SetOptionDefaults(ctx, TEV_RESOLUTION_DEFAULT);
   ctx.MultiJob = kSingleJob;
   std::strcpy(ctx.PrinterName, printer_name);
 }

@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "base/driver_table.h"
 #include "base/handles.h"
+#include "base/option_rules.h"
 #include "legacy/profile.h"
 #include "platform/owners.h"
 
@@ -24,7 +25,7 @@ constexpr const char kOperation[] = "Operation";
 
 void SetLegacyDefaults(TevContext& ctx) {
   ReadLegacyTaskName(ctx.TaskName, sizeof ctx.TaskName);  // stays empty when too long
-  SetOptionDefaults(ctx, 1);
+  SetOptionDefaults(ctx, TEV_RESOLUTION_LEGACY_DEFAULT);
 }
 
 // Every read and write of the profile by this library runs under the profile
@@ -79,27 +80,19 @@ bool WriteInfoSection(const TevContext& ctx) {
   return ok;
 }
 
-// Range of each basic option a legacy driver understands.
-struct OptionRule {
-  int32_t TevContext::*field;
-  int32_t min;
-  int32_t max;
-};
-constexpr OptionRule kHowToSend{&TevContext::HowToSend, 1, 2};
-constexpr OptionRule kCompress{&TevContext::Compress, 1, 4};
-constexpr OptionRule kResolution{&TevContext::Resolution, 1, 3};
-constexpr OptionRule kTTI{&TevContext::TTI, 1, 2};
-constexpr OptionRule kLineType{&TevContext::LineType, 1, 4};
-constexpr OptionRule kDuplicate{&TevContext::Duplicate, 1, 2};
+// A legacy driver knows the first line types only (3 included), where a
+// printer context asks its printer; the other options take the ranges of
+// base/option_rules.h.
+constexpr OptionRange kLegacyLineTypeRange{&TevContext::LineType, TEV_LINE_G3, TEV_LINE_G3_2};
 
 // Before the context is taken: a setter of the context that holds the lock
 // is refused. This may wait for the profile's mutex.
 int32_t NotWhileLocked(TevHandle h) { return HoldsLock(h) ? TEV_ERR_LOCKED : TEV_OK; }
 
-int32_t SetOption(TevHandle h, const OptionRule& rule, int32_t value) {
+int32_t SetOption(TevHandle h, const OptionRange& rule, int32_t value) {
   auto check = [&] {
     if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
-    return value < rule.min || value > rule.max ? TEV_ERR_PARAM : TEV_OK;
+    return rule.Holds(value) ? TEV_OK : TEV_ERR_PARAM;
   };
   return WithContext(h, check, [&](TevContext& ctx) {
     ctx.*rule.field = value;
@@ -208,12 +201,12 @@ int32_t Unlock(TevHandle h) {
   });
 }
 
-int32_t HowToSend(TevHandle h, int32_t value) { return SetOption(h, kHowToSend, value); }
-int32_t Compress(TevHandle h, int32_t value) { return SetOption(h, kCompress, value); }
-int32_t Resolution(TevHandle h, int32_t value) { return SetOption(h, kResolution, value); }
-int32_t TTI(TevHandle h, int32_t value) { return SetOption(h, kTTI, value); }
-int32_t LineType(TevHandle h, int32_t line_type) { return SetOption(h, kLineType, line_type); }
-int32_t Duplicate(TevHandle h, int32_t value) { return SetOption(h, kDuplicate, value); }
+int32_t HowToSend(TevHandle h, int32_t value) { return SetOption(h, kHowToSendRange, value); }
+int32_t Compress(TevHandle h, int32_t value) { return SetOption(h, kCompressRange, value); }
+int32_t Resolution(TevHandle h, int32_t value) { return SetOption(h, kResolutionRange, value); }
+int32_t TTI(TevHandle h, int32_t value) { return SetOption(h, kTtiRange, value); }
+int32_t LineType(TevHandle h, int32_t line_type) { return SetOption(h, kLegacyLineTypeRange, line_type); }
+int32_t Duplicate(TevHandle h, int32_t value) { return SetOption(h, kDuplexRange, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
   const std::optional<int32_t> start = RequestedStartTime(mode, hhmm);

@@ -5,34 +5,12 @@
 #include <utility>
 
 #include "platform/os.h"
+#include "platform/unique.h"
 
 namespace tev::os {
 
 template <bool (*Close)(Handle)>
-class Unique {
- public:
-  Unique() = default;
-  explicit Unique(Handle h) : h_(h) {}
-  Unique(Unique&& o) noexcept : h_(o.release()) {}
-  Unique& operator=(Unique&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  Unique(const Unique&) = delete;
-  Unique& operator=(const Unique&) = delete;
-  ~Unique() { reset(); }
-
-  Handle get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-  Handle release() { return std::exchange(h_, nullptr); }
-  void reset(Handle h = nullptr) {
-    if (h_) Close(h_);
-    h_ = h;
-  }
-
- private:
-  Handle h_ = nullptr;
-};
+using Unique = UniqueOf<Handle, Close>;
 
 inline bool CloseKeyAdapter(Handle h) {
   RegCloseKey(h);

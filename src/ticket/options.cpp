@@ -2,32 +2,23 @@
 #include "base/context.h"
 #include "base/family.h"
 #include "base/handles.h"
+#include "base/option_rules.h"
 #include "ticket/line_types.h"
 #include "ticket/setters.h"
 
 namespace tev {
 namespace {
 
-// A setter that takes one value out of a closed range.
-struct SimpleOption {
-  int32_t TevContext::*field;
-  int32_t lowest;
-  int32_t highest;
-  bool discards_ticket;  // the value reaches the ticket header
-};
+// A setter that takes one value out of its range. A value that reaches the
+// ticket header (TTI, duplex) discards an assembled ticket.
+enum class InTicket : bool { kNo, kYes };
 
-constexpr SimpleOption kHowToSend{&TevContext::HowToSend, 1, 2, false};
-constexpr SimpleOption kCompress{&TevContext::Compress, 1, 4, false};
-constexpr SimpleOption kResolution{&TevContext::Resolution, 1, 3, false};
-constexpr SimpleOption kTti{&TevContext::TTI, 1, 2, true};
-constexpr SimpleOption kDuplicate{&TevContext::Duplicate, 1, 2, true};
-
-int32_t SetSimple(TevHandle h, const SimpleOption& option, int32_t value) {
+int32_t SetSimple(TevHandle h, const OptionRange& range, InTicket in_ticket, int32_t value) {
   return WithContext(
-      h, [&] { return value < option.lowest || value > option.highest ? TEV_ERR_PARAM : TEV_OK; },
+      h, [&] { return range.Holds(value) ? TEV_OK : TEV_ERR_PARAM; },
       [&](TevContext& ctx) {
-        if (option.discards_ticket) DiscardAssembledTicket(ctx);
-        ctx.*option.field = value;
+        if (in_ticket == InTicket::kYes) DiscardAssembledTicket(ctx);
+        ctx.*range.field = value;
         return TEV_OK;
       });
 }
@@ -44,11 +35,11 @@ int32_t SetLineType(TevContext& ctx, int32_t line_type) {
 
 namespace ticket {
 
-int32_t HowToSend(TevHandle h, int32_t value) { return SetSimple(h, kHowToSend, value); }
-int32_t Compress(TevHandle h, int32_t value) { return SetSimple(h, kCompress, value); }
-int32_t Resolution(TevHandle h, int32_t value) { return SetSimple(h, kResolution, value); }
-int32_t TTI(TevHandle h, int32_t value) { return SetSimple(h, kTti, value); }
-int32_t Duplicate(TevHandle h, int32_t value) { return SetSimple(h, kDuplicate, value); }
+int32_t HowToSend(TevHandle h, int32_t value) { return SetSimple(h, kHowToSendRange, InTicket::kNo, value); }
+int32_t Compress(TevHandle h, int32_t value) { return SetSimple(h, kCompressRange, InTicket::kNo, value); }
+int32_t Resolution(TevHandle h, int32_t value) { return SetSimple(h, kResolutionRange, InTicket::kNo, value); }
+int32_t TTI(TevHandle h, int32_t value) { return SetSimple(h, kTtiRange, InTicket::kYes, value); }
+int32_t Duplicate(TevHandle h, int32_t value) { return SetSimple(h, kDuplexRange, InTicket::kYes, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
   const std::optional<int32_t> start_time = RequestedStartTime(mode, hhmm);

@@ -22,6 +22,7 @@
 #include "../common/cli.h"
 #include "../tevticket/published.h"
 #include "decoder/decoder.h"
+#include "platform/unique.h"
 
 namespace {
 
@@ -55,11 +56,11 @@ bool PublishPrinterData(const std::string& printer, const std::string& name, DWO
 }
 
 bool SetUserValue(const std::wstring& path, const std::wstring& name, DWORD type, const void* data, DWORD size) {
-  HKEY key;
-  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  HKEY created = nullptr;
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &created, nullptr);
   if (rc == ERROR_SUCCESS) {
-    rc = RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
+    const tev::os::UniqueOf<HKEY, RegCloseKey> key(created);
+    rc = RegSetValueExW(key.get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
   }
   SetLastError(static_cast<DWORD>(rc));
   return rc == ERROR_SUCCESS;
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  HANDLE ticket_read = CreateEventA(nullptr, TRUE, FALSE, kTicketReadEvent);
+  const tev::os::UniqueOf<HANDLE, CloseHandle> ticket_read(CreateEventA(nullptr, TRUE, FALSE, kTicketReadEvent));
   for (const std::string& p : published) Say("publishes " + p);
   Say("waiting for a job ticket on \"" + printer + "\"");
 
@@ -223,7 +224,6 @@ int main(int argc, char** argv) {
     if (ticket) break;
     if (waited >= timeout_ms) {
       Say("no ticket came: " + why);
-      if (ticket_read) CloseHandle(ticket_read);
       return kNoTicketInTime;
     }
     Sleep(kPollMs);
@@ -244,9 +244,6 @@ int main(int argc, char** argv) {
     Say("the mapping holds no ticket: " + why);
     rc = kNotATicket;
   }
-  if (ticket_read) {
-    SetEvent(ticket_read);
-    CloseHandle(ticket_read);
-  }
+  if (ticket_read) SetEvent(ticket_read.get());
   return rc;
 }

@@ -19,6 +19,7 @@
 #include "tevapi.h"
 #include "tevapi_text.h"
 #include "decoder/decoder.h"
+#include "platform/unique.h"
 #include "published.h"
 
 namespace tevfax {
@@ -32,20 +33,16 @@ using contract::HolderState;
 class Key {
  public:
   Key(const std::string& path, REGSAM access) {
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, access, &opened) == ERROR_SUCCESS) key_.reset(opened);
   }
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  explicit operator bool() const { return key_ != nullptr; }
+  explicit operator bool() const { return static_cast<bool>(key_); }
 
   // A number under name, read by the library's rule: a value of any other
   // type or size is reported as unreadable, never taken for 0 or a count.
   Number ReadNumber(const char* name) const {
     DWORD type = 0, value = 0, size = sizeof value;
-    const LSTATUS rc = RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LSTATUS rc = RegQueryValueExA(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     if (rc == ERROR_FILE_NOT_FOUND) return Number();
     // ERROR_MORE_DATA still gives the type and the size that did not fit.
     if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return StoreNumberError(static_cast<uint32_t>(rc));
@@ -53,25 +50,25 @@ class Key {
   }
   std::optional<std::string> Text(const char* name) const {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+    if (RegQueryValueExA(key_.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
       return std::nullopt;
     std::string value(size, '\0');
-    if (RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExA(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
       return std::nullopt;
     value.resize(std::min<size_t>(size, value.size()));
     while (!value.empty() && value.back() == '\0') value.pop_back();
     return value;
   }
   bool SetDword(const char* name, uint32_t v) const {
-    return RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) == ERROR_SUCCESS;
+    return RegSetValueExA(key_.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) == ERROR_SUCCESS;
   }
   bool SetText(const char* name, const std::string& v) const {
-    return RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+    return RegSetValueExA(key_.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
                           static_cast<DWORD>(v.size() + 1)) == ERROR_SUCCESS;
   }
 
  private:
-  HKEY key_ = nullptr;
+  tev::os::UniqueOf<HKEY, RegCloseKey> key_;
 };
 
 // Holds one of the library's named mutexes, bounded: a stopped holder of the
@@ -80,20 +77,17 @@ class NamedMutex {
  public:
   explicit NamedMutex(const std::string& name) : mutex_(CreateMutexA(nullptr, FALSE, name.c_str())) {
     if (!mutex_) return;
-    const DWORD r = WaitForSingleObject(mutex_, kWaitMs);
+    const DWORD r = WaitForSingleObject(mutex_.get(), kWaitMs);
     held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
   ~NamedMutex() {
-    if (held_) ReleaseMutex(mutex_);
-    if (mutex_) CloseHandle(mutex_);
+    if (held_) ReleaseMutex(mutex_.get());
   }
-  NamedMutex(const NamedMutex&) = delete;
-  NamedMutex& operator=(const NamedMutex&) = delete;
   bool held() const { return held_; }
 
  private:
   static constexpr DWORD kWaitMs = 10000;
-  HANDLE mutex_;
+  tev::os::UniqueOf<HANDLE, CloseHandle> mutex_;
   bool held_ = false;
 };
 

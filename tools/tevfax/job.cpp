@@ -16,7 +16,8 @@ struct NamedValue {
   const char* name;
   int32_t value;
 };
-constexpr NamedValue kResolutions[] = {{"standard", 1}, {"fine", 2}, {"superfine", 3}};
+constexpr NamedValue kResolutions[] = {
+    {"standard", TEV_RESOLUTION_STANDARD}, {"fine", TEV_RESOLUTION_FINE}, {"superfine", TEV_RESOLUTION_SUPERFINE}};
 
 bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -138,7 +139,7 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
   if (auto v = args.Value("--resolution")) {
     for (const NamedValue& r : kResolutions)
       if (*v == r.name) job.resolution = r.value;
-    if (!job.resolution) job.resolution = SmallNumber(*v, 1, 3);
+    if (!job.resolution) job.resolution = SmallNumber(*v, TEV_RESOLUTION_STANDARD, TEV_RESOLUTION_SUPERFINE);
     if (!job.resolution) return refuse("--resolution", *v);
   }
   if (auto v = args.Value("--at")) {

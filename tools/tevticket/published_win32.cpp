@@ -6,6 +6,7 @@
 
 #include "base/layout.h"
 #include "contract/store_contract.h"
+#include "platform/unique.h"
 #include "published.h"
 
 namespace tevtools {
@@ -13,11 +14,10 @@ namespace {
 
 bool ReadStore(const std::string& printer, const char* value, void* data, DWORD size) {
   const std::string path = tev::contract::PrinterStoreKey(printer);
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  LONG rc = RegQueryValueExA(key, value, nullptr, nullptr, static_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+  const tev::os::UniqueOf<HKEY, RegCloseKey> key(opened);
+  return RegQueryValueExA(key.get(), value, nullptr, nullptr, static_cast<BYTE*>(data), &size) == ERROR_SUCCESS;
 }
 
 std::optional<Published> Fail(NoTicket what, const std::string& text, std::string* why, NoTicket* reason) {
@@ -66,17 +66,16 @@ std::optional<Published> ReadPublishedTicket(const std::string& printer, std::st
   Published p;
   p.title = mark->title;
   p.fax_settings = mark->fax_settings;
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, p.title.c_str());
+  tev::os::UniqueOf<HANDLE, CloseHandle> mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, p.title.c_str()));
   if (!mapping) {
     return Fail(NoTicket::kCannotOpen,
                 "the published mapping " + Quoted(p.title) + " cannot be opened (error " +
                     std::to_string(GetLastError()) + ")",
                 why, reason);
   }
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, tev::layout::kMappingSize);
+  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, tev::layout::kMappingSize);
   if (!view) {
     const DWORD error = GetLastError();
-    CloseHandle(mapping);
     return Fail(NoTicket::kCannotRead,
                 "the published mapping " + Quoted(p.title) + " cannot be read (error " + std::to_string(error) + ")",
                 why, reason);
@@ -84,7 +83,6 @@ std::optional<Published> ReadPublishedTicket(const std::string& printer, std::st
   const auto* bytes = static_cast<const uint8_t*>(view);
   p.bytes.assign(bytes, bytes + tev::layout::kMappingSize);
   UnmapViewOfFile(view);
-  CloseHandle(mapping);
   return p;
 }
 
