@@ -6,6 +6,7 @@
 #include "contract/numbers.h"
 #include "contract/store_contract.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -43,8 +44,9 @@ std::optional<std::string> StoreKeyPath(const char* printer_name) {
 
 int StoreWrite(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size) {
   os::UniqueKey key = OpenStoreKey(printer, os::KeyAccess::SetValue);
-  if (!key) return 0;
-  return os::RegSetValue(key.get(), value, type, data, size) == 0 ? 1 : 0;
+  const bool written = key && os::RegSetValue(key.get(), value, type, data, size) == 0;
+  trace::StoreWritten(printer, value, type, data, size, written);
+  return written ? 1 : 0;
 }
 
 int StoreReadSized(const char* printer, const char* value, uint32_t type, void* buf, uint32_t* size) {

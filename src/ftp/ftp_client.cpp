@@ -11,6 +11,7 @@
 
 #include "platform/os.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -93,10 +94,11 @@ bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   return usable;
 }
 
-bool ResolveDevice(const char* host, os::Ipv4* device) {
+// A name is looked up within wait_ms; an address is read as it stands.
+bool ResolveDevice(const char* host, os::Ipv4* device, uint32_t wait_ms) {
   char first = host[0];
   bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-  if (letter) return os::ResolveHostName(host, device);
+  if (letter) return wait_ms > 0 && os::ResolveHostName(host, device, wait_ms);
   return ParseDottedIpv4(host, device);
 }
 
@@ -221,10 +223,12 @@ int ReadReply(Control& control) {
 }
 
 int SendCommand(Control& control, const char* line) {
-  if (!os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
-                      WaitFor(control.timeout_ms, control.deadline)))
-    return kReplyFailed;
-  return ReadReply(control);
+  const int code = os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
+                                  WaitFor(control.timeout_ms, control.deadline))
+                       ? ReadReply(control)
+                       : kReplyFailed;
+  trace::FtpExchange(line, code, control.reader.line());
+  return code;
 }
 
 bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument) {
@@ -284,9 +288,10 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   const FtpTimeouts timeouts = GetFtpTimeouts();
   const Clock::time_point deadline = Until(timeouts.fetch_ms, Clock::time_point::max());
 
-  // The device: reachable, and greeting with a code below 400.
+  // The device: its name looked up and its connection made, each within
+  // the connect time-out, and greeting with a code below 400.
   os::Ipv4 device;
-  if (!ResolveDevice(host, &device)) return kStatusUnreachable;
+  if (!ResolveDevice(host, &device, WaitFor(timeouts.connect_ms, deadline))) return kStatusUnreachable;
   Control control;
   control.timeout_ms = timeouts.reply_ms;
   control.deadline = deadline;
@@ -296,7 +301,9 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   if (port == 0) port = kDefaultPort;
   if (!os::SocketConnect(control.socket.get(), device, port, WaitFor(timeouts.connect_ms, deadline)))
     return kStatusUnreachable;
-  if (ReadReply(control) >= 400) return kStatusUnreachable;
+  const int greeting = ReadReply(control);
+  trace::FtpExchange(nullptr, greeting, control.reader.line());
+  if (greeting >= 400) return kStatusUnreachable;
 
   if (!LogIn(control)) return kStatusLogin;
 

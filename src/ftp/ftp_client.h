@@ -16,7 +16,7 @@ namespace tev {
 // time-outs bound each wait; the two deadlines bound the sum of them, so a
 // device that answers just in time, again and again, cannot hold the call.
 struct FtpTimeouts {
-  uint32_t connect_ms = 5000;    // the control connection to be set up
+  uint32_t connect_ms = 5000;    // the device's name to be looked up, and the control connection to be set up
   uint32_t reply_ms = 5000;      // each whole reply (and each command to be sent)
   uint32_t data_ms = 5000;       // the data connection to arrive, and each receive on it
   uint32_t transfer_ms = 30000;  // the whole data transfer: its connection and every receive

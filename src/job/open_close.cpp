@@ -12,6 +12,7 @@
 #include "job/lock.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -80,6 +81,7 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   {
     // Opens and closes in other processes must not lose a count update.
     os::MutexGuard guard(PrinterMutexName(printer_name).c_str(), kMutexWaitMs);
+    if (!guard.held()) trace::SharedWaitFailed(PrinterMutexName(printer_name).c_str(), kMutexWaitMs);
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(printer_name) : std::nullopt;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(printer_name, *count + 1);
   }

@@ -22,8 +22,10 @@ struct Ipv4 {
 bool NetStart(uint16_t version, uint16_t* granted);
 void NetStop();
 
-// First IPv4 address of a host name; false when the name has no answer.
-bool ResolveHostName(const char* name, Ipv4* address);
+// First IPv4 address of a host name; false when the name has no answer
+// within timeout_ms. A lookup the system has not answered by then is left
+// to finish on its own; nothing of the caller's is touched when it does.
+bool ResolveHostName(const char* name, Ipv4* address, uint32_t timeout_ms);
 // Port of a service in the local services database ("ftp", "tcp"); 0 when
 // there is no such entry.
 uint16_t ServicePort(const char* service, const char* protocol);

@@ -337,6 +337,32 @@ void TestIpv6() {
   WT_CHECK(!os::ParseIpv6(nullptr, nullptr));
 }
 
+// The system's lookup has no time-out; ours ends at its own. With none to
+// spare, no answer can come in time (the worker has not even started), so
+// each call gives up at once and leaves its worker to answer later, after
+// the caller's socket layer is stopped: those late answers must touch
+// nothing of the caller's.
+void TestNameLookupEndsByItsTimeOut() {
+  Group("a name lookup ends by its time-out; a late answer is harmless");
+  uint16_t granted = 0;
+  if (!WT_CHECK(os::NetStart(0x0101, &granted))) return;
+  os::Ipv4 local;
+  WT_CHECK(os::ResolveHostName("localhost", &local, 10000) && local.bytes[0] == 127);
+  const ULONGLONG start = GetTickCount64();
+  int answered = 0;
+  for (int i = 0; i < 50; ++i) {
+    os::Ipv4 address;
+    answered += os::ResolveHostName("localhost", &address, 0) ? 1 : 0;
+  }
+  os::NetStop();
+  std::printf("  50 lookups with no time to wait: %d answered, %llu ms in all\n", answered, GetTickCount64() - start);
+  WT_CHECK(GetTickCount64() - start < 5000);
+  Sleep(1500);  // the workers answer and end
+  if (!WT_CHECK(os::NetStart(0x0101, &granted))) return;
+  WT_CHECK(os::ResolveHostName("localhost", &local, 10000) && local.bytes[0] == 127);
+  os::NetStop();
+}
+
 void TestSockets() {
   Group("sockets on loopback");
   uint16_t granted = 0;
@@ -345,7 +371,7 @@ void TestSockets() {
   WT_CHECK_EQ(os::ServicePort("ftp", "tcp"), 21);
   WT_CHECK_EQ(os::ServicePort("no-such-service", "tcp"), 0);
   os::Ipv4 local;
-  WT_CHECK(os::ResolveHostName("127.0.0.1", &local) && local.bytes[0] == 127 && local.bytes[3] == 1);
+  WT_CHECK(os::ResolveHostName("127.0.0.1", &local, 5000) && local.bytes[0] == 127 && local.bytes[3] == 1);
 
   os::UniqueSocket listener(os::SocketOpen());
   WT_CHECK(listener && os::SocketBindAnyPort(listener.get()) && os::SocketListen(listener.get(), 1));
@@ -422,5 +448,6 @@ int main(int argc, char** argv) {
   TestFilesMappingsMutexes();
   TestModulesAndText();
   TestSockets();
+  TestNameLookupEndsByItsTimeOut();
   return Finish();
 }

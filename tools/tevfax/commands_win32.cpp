@@ -135,11 +135,8 @@ bool PrinterExists(const std::string& name) {
 
 // The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
-  HMODULE dll = GetModuleHandleA("tevapi64.dll");
-  char path[MAX_PATH] = {};
-  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return {};
-  std::string file = path;
-  file = file.substr(0, file.find_last_of("\\/") + 1) + contract::kDriverTableFile;
+  const std::string file = DriverTablePath();
+  if (file.empty()) return {};
   return contract::ReadDriverTable(file).value_or(std::vector<std::string>{});
 }
 

@@ -39,6 +39,13 @@ constexpr OptionRule kUnlockOptions[] = {
     {"--yes", nullptr, false, "answer the question of --force with yes"},
     {"--help", nullptr, false, "show this help"},
 };
+constexpr OptionRule kDevPrinterOptions[] = {
+    {"--name", "PRINTER", false, "the printer's name (default \"TEV Development Fax\")"},
+    {"--family", "N", false, "add: the driver family the table row stands for (default 3)"},
+    {"--output", "FILE", false, "add: the port, a file each job is written to (default %TEMP%\\tevfax-devprinter.prn)"},
+    {"--table", "FILE", false, "the driver table to change (default tevdrivers.txt beside tevapi64.dll)"},
+    {"--help", nullptr, false, "show this help"},
+};
 constexpr OptionRule kCheckOptions[] = {
     {"--printer", "PRINTER", false, "check it as `tevfax send PRINTER` would decide, on that printer"},
     {"--line", "TYPE", false, "the destination's line type (default g3): a name of `tevfax send --help` or 1-16; "
@@ -102,6 +109,17 @@ const std::vector<Command>& Commands() {
        "the dial string only, on the line its line type maps to. A refusal names the fault, its place\n"
        "(counted from 1, with a caret) and what it means.",
        {std::begin(kCheckOptions), std::end(kCheckOptions)}, RunCheck},
+      {"devprinter", "tevfax devprinter add [--name PRINTER] [--family N] [--output FILE] [--table FILE]\n"
+                     "       tevfax devprinter remove [--name PRINTER] [--table FILE]",
+       "For machines without the fax driver: add installs a printer on a generic driver of the system\n"
+       "(Windows: \"Generic / Text Only\"; Wine: its PostScript driver as \"TEV Development Fax Driver\"),\n"
+       "on a port that writes each job to FILE (the job replaces what the file held), and names that\n"
+       "driver in a free row of the family's rows of the driver table. driversim then plays the fax\n"
+       "driver: it publishes printer data and reads each ticket. The stand-in sends nothing and makes no\n"
+       "fax image: FILE holds what the generic driver made of the job. remove takes the printer, its port and file, the driver (unless another printer uses\n"
+       "it), the table row (the file too when no other row names a driver) and the printer's store key\n"
+       "away. Both need an administrator on Windows.",
+       {std::begin(kDevPrinterOptions), std::end(kDevPrinterOptions)}, RunDevPrinter},
   };
   return kCommands;
 }

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <cstdlib>
 #include <set>
+#include <thread>
 
 #include "platform/net.h"
 #include "platform/sim/sim_net.h"
@@ -26,6 +28,8 @@ struct State {
   uint16_t ftp_port = 0;
   std::map<std::string, std::string> hosts;  // lower-case name -> dotted address
   std::vector<std::string> lookups;
+  std::vector<uint32_t> lookup_waits;
+  std::set<std::string> unanswered;  // lower-case names whose lookup never answers
   uint16_t granted = 0x0101;
   int calls[static_cast<int>(NetOp::Count)] = {};
   std::set<int> fail_at[static_cast<int>(NetOp::Count)];  // absolute call numbers
@@ -76,6 +80,8 @@ void UseRealServices() { S().services = Services::Real; }
 
 void AddHost(const std::string& name, const std::string& dotted_ipv4) { S().hosts[Lower(name)] = dotted_ipv4; }
 const std::vector<std::string>& NameLookups() { return S().lookups; }
+void NeverAnswer(const std::string& name) { S().unanswered.insert(Lower(name)); }
+const std::vector<uint32_t>& LookupWaits() { return S().lookup_waits; }
 
 void SetGrantedVersion(uint16_t version) { S().granted = version; }
 
@@ -144,9 +150,16 @@ bool NetStart(uint16_t version, uint16_t* granted) {
 
 void NetStop() { --S().starts; }
 
-bool ResolveHostName(const char* name, Ipv4* address) {
+bool ResolveHostName(const char* name, Ipv4* address, uint32_t timeout_ms) {
   S().lookups.emplace_back(name);
+  S().lookup_waits.push_back(timeout_ms);
   if (Injected(NetOp::Resolve)) return false;
+  if (S().unanswered.count(tev::sim::net::Lower(name))) {
+    // A lookup without end would hang the test program: that is the fault.
+    if (timeout_ms > tev::sim::net::kLongestLookupWait) std::abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return false;
+  }
   auto it = S().hosts.find(tev::sim::net::Lower(name));
   if (it == S().hosts.end()) return false;
   in_addr a{};

@@ -29,6 +29,13 @@ void UseRealServices();                 // whatever getservbyname answers
 void AddHost(const std::string& name, const std::string& dotted_ipv4);
 // Every name ResolveHostName was asked for, in order.
 const std::vector<std::string>& NameLookups();
+// The lookup of this name never answers: ResolveHostName waits out its
+// time-out and fails. A time-out above kLongestLookupWait aborts the test
+// program, as a lookup without end would hang it.
+inline constexpr uint32_t kLongestLookupWait = 60000;
+void NeverAnswer(const std::string& name);
+// The time-out each ResolveHostName call was given, in order.
+const std::vector<uint32_t>& LookupWaits();
 
 // The version word NetStart reports as granted (default 0x0101).
 void SetGrantedVersion(uint16_t version);

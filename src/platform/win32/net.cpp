@@ -1,5 +1,6 @@
 // Winsock stream sockets for the FTP client: IPv4, every wait bounded.
 #include <cstring>
+#include <new>
 
 #include "platform/net.h"
 #include "platform/win32/win.h"
@@ -62,12 +63,85 @@ bool NetStart(uint16_t version, uint16_t* granted) {
 
 void NetStop() { ::WSACleanup(); }
 
-bool ResolveHostName(const char* name, Ipv4* address) {
+namespace {
+
+constexpr size_t kLookupNameRoom = 256;  // the longest DNS name and its terminator
+
+// One name lookup, shared by the caller that waits for it and the worker
+// thread that makes it. Whichever lets go last frees it, so a worker that
+// answers after the caller stopped waiting writes only into what is still
+// its own.
+struct Lookup {
+  volatile LONG refs = 2;
+  HANDLE answered = nullptr;  // manual-reset event, set by the worker when done
+  HMODULE module = nullptr;   // this library, kept loaded while the worker runs
+  bool found = false;
+  Ipv4 address;
+  char name[kLookupNameRoom] = {};
+};
+
+void Release(Lookup* lookup) {
+  if (::InterlockedDecrement(&lookup->refs) != 0) return;
+  ::CloseHandle(lookup->answered);
+  delete lookup;
+}
+
+DWORD WINAPI LookupWorker(void* param) {
+  auto* lookup = static_cast<Lookup*>(param);
+  HMODULE module = lookup->module;
+  // Its own start of the socket layer: the caller may stop its own before
+  // the system answers.
+  WSADATA data{};
+  if (::WSAStartup(MAKEWORD(1, 1), &data) == 0) {
+    const hostent* host = ::gethostbyname(lookup->name);  // per-thread answer, read here only
+    if (host && host->h_addrtype == AF_INET && host->h_length == 4 && host->h_addr_list[0]) {
+      std::memcpy(lookup->address.bytes, host->h_addr_list[0], 4);
+      lookup->found = true;
+    }
+    ::WSACleanup();
+  }
+  ::SetEvent(lookup->answered);
+  Release(lookup);
+  // The library may have been unloaded by the caller meanwhile but for our reference.
+  ::FreeLibraryAndExitThread(module, 0);
+  return 0;
+}
+
+}  // namespace
+
+bool ResolveHostName(const char* name, Ipv4* address, uint32_t timeout_ms) {
   if (!name || !address) return false;
-  const hostent* host = ::gethostbyname(name);
-  if (!host || host->h_addrtype != AF_INET || host->h_length != 4 || !host->h_addr_list[0]) return false;
-  std::memcpy(address->bytes, host->h_addr_list[0], 4);
-  return true;
+  const size_t length = ::strnlen(name, kLookupNameRoom);
+  if (length == kLookupNameRoom) return false;
+
+  // The system's lookup has no time-out of its own: it runs on a worker
+  // thread that this call stops waiting for at the time-out.
+  auto* lookup = new (std::nothrow) Lookup;
+  if (!lookup) return false;
+  std::memcpy(lookup->name, name, length);
+  lookup->answered = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!lookup->answered ||
+      !::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const char*>(&LookupWorker),
+                            &lookup->module)) {
+    if (lookup->answered) ::CloseHandle(lookup->answered);
+    delete lookup;
+    return false;
+  }
+  HANDLE worker = ::CreateThread(nullptr, 64 * 1024, LookupWorker, lookup, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!worker) {
+    ::FreeLibrary(lookup->module);
+    ::CloseHandle(lookup->answered);
+    delete lookup;
+    return false;
+  }
+  ::CloseHandle(worker);
+
+  const bool answered = ::WaitForSingleObject(lookup->answered, timeout_ms) == WAIT_OBJECT_0;
+  const bool found = answered && lookup->found;
+  if (found) *address = lookup->address;
+  Release(lookup);
+  if (!answered) ::SetLastError(WAIT_TIMEOUT);
+  return found;
 }
 
 uint16_t ServicePort(const char* service, const char* protocol) {

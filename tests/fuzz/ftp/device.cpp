@@ -105,7 +105,7 @@ bool NetStart(uint16_t, uint16_t* granted) {
 }
 void NetStop() { --g.starts; }
 
-bool ResolveHostName(const char*, Ipv4* address) {
+bool ResolveHostName(const char*, Ipv4* address, uint32_t) {
   std::memcpy(address->bytes, fuzzdevice::kDevice, 4);
   return true;
 }

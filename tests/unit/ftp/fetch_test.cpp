@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <optional>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include "platform/sim/sim_net.h"
 #include "servers.h"
 #include "support/fixture.h"
+#include "support/trace_file.h"
 
 namespace {
 
@@ -211,6 +214,25 @@ TEST_F(FetchTest, RealServerDeliversTheFileWithExactlyTheSixCommands) {
   EXPECT_EQ(log[3], "TYPE I");
   EXPECT_TRUE(log[4].starts_with("PORT 127,0,0,1,")) << log[4];
   EXPECT_EQ(log[5], "RETR r0001.dat");
+}
+
+TEST_F(FetchTest, TheTraceShowsTheDialogueButNeverThePassword) {
+  UseRealDevice();
+  real_->WriteResultFile("r0001.dat", KnownResultFile());
+  const std::string path = tevtest::TraceToFile();
+  ExpectFetch(kHost, "r0001.dat", 0, KnownSendResult(), "known file");
+  const std::string text = tevtest::ReadFile(path);
+  tevtest::TraceOff();
+  std::vector<std::string> moments;
+  for (const std::string& line : tevtest::Lines(text))
+    if (std::string rest = tevtest::AfterStamp(line); rest.starts_with("  | ftp ")) moments.push_back(rest.substr(8));
+  ASSERT_EQ(moments.size(), 7u) << text;
+  EXPECT_TRUE(moments[0].starts_with("greeting -> 220 ")) << moments[0];
+  EXPECT_TRUE(moments[1].starts_with("\"USER printctrl\" -> 331 ")) << moments[1];
+  EXPECT_TRUE(moments[2].starts_with("PASS (set, 7 characters) -> 230 ")) << moments[2];
+  EXPECT_TRUE(moments[6].starts_with("\"RETR r0001.dat\" -> 125 ")) << moments[6];
+  EXPECT_EQ(text.find("mobrilt"), std::string::npos) << text;
+  EXPECT_NE(text.find("TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", -> {status 0,"), std::string::npos) << text;
 }
 
 TEST_F(FetchTest, RealServerFiles) {
@@ -534,6 +556,33 @@ TEST_F(FetchTest, ConnectThatNeverCompletesTimesOut) {
   for (int s : fillers) close(s);
   close(listener);
   if (!stalls) GTEST_SKIP() << "this machine completes every handshake; no stalled connect to time out";
+}
+
+// A name the system never answers for ends the fetch like an unreachable
+// device, within the connect time-out and never past the fetch's deadline.
+TEST_F(FetchTest, LookupThatNeverAnswersEndsByTheDeadline) {
+  struct Case {
+    const char* shows;
+    tev::FtpTimeouts timeouts;
+    uint32_t wait;  // what the lookup may take
+  } cases[] = {
+      {"the connect time-out first", {300, 1000, 1000, 30000, 60000}, 300},
+      {"the fetch's deadline first", {60000, 60000, 60000, 60000, 400}, 400},
+  };
+  for (const Case& c : cases) {
+    net::Reset();
+    net::NeverAnswer("silent-device");
+    tev::SetFtpTimeouts(c.timeouts);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectFetch("silent-device", "r0001.dat", TEV_SEND_STATUS_UNREACHABLE, {}, c.shows);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(net::LookupWaits().size(), 1u) << c.shows;
+    EXPECT_LE(net::LookupWaits()[0], c.wait) << c.shows;
+    EXPECT_GE(net::LookupWaits()[0], c.wait - 50) << c.shows;
+    EXPECT_LT(took, std::chrono::milliseconds(c.wait + 2000)) << c.shows;
+    EXPECT_TRUE(net::Connects().empty()) << c.shows;
+    EXPECT_EQ(net::LiveStarts(), 0) << c.shows;
+  }
 }
 
 TEST_F(FetchTest, SeamFailuresEndTheFetchWithTheStatusOfTheirStep) {
