@@ -252,11 +252,12 @@ bool WaitForProgram(HANDLE process, ULONGLONG deadline, Failure& failure) {
 // Hands the file to the program registered for "printto" and waits until
 // its job has reached the spooler.
 bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeout_ms, Failure& failure) {
-  UniquePrinter queue;
-  if (!OpenPrinterA(const_cast<char*>(printer), queue.put(), nullptr)) {
+  HANDLE opened = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(printer), &opened, nullptr)) {
     failure = {SendStep::Print, GetLastError()};
     return false;
   }
+  const UniquePrinter queue(opened);
   std::vector<std::pair<DWORD, DWORD>> jobs;
   const bool queue_readable = JobIds(queue.get(), jobs);
   std::set<DWORD> before;

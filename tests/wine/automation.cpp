@@ -41,30 +41,10 @@ std::string ExamplesDir() { return WindowsPath(SourceDir() + "/../../examples/au
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Runs a command line with standard output into a file; its exit code, or -1.
-int Run(std::string line, std::string* output = nullptr) {
-  const std::string out_path = ProgramDirectory() + "automation-output.txt";
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  const std::string dir = ProgramDirectory();
-  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
-  CloseHandle(out);
-  if (!started) return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, kScriptTimeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  else TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  if (output) ReadWholeFile(out_path, output);
-  return static_cast<int>(code);
+// Runs a command line; its exit code, or -1.
+int Run(const std::string& line, std::string* output = nullptr) {
+  std::string ignored;
+  return RunCaptured(line, output ? output : &ignored);
 }
 
 // What a script printed.

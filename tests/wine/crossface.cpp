@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -21,8 +20,6 @@
 using namespace tevwine;
 
 namespace {
-
-constexpr DWORD kWaitMs = 120000;
 
 struct Case {
   const char* shows;
@@ -108,39 +105,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Runs a command line from this program's folder; its exit code, and its
-// standard output and error together, without CRs.
-int Run(std::string line, std::string* output) {
-  const std::string out_path = ProgramDirectory() + "wt_crossface.out";
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = in;
-  PROCESS_INFORMATION pi{};
-  const std::string dir = ProgramDirectory();
-  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
-  CloseHandle(out);
-  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-  if (!started) return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, kWaitMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  else TerminateProcess(pi.hProcess, 99);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::ifstream file(out_path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  output->clear();
-  for (char c : text.str())
-    if (c != '\r') *output += c;
-  return static_cast<int>(code);
-}
+int Run(const std::string& line, std::string* output) { return RunCaptured(line, output); }
 
 std::string ScriptPath() {
   const std::string here = __FILE__;  // .../tests/wine/crossface.cpp

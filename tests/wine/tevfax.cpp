@@ -37,44 +37,10 @@ std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
-std::wstring Wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring w(static_cast<size_t>(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), n);
-  w.resize(wcslen(w.c_str()));
-  return w;
-}
-
-// Runs tevfax.exe beside this program with args (UTF-8, handed over wide as
-// a shell would); its output in one file.
+// Runs tevfax.exe beside this program with args; its output in one text.
 Run Tevfax(const std::string& args) {
   Run run;
-  const std::string out_path = ProgramDirectory() + "wt_tevfax.out";
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return run;
-  std::wstring line = Wide("\"" + ProgramDirectory() + "tevfax.exe\" " + args);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = in;
-  PROCESS_INFORMATION pi{};
-  const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(out);
-  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-  if (!started) return run;
-  CloseHandle(pi.hThread);
-  if (WaitForSingleObject(pi.hProcess, kWaitMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
-  run.exit = static_cast<int>(code);
-  // Text mode writes CR LF; the checks look at lines.
-  for (char c : ReadWhole(out_path))
-    if (c != '\r') run.out += c;
+  run.exit = RunCaptured("\"" + ProgramDirectory() + "tevfax.exe\" " + args, &run.out);
   return run;
 }
 
@@ -264,7 +230,7 @@ void SendReachesThePort() {
   WriteFile("wt-Omega.txt", "look-alike\r\n");
   std::string many;
   for (int i = 0; i < 150; ++i) many += "line " + std::to_string(i) + "\r\n";
-  const std::wstring omega = Wide(ProgramDirectory() + "wt-\u03A9mega.txt");
+  const std::wstring omega = Utf8ToWide(ProgramDirectory() + "wt-\u03A9mega.txt");
   HANDLE f = CreateFileW(omega.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   WT_CHECK(f != INVALID_HANDLE_VALUE && ::WriteFile(f, many.data(), static_cast<DWORD>(many.size()), &written, nullptr));

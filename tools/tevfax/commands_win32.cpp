@@ -126,13 +126,6 @@ std::vector<InstalledPrinter> InstalledPrinters() {
   return out;
 }
 
-bool PrinterExists(const std::string& name) {
-  HANDLE h = nullptr;
-  if (!OpenPrinterA(const_cast<char*>(name.c_str()), &h, nullptr)) return false;
-  ClosePrinter(h);
-  return true;
-}
-
 // The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
   const std::string file = DriverTablePath();
@@ -272,7 +265,7 @@ int RunStatus(const Args& args) {
   const bool legacy = args.Has("--legacy");
   if (legacy ? !args.positional.empty() : args.positional.size() != 1)
     return Complain(kExitUsage, legacy ? "status --legacy takes no PRINTER" : "status takes one PRINTER");
-  if (!legacy && !PrinterExists(args.positional[0]))
+  if (!legacy && !tevtools::PrinterExists(args.positional[0]))
     return Complain(kExitRefused, "no printer named \"" + args.positional[0] + "\"");
   const StoreSnapshot s = legacy ? ReadLegacy() : ReadStore(args.positional[0]);
   std::fputs((args.Has("--json") ? FormatStatusJson(s) : FormatStatusText(s)).c_str(), stdout);
@@ -301,7 +294,7 @@ int RunSend(const Args& args) {
   const std::string& printer = args.positional[0];
   Context ctx(printer);
   if (!ctx) {
-    if (!PrinterExists(printer)) return Complain(kExitRefused, "no printer named \"" + printer + "\"");
+    if (!tevtools::PrinterExists(printer)) return Complain(kExitRefused, "no printer named \"" + printer + "\"");
     if (TevCheckPrinterDriver(printer.c_str()) != 1)
       return Complain(kExitRefused, "\"" + printer + "\" does not run a supported fax driver");
     return Complain(kExitRefused, "\"" + printer + "\" could not be opened");
