@@ -75,13 +75,16 @@ std::optional<int32_t> ParseJobLineType(const std::string& option, const std::st
   return std::nullopt;
 }
 
+// The names come from the clients' one vocabulary.
+const std::string kLineHelp = "the destinations' line type (default g3): " + tev::client::JobLineTypeNames() +
+                              ", in any case, - or _ alike, or 1-16";
+
 const OptionRule kJobOptions[] = {
     {"--to", "ADDRESS", true, "a destination (repeat for more): a dial string with its codes (0301234S11), "
                               "an e-mail or a machine address"},
     {"--to-name", "NAME", true, "the recipient's name, for the --to before it (at most 64 characters)"},
     {"--to-line", "TYPE", true, "the line type of the --to before it (default: --line)"},
-    {"--line", "TYPE", false, "the destinations' line type (default g3): g3 g4 g3_2 g3_3 ext_auto g3_auto ig3 ext "
-                              "mail sip h323 machine machine_mail machine_3 mail_2, in any case, - or _, or 1-16"},
+    {"--line", "TYPE", false, kLineHelp.c_str()},
     {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3)"},
     {"--at", "HHMM", false, "send at this time of day (0000-2359) instead of at once"},
     {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},

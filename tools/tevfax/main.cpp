@@ -54,6 +54,11 @@ constexpr OptionRule kCheckOptions[] = {
     {"--help", nullptr, false, "show this help"},
 };
 
+constexpr OptionRule kTraceOptions[] = {
+    {"--follow", nullptr, false, "with show: keep printing new lines as they are written (Ctrl-C ends)"},
+    {"--help", nullptr, false, "show this help"},
+};
+
 std::vector<OptionRule> SendOptions() {
   std::vector<OptionRule> all(kJobOptions, kJobOptions + kJobOptionCount);
   all.insert(all.end(), std::begin(kSendRoadOptions), std::end(kSendRoadOptions));
@@ -120,6 +125,12 @@ const std::vector<Command>& Commands() {
        "it), the table row (the file too when no other row names a driver) and the printer's store key\n"
        "away. Both need an administrator on Windows.",
        {std::begin(kDevPrinterOptions), std::end(kDevPrinterOptions)}, RunDevPrinter},
+      {"trace", "tevfax trace on [FILE] | off | status | show [--follow]",
+       "Switches the library's support trace for the current user (the setting TraceFile under\n"
+       "HKCU\\Software\\KOVRA\\TELDOC); programs that run already follow within a second. on: every call\n"
+       "of every program of this user into FILE (default tevapi64-trace.txt in the temporary folder);\n"
+       "off: no trace; status: the file and its size; show: prints the file. See docs/support-trace.md.",
+       {std::begin(kTraceOptions), std::end(kTraceOptions)}, RunTrace},
   };
   return kCommands;
 }
