@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "contract/store_contract.h"
 #include "platform/os.h"
 #include "platform/owners.h"
 #include "trace/trace.h"
@@ -70,13 +71,13 @@ bool SameAddress(const os::Ipv4& a, const os::Ipv4& b) { return std::memcmp(a.by
 // with a control character that would end the command early.
 bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   std::memcpy(password, kDefaultPassword, sizeof kDefaultPassword);
-  os::UniqueKey key(os::RegCreateUserKey(kSettingsKey, os::KeyAccess::QueryValue));
+  os::UniqueKey key(os::RegCreateUserKey(contract::kSettingsKey, os::KeyAccess::QueryValue));
   if (!key) return true;
   // Room for the longest usable password, its terminator and one byte more,
   // so that a longer value is seen as too long.
   char value[kMaxArgument + 2] = {};
   uint32_t size = sizeof value;
-  uint32_t rc = os::RegQueryValue(key.get(), kPasswordValue, os::kRegSz, value, &size);
+  uint32_t rc = os::RegQueryValue(key.get(), contract::kValueResultFtpPassword, os::kRegSz, value, &size);
   if (rc == os::kErrorFileNotFound) return true;
   bool usable = rc == 0;
   size_t length = 0;

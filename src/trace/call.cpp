@@ -2,6 +2,7 @@
 #include "trace/call.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/os.h"
 #include "tevapi_text.h"
@@ -58,72 +59,77 @@ void Put(Line& line, OutText out, bool ok) {
   }
 }
 
-void Put(Line& line, const TevDestination* d, bool) {
-  TevDestination copy;
-  if (!d) line.Add("null");
-  else if (!CopyRecord(d, &copy)) line.Pointer(d).Add(" (unreadable)");
-  else {
-    line.Format("{line type %d, ", copy.LineType);
-    PutField(line, copy.Address);
-    line.Add("}");
+namespace {
+
+// A caller's record: null, unreadable, or its fields as `put` writes them
+// from a copy (wiped afterwards: it may hold a secret).
+template <class T, class PutFields>
+void PutRecord(Line& line, const T* record, PutFields put) {
+  T copy;
+  if (!record) return void(line.Add("null"));
+  if (!CopyRecord(record, &copy)) return void(line.Pointer(record).Add(" (unreadable)"));
+  line.Add("{");
+  put(copy);
+  line.Add("}");
+  std::memset(&copy, 0, sizeof copy);
+}
+
+// The text fields of a record, each after its label.
+template <class T, size_t N>
+struct NamedField {
+  const char* label;
+  char (T::*field)[N];
+};
+template <class T, size_t N, size_t K>
+void PutFields(Line& line, const T& record, const NamedField<T, N> (&fields)[K]) {
+  for (size_t i = 0; i < K; ++i) {
+    line.Add(i ? ", " : "").Add(fields[i].label);
+    PutField(line, record.*(fields[i].field));
   }
+}
+
+constexpr NamedField<TevRecipientNames, 65> kRecipientNames[] = {
+    {"", &TevRecipientNames::RcptText1}, {"", &TevRecipientNames::RcptText2},
+    {"", &TevRecipientNames::RcptText3}, {"tag ", &TevRecipientNames::RcptTag}};
+constexpr NamedField<TevCoverSender, 65> kCoverSender[] = {
+    {"company ", &TevCoverSender::SndrCompany}, {"department ", &TevCoverSender::SndrDept},
+    {"name ", &TevCoverSender::SndrName},       {"phone ", &TevCoverSender::SndrTelNo},
+    {"fax ", &TevCoverSender::SndrFaxNo}};
+
+}  // namespace
+
+void Put(Line& line, const TevDestination* d, bool) {
+  PutRecord(line, d, [&](const TevDestination& c) {
+    line.Format("line type %d, ", c.LineType);
+    PutField(line, c.Address);
+  });
 }
 
 void Put(Line& line, const TevRecipientNames* n, bool) {
-  TevRecipientNames copy;
-  if (!n) return void(line.Add("null"));
-  if (!CopyRecord(n, &copy)) return void(line.Pointer(n).Add(" (unreadable)"));
-  line.Add("{");
-  PutField(line, copy.RcptText1);
-  line.Add(", ");
-  PutField(line, copy.RcptText2);
-  line.Add(", ");
-  PutField(line, copy.RcptText3);
-  line.Add(", tag ");
-  PutField(line, copy.RcptTag);
-  line.Add("}");
+  PutRecord(line, n, [&](const TevRecipientNames& c) { PutFields(line, c, kRecipientNames); });
 }
 
 void Put(Line& line, const TevCoverRecipient* r, bool) {
-  TevCoverRecipient copy;
-  if (!r) return void(line.Add("null"));
-  if (!CopyRecord(r, &copy)) return void(line.Pointer(r).Add(" (unreadable)"));
-  line.Add("{");
-  for (size_t i = 0; i < 4; ++i) {
-    if (i) line.Add(", ");
-    PutField(line, copy.Rcpt[i]);
-  }
-  line.Add("}");
+  PutRecord(line, r, [&](const TevCoverRecipient& c) {
+    for (size_t i = 0; i < std::size(c.Rcpt); ++i) {
+      line.Add(i ? ", " : "");
+      PutField(line, c.Rcpt[i]);
+    }
+  });
 }
 
 void Put(Line& line, const TevCoverSender* s, bool) {
-  TevCoverSender copy;
-  if (!s) return void(line.Add("null"));
-  if (!CopyRecord(s, &copy)) return void(line.Pointer(s).Add(" (unreadable)"));
-  line.Add("{company ");
-  PutField(line, copy.SndrCompany);
-  line.Add(", department ");
-  PutField(line, copy.SndrDept);
-  line.Add(", name ");
-  PutField(line, copy.SndrName);
-  line.Add(", phone ");
-  PutField(line, copy.SndrTelNo);
-  line.Add(", fax ");
-  PutField(line, copy.SndrFaxNo);
-  line.Add("}");
+  PutRecord(line, s, [&](const TevCoverSender& c) { PutFields(line, c, kCoverSender); });
 }
 
 void Put(Line& line, const TevDocumentBoxInfo* b, bool) {
-  TevDocumentBoxInfo copy;
-  if (!b) return void(line.Add("null"));
-  if (!CopyRecord(b, &copy)) return void(line.Pointer(b).Add(" (unreadable)"));
-  line.Add("{user ");
-  PutField(line, copy.UserName);
-  line.Add(", document ");
-  PutField(line, copy.DocName);
-  line.Add(", password ").SecretField(copy.Password, sizeof copy.Password);
-  line.Add("}");
-  std::memset(&copy, 0, sizeof copy);
+  PutRecord(line, b, [&](const TevDocumentBoxInfo& c) {
+    line.Add("user ");
+    PutField(line, c.UserName);
+    line.Add(", document ");
+    PutField(line, c.DocName);
+    line.Add(", password ").SecretField(c.Password, sizeof c.Password);
+  });
 }
 
 void Put(Line& line, const SendResult* r, bool ok) {

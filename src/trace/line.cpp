@@ -62,6 +62,8 @@ Line& Line::Pointer(const void* p) { return p ? Hex(reinterpret_cast<uintptr_t>(
 Line& Line::Field(const char* field, size_t size) { return Quoted(field, size, true); }
 
 Line& Line::Quoted(const char* field, size_t size, bool size_is_end) {
+  char first;
+  if (size > 0 && os::TraceCopyReadable(field, &first, 1) == 0) return Pointer(field).Add(" (unreadable)");
   char copy[kTextShown];
   bool ended = false;
   const size_t n = Measure(field, size, copy, sizeof copy, &ended);
@@ -92,6 +94,8 @@ Line& Line::Text(const char* text) { return text ? Quoted(text, kTextMeasured, f
 Line& Line::SecretField(const char* field, size_t size) { return Secret(field, size, true); }
 
 Line& Line::Secret(const char* field, size_t size, bool size_is_end) {
+  char first;
+  if (size > 0 && os::TraceCopyReadable(field, &first, 1) == 0) return Add("(unreadable)");
   char copy[1];
   bool ended = false;
   const size_t n = Measure(field, size, copy, 0, &ended);

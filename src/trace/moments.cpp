@@ -42,7 +42,7 @@ void AddError(Line& line, uint32_t error) {
 
 void StoreWritten(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size,
                   bool written) {
-  if (!On()) return;
+  if (!Active()) return;
   KeepLastError keep;
   const uint32_t error = os::LastError();
   MomentLine m;
@@ -64,7 +64,7 @@ void StoreWritten(const char* printer, const char* value, uint32_t type, const v
 }
 
 void LibraryLoad(const char* path, const void* module) {
-  if (!On()) return;
+  if (!Active()) return;
   KeepLastError keep;
   const uint32_t error = os::LastError();
   MomentLine m;
@@ -79,7 +79,7 @@ void LibraryLoad(const char* path, const void* module) {
 }
 
 void TicketPublished(const char* mapping, uint32_t size, uint32_t destinations, uint32_t flags) {
-  if (!On()) return;
+  if (!Active()) return;
   KeepLastError keep;
   MomentLine m;
   m->Add("ticket published: mapping ").Text(mapping).Format(", %u bytes, %u destination%s, flags 0x%04x", size,
@@ -87,7 +87,7 @@ void TicketPublished(const char* mapping, uint32_t size, uint32_t destinations, 
 }
 
 void CommitFailed(const char* why) {
-  if (!On()) return;
+  if (!Active()) return;
   KeepLastError keep;
   const uint32_t error = os::LastError();
   MomentLine m;
@@ -97,7 +97,7 @@ void CommitFailed(const char* why) {
 }
 
 void FtpExchange(const char* command, int code, const char* reply) {
-  if (!On()) return;
+  if (!Active()) return;
   KeepLastError keep;
   MomentLine m;
   m->Add("ftp ");
@@ -122,7 +122,7 @@ void FtpExchange(const char* command, int code, const char* reply) {
 }
 
 void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms) {
-  if (!On()) return;
+  if (!Active()) return;
   KeepLastError keep;
   const uint32_t error = os::LastError();
   MomentLine m;

@@ -35,6 +35,10 @@ void WriteBlock(const char* data, size_t size, int64_t lines);
 // block be dropped too.
 int64_t AddDroppedCount(Line& line);
 
+// On as the last look at the setting found it, without looking again: the
+// moments' check (the call around them looked already).
+bool Active();
+
 // Writes a moment (text without newline): under the open call of this
 // thread, or as a line of its own.
 void Moment(const char* text, size_t n);

@@ -83,6 +83,8 @@ bool CurrentPath(char (&out)[os::kPathRoom], char (&lock)[64]) {
 
 }  // namespace
 
+bool Active() { return on.load(std::memory_order_relaxed); }
+
 bool On() {
   const uint64_t now = os::TraceTickMs();
   uint64_t due = next_check.load(std::memory_order_relaxed);
@@ -138,7 +140,7 @@ void EnterFrame(Frame* frame) {
 void LeaveFrame(Frame* frame) { current_frame = frame->outer; }
 
 void Note(const char* format, ...) {
-  if (!On()) return;
+  if (!Active()) return;
   KeepLastError keep;
   char text[kCallLineRoom];
   va_list args;

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -22,8 +21,6 @@ using namespace tevwine;
 
 namespace {
 
-constexpr DWORD kWaitMs = 120000;
-
 struct Case {
   const char* shows;
   const char* row;       // "dest|PRINTER|ADDRESS|LINE", "opt|PRINTER|OPTION|VALUE", "lock|PRINTER"
@@ -38,6 +35,9 @@ const std::string kLongSadr = "555/" + std::string(20, '1');
 const std::string kLongUui = "555U" + std::string(111, '1');
 const std::string kPattern1 = std::string(250, '1') + "S1234";
 const std::string kPattern2 = std::string(250, '1') + "P1234";
+const std::string kPattern3 = std::string(240, '1') + "/1234567890S12345";
+const std::string kPattern4 = std::string(240, '1') + "/1234567890P12345";
+const std::string kPattern5 = std::string(245, '1') + "/1234567890";
 
 struct Row {
   std::string shows, row, c_line, expected;
@@ -72,6 +72,10 @@ std::vector<Row> Table() {
       {"FAX_ILLEGAL_PRIORITY", dest("", "55/12U34", "g4"), "2", "refused|FAX_ILLEGAL_PRIORITY|0|g4"},
       {"FAX_ERR__PATTERN_1", dest("", kPattern1, "g3"), "1", "refused|FAX_ERR__PATTERN_1|0|g3"},
       {"FAX_ERR__PATTERN_2", dest("", kPattern2, "g3"), "1", "refused|FAX_ERR__PATTERN_2|0|g3"},
+      {"FAX_ERR__PATTERN_3", dest("", kPattern3, "ig3"), "8", "refused|FAX_ERR__PATTERN_3|0|ig3"},
+      {"FAX_ERR__PATTERN_4", dest("", kPattern4, "ig3"), "8", "refused|FAX_ERR__PATTERN_4|0|ig3"},
+      {"FAX_ERR__PATTERN_5", dest("", kPattern5, "g4"), "2", "refused|FAX_ERR__PATTERN_5|0|g4"},
+      {"FAX_ILLEGAL_USE", dest("", "", "g3"), "1", "refused|FAX_ILLEGAL_USE|1|g3"},
       {"FAX_FCODE_SUB_OR_SEP_DOUBLE", dest("", "03S1P2P3", "g3"), "1", "refused|FAX_FCODE_SUB_OR_SEP_DOUBLE|7|g3"},
       {"FAX_FCODE_SID_OR_PWD_DOUBLE", dest("", "03S1I2P3W4W5", "g3"), "1",
        "refused|FAX_FCODE_SID_OR_PWD_DOUBLE|11|g3"},
@@ -108,39 +112,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Runs a command line from this program's folder; its exit code, and its
-// standard output and error together, without CRs.
-int Run(std::string line, std::string* output) {
-  const std::string out_path = ProgramDirectory() + "wt_crossface.out";
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = in;
-  PROCESS_INFORMATION pi{};
-  const std::string dir = ProgramDirectory();
-  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
-  CloseHandle(out);
-  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-  if (!started) return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, kWaitMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  else TerminateProcess(pi.hProcess, 99);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::ifstream file(out_path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  output->clear();
-  for (char c : text.str())
-    if (c != '\r') *output += c;
-  return static_cast<int>(code);
-}
+int Run(const std::string& line, std::string* output) { return RunCaptured(line, output); }
 
 std::string ScriptPath() {
   const std::string here = __FILE__;  // .../tests/wine/crossface.cpp

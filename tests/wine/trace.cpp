@@ -87,6 +87,18 @@ const std::vector<int32_t> kJobAnswers = {0, TEV_OK, TEV_OK, TEV_OK, TEV_OK, TEV
 
 int JobChild() { return Job() == kJobAnswers ? 0 : 1; }
 
+// Pointers that point nowhere, with a value that is no handle: the call
+// answers without reading them, and the trace must not read them either.
+int BadPointersChild() {
+  TevHandle not_a_handle = reinterpret_cast<TevHandle>(static_cast<uintptr_t>(0x1230));
+  const char* nowhere = reinterpret_cast<const char*>(static_cast<uintptr_t>(0x10));
+  const auto* no_box = reinterpret_cast<const TevDocumentBoxInfo*>(static_cast<uintptr_t>(0x20));
+  const bool ok = TevSender(not_a_handle, 1, nowhere) == TEV_ERR_HANDLE &&
+                  TevSetAuthInfo(not_a_handle, nowhere, nowhere) == TEV_ERR_HANDLE &&
+                  TevDocumentBox(not_a_handle, no_box) == TEV_ERR_HANDLE;
+  return ok ? 0 : 1;
+}
+
 int HammerChild() {
   const std::string name(150, 'n');
   for (int i = 0; i < kHammerCalls; ++i)
@@ -141,6 +153,19 @@ void AJobsTrace() {
   // Byte for byte: neither secret anywhere in the file.
   WT_CHECK(text.find(kPassword) == std::string::npos);
   WT_CHECK(text.find(kPin) == std::string::npos);
+  DeleteFileA(path.c_str());
+}
+
+void BadPointers() {
+  Group("pointers that cannot be read");
+  const std::string path = TempFile("bad.txt");
+  DeleteFileA(path.c_str());
+  WT_CHECK_EQ(RunWithEnvironment(path.c_str(), "bad-pointers"), 0);
+  const std::string text = Read(path);
+  WT_CHECK(text.find("TevSender(0x1230, 1, 0x10 (unreadable)) = TEV_ERR_HANDLE (1)") != std::string::npos);
+  WT_CHECK(text.find("TevSetAuthInfo(0x1230, 0x10 (unreadable), (unreadable)) = TEV_ERR_HANDLE (1)") !=
+           std::string::npos);
+  WT_CHECK(text.find("TevDocumentBox(0x1230, 0x20 (unreadable)) = TEV_ERR_HANDLE (1)") != std::string::npos);
   DeleteFileA(path.c_str());
 }
 
@@ -207,19 +232,58 @@ void TheSwitch() {
   SetSetting(nullptr);
 }
 
+// tevfax beside this program: its exit code, and what it printed in *out.
+int Tevfax(const std::string& args, std::string* out) {
+  const std::string out_path = TempFile("tevfax.out");
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE file = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  Child c = StartProgram("\"" + ProgramDirectory() + "tevfax.exe\" " + args, file, file);
+  CloseHandle(file);
+  const int rc = WaitChild(c);
+  *out = Read(out_path);
+  DeleteFileA(out_path.c_str());
+  return rc;
+}
+
+void TevfaxSwitchesIt() {
+  Group("tevfax trace");
+  const std::string path = TempFile("tevfax.txt");
+  DeleteFileA(path.c_str());
+  std::string out;
+  WT_CHECK_EQ(Tevfax("trace on \"" + path + "\"", &out), 0);
+  WT_CHECK(out.find("trace on: " + path) != std::string::npos);
+  WT_CHECK_TEXT(UserString(kSettingKey, kSettingValue), path.c_str());
+  WT_CHECK_EQ(Tevfax("trace status", &out), 0);
+  WT_CHECK(out.find("trace on: " + path) != std::string::npos);
+  WT_CHECK_EQ(RunWithEnvironment(nullptr, "job"), 0);
+  WT_CHECK_EQ(Tevfax("trace show", &out), 0);
+  WT_CHECK(out.find("TevLock(") != std::string::npos && out.find("TEV_ERR_LOCKED (10)") != std::string::npos);
+  WT_CHECK_EQ(Tevfax("trace off", &out), 0);
+  WT_CHECK_TEXT(UserString(kSettingKey, kSettingValue), "");
+  WT_CHECK_EQ(Tevfax("trace status", &out), 0);
+  WT_CHECK(out.starts_with("trace off"));
+  WT_CHECK_EQ(Tevfax("trace show", &out), 1);
+  WT_CHECK_EQ(Tevfax("trace sideways", &out), 2);
+  DeleteFileA(path.c_str());
+  SetSetting(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "job") == 0) return JobChild();
   if (argc == 2 && std::strcmp(argv[1], "hammer") == 0) return HammerChild();
+  if (argc == 2 && std::strcmp(argv[1], "bad-pointers") == 0) return BadPointersChild();
   if (argc == 3 && std::strcmp(argv[1], "running") == 0) return RunningChild(argv[2]);
 
   SetEnvironmentVariableA(kEnvironment, nullptr);
   if (!WT_CHECK(SetPrinterDword(kFaxF5, "SecureFlag", 5))) return Finish();
   AJobsTrace();
+  BadPointers();
   TwoProcessesOneFile();
   UnwritableFile();
   TheSwitch();
+  TevfaxSwitchesIt();
   DeletePrinterValue(kFaxF5, "SecureFlag");
   return Finish();
 }

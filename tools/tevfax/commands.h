@@ -30,5 +30,6 @@ inline constexpr char kDevPrinterName[] = "TEV Development Fax";
 // tevdrivers.txt beside the tevapi64.dll this program runs with; empty when
 // that cannot be told.
 std::string DriverTablePath();
+int RunTrace(const Args& args);  // trace.cpp
 
 }  // namespace tevfax

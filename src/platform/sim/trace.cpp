@@ -31,9 +31,11 @@ TraceTime TraceLocalTime() {
 uint32_t TraceProcessId() { return static_cast<uint32_t>(::getpid()); }
 uint32_t TraceThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
+// The coarse clock: a few nanoseconds, as GetTickCount64 is on Windows.
 uint64_t TraceTickMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
 }
 
 uint64_t TraceMicroseconds() {

@@ -20,6 +20,7 @@
 
 #include "../../ftp/result_file.h"
 #include "../../ftp/script_text.h"
+#include "contract/store_contract.h"
 #include "ftp/ftp_client.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_net.h"
@@ -44,7 +45,7 @@ using ftptest::Transcript;
 
 // For the cases that wait for a device that stays silent.
 constexpr tev::FtpTimeouts kShortTimeouts = {2000, 1000, 1000};
-constexpr char kSettingsKey[] = "Software\\KOVRA\\TELDOC";
+using tev::contract::kSettingsKey;
 constexpr char kHost[] = "127.0.0.1";
 
 // What a caller had in its record before the call.
@@ -273,8 +274,8 @@ TEST_F(FetchTest, RealServerChecksThePasswordSetting) {
   UseRealDevice();
   real_->WriteResultFile("r0002.dat", KnownResultFile());
   for (const Case& c : cases) {
-    tev::sim::DeleteRegValue(kSettingsKey, "ResultFtpPassword");
-    if (c.password) tev::sim::SetRegString(kSettingsKey, "ResultFtpPassword", c.password);
+    tev::sim::DeleteRegValue(kSettingsKey, tev::contract::kValueResultFtpPassword);
+    if (c.password) tev::sim::SetRegString(kSettingsKey, tev::contract::kValueResultFtpPassword, c.password);
     ExpectFetch(kHost, "r0002.dat", c.status, KnownSendResult(), c.shows);
   }
 }
@@ -315,8 +316,8 @@ TEST_F(FetchTest, PasswordComesFromTheSetting) {
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Script({}));
-    tev::sim::DeleteRegValue(kSettingsKey, "ResultFtpPassword");
-    if (c.password) tev::sim::SetRegString(kSettingsKey, "ResultFtpPassword", *c.password);
+    tev::sim::DeleteRegValue(kSettingsKey, tev::contract::kValueResultFtpPassword);
+    if (c.password) tev::sim::SetRegString(kSettingsKey, tev::contract::kValueResultFtpPassword, *c.password);
     ExpectFetch(kHost, "r0001.dat", c.status, KnownSendResult(), c.shows);
     Transcript t = scripted_->Log();
     if (c.pass_line.empty()) {

@@ -214,6 +214,7 @@ TEST(TraceLine, ArgumentsAreWrittenReadably) {
   const std::string long_text(300, 'x');
   char unterminated[4] = {'a', 'b', 'c', 'd'};
   TevDestination d = {3, "0123"};
+  TevCoverSender sender = {"ACME", "Sales", "Ann", "030 1", "030 2"};
   struct Case {
     const char* shows;
     std::function<void(Line&)> put;
@@ -230,6 +231,9 @@ TEST(TraceLine, ArgumentsAreWrittenReadably) {
       {"a null secret", [](Line& l) { l.Secret(nullptr); }, "null"},
       {"a handle in hex", [](Line& l) { l.Pointer(reinterpret_cast<void*>(0x1a0040)); }, "0x1a0040"},
       {"a destination by its fields", [&](Line& l) { tev::trace::Put(l, &d, true); }, "{line type 3, \"0123\"}"},
+      {"a cover page's sender by its named fields", [&](Line& l) { tev::trace::Put(l, &sender, true); },
+       "{company \"ACME\", department \"Sales\", name \"Ann\", phone \"030 1\", fax \"030 2\"}"},
+      {"a null record", [](Line& l) { tev::trace::Put(l, static_cast<const TevCoverSender*>(nullptr), true); }, "null"},
       {"an output shown only after success", [](Line& l) {
          int32_t n = 7;
          tev::trace::Put(l, tev::trace::Out<int32_t>{&n}, true);
@@ -250,7 +254,8 @@ TEST(TraceLine, ArgumentsAreWrittenReadably) {
 }
 
 TEST_F(TraceTest, HooksKeepTheCallersLastError) {
-  TraceToFile();
+  const std::string path = TraceToFile();
+  TevCheckPrinterDriver("none");  // the call that looks at the setting
   const std::function<void()> hooks[] = {
       [] { tev::trace::Note("a moment"); },
       [] { tev::trace::StoreWritten("p", "Lock", tev::os::kRegDword, "\1\0\0\0", 4, false); },
@@ -265,6 +270,7 @@ TEST_F(TraceTest, HooksKeepTheCallersLastError) {
     hook();
     EXPECT_EQ(tev::os::LastError(), tev::os::kErrorModNotFound);
   }
+  EXPECT_EQ(Lines(ReadFile(path)).size(), 1u + std::size(hooks)) << "each hook wrote its line";
 }
 
 }  // namespace
