@@ -319,10 +319,9 @@ int RunSend(const Args& args) {
     return kExitOk;
   }
 
-  const std::string& file = args.positional[1];
-  const int chars = MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0);
-  std::wstring path(static_cast<size_t>(std::max(chars, 1)), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, path.data(), chars);
+  // FILE by the name as typed, whatever the ANSI code page can carry.
+  const std::wstring path = args.line->Wide(args.positional[1]);
+  const std::string file = args.line->Display(args.positional[1]);
   tev::client::SendOptions options;
   options.method = args.Has("--as-text")     ? tev::client::PrintMethod::Text
                    : args.Has("--via-shell") ? tev::client::PrintMethod::Shell
@@ -349,14 +348,9 @@ int RunUnlock(const Args& args) {
   }
   if (int code = MayRecover(before, args, "\"" + printer + "\""); code != kExitOk) return code;
 
-  // The library's own recovery first: it succeeds when the holder was this
-  // same program (the stored task name is ours).
-  bool forced = false;
-  {
-    Context ctx(printer);
-    forced = ctx && TevForcedUnlock(ctx.get()) == TEV_OK;
-  }
-
+  // Not TevForcedUnlock: it sets "OpenCount" to 1, taking its caller's
+  // context for the only one open, and would drop the count of a context
+  // that another running process still holds.
   bool written = true;
   {
     NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
@@ -377,15 +371,14 @@ int RunUnlock(const Args& args) {
     // again from none, as in a new store.
     if (now.open_count.unreadable())
       dword(contract::kValueOpenCount, now.open_count, 0);
-    else if (!forced && now.lock.value.value_or(0) != 0 && now.open_count.value.value_or(0) > 0)
+    else if (now.lock.value.value_or(0) != 0 && now.open_count.value.value_or(0) > 0)
       dword(contract::kValueOpenCount, now.open_count, *now.open_count.value - 1);
     dword(contract::kValueFaxSettings, now.fax_settings, 0);
     text(contract::kValueFileTitle, now.file_title);
     text(contract::kValueTempFileName, now.temp_file_name);
   }
   const std::vector<std::string> changes = Changes(before, ReadStore(printer));
-  std::printf("\"%s\" %s%s:\n", printer.c_str(), written ? "unlocked" : "only partly unlocked",
-              forced ? " (TevForcedUnlock, then the ticket's values)" : "");
+  std::printf("\"%s\" %s:\n", printer.c_str(), written ? "unlocked" : "only partly unlocked");
   for (const std::string& c : changes) std::printf("  %s\n", c.c_str());
   return written ? kExitOk : Complain(kExitRefused, "the printer's store could not be written completely");
 }

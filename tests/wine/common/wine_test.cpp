@@ -214,8 +214,17 @@ std::string PrinterDriver(const char* printer) {
 
 Child StartChild(const std::string& args) { return StartProgram("\"" + ExePath() + "\" " + args); }
 
+std::wstring Utf8ToWide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
 Child StartProgram(std::string command_line, void* out, void* err, void* in) {
-  STARTUPINFOA si{};
+  // Wide, as a shell starts a program: a test may hand over any character.
+  std::wstring wide = Utf8ToWide(command_line);
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   if (out || err || in) {
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -224,7 +233,7 @@ Child StartProgram(std::string command_line, void* out, void* err, void* in) {
     si.hStdError = err ? err : GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
+  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
   CloseHandle(pi.hThread);
   return Child{pi.hProcess};
 }
