@@ -47,13 +47,20 @@ void CloseOrphanedTicket(TevContext& ctx) {
 
 // The first steps of the lock, the unlock and the forced unlock: the
 // printer's mutex held, then the context taken, for the rest; `no_mutex` is
-// the result when the mutex cannot be had.
+// the result when the mutex cannot be had. The steps say in *reason why a
+// refusal of the lock protocol came (a TEV_LOCK_ reason of tevapi.h), left
+// as the caller's last error (WithLockReason).
 template <class Steps>
 int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
-  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
-    if (!mutex_held) return no_mutex;
-    return steps(call.ctx(), call.ctx().PrinterName);
+  uint32_t reason = 0;
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
+    if (!mutex_held) {
+      reason = TEV_LOCK_MUTEX_BUSY;
+      return no_mutex;
+    }
+    return steps(call.ctx(), call.ctx().PrinterName, reason);
   });
+  return WithLockReason(rc, reason);
 }
 
 }  // namespace
@@ -65,18 +72,25 @@ bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
 namespace job {
 
 int32_t Lock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadLockForUpdate(name);
-    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (!holder) {
+      reason = TEV_LOCK_STORE_UNREADABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     if (*holder != 0) {  // whoever holds it, this context included
       trace::Note("lock refused: \"Lock\" names 0x%x%s", *holder, *holder == LowHalf(h) ? " (this context)" : "");
+      reason = HoldsPrinterLock(ctx, *holder) ? TEV_LOCK_HELD_BY_THIS : TEV_LOCK_HELD_BY_OTHER;
       return TEV_ERR_LOCKED;
     }
     // The new ticket takes the fields; an old one left by a forced unlock goes first.
     CloseOrphanedTicket(ctx);
 
     CommitState commit;
-    if (!PublishJob(ctx, commit)) return TEV_ERR_LOCK_FAILED;
+    if (!PublishJob(ctx, commit)) {
+      reason = commit.fault;
+      return TEV_ERR_LOCK_FAILED;
+    }
 
     // A lock that fails after the commit takes the ticket back at once: no
     // driver may find a ticket that no context holds, and the application's
@@ -85,9 +99,12 @@ int32_t Lock(TevHandle h) {
     char multi_job_path[os::kPathRoom] = {};
     if (multi_job && !PublishMultiJobFile(name, multi_job_path)) {
       WithdrawTicket(ctx, commit);
+      reason = TEV_LOCK_TICKET_NOT_MADE;
       return TEV_ERR_LOCK_FAILED;
     }
-    if (!OpenHolderObject(ctx) || !WriteLock(name, LowHalf(h))) {
+    const bool holder_object = OpenHolderObject(ctx);
+    if (!holder_object || !WriteLock(name, LowHalf(h))) {
+      reason = holder_object ? TEV_LOCK_STORE_UNWRITABLE : TEV_LOCK_TICKET_NOT_MADE;
       CloseHolderObject(ctx);
       if (multi_job) {
         ClearTempFileName(name);
@@ -102,9 +119,12 @@ int32_t Lock(TevHandle h) {
 }
 
 int32_t Unlock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadLockForUpdate(name);
-    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (!holder) {
+      reason = TEV_LOCK_STORE_UNREADABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     if (*holder == 0) {
       CloseOrphanedTicket(ctx);
       return TEV_ERR_NOT_LOCKED;
@@ -119,7 +139,10 @@ int32_t Unlock(TevHandle h) {
     // The mark goes first: when it cannot be cleared, the printer stays held
     // with its ticket still published, and the unlock can simply be repeated.
     // Under the mutex no other context sees the steps in between.
-    if (!WriteLock(name, 0)) return TEV_ERR_LOCK_FAILED;
+    if (!WriteLock(name, 0)) {
+      reason = TEV_LOCK_STORE_UNWRITABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     if (ctx.MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
     CloseTicketHandles(ctx);
     CloseHolderObject(ctx);
@@ -130,7 +153,7 @@ int32_t Unlock(TevHandle h) {
 
 int32_t ForcedUnlock(TevHandle h) {
   // The same mutex guards "OpenCount" in open and close.
-  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const char* name) {
+  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const char* name, uint32_t&) {
     char stored[kNameSize];
     if (!ReadStoredTaskName(name, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
 

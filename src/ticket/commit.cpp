@@ -231,7 +231,8 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
                           options::AuthPassword.size) == 0;
 }
 
-bool PublishTicket(TevContext& ctx) {
+bool PublishTicket(TevContext& ctx, uint32_t* fault) {
+  *fault = TEV_LOCK_TICKET_NOT_MADE;
   char path[os::kPathRoom] = {};
   if (!MakeTempFile(kTicketFilePrefix, path)) return Stop("the temporary file was not created");
   // Until the file is reopened for deletion on close, a failure must remove
@@ -272,6 +273,7 @@ bool PublishTicket(TevContext& ctx) {
   if (!WriteFaxSettings(ctx.PrinterName, LowHalf(ctx.owned.MappingHandle)) || !WriteFileTitle(ctx.PrinterName, title)) {
     CloseTicketHandles(ctx);
     ClearFaxSettings(ctx.PrinterName);
+    *fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("FaxSettings or FileTitle was not written to the store");
   }
   trace::TicketPublished(title, layout::kMappingSize, RecordCountOf(ctx.owned.AssembledTicket),
@@ -284,18 +286,25 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
 
   const uint8_t* dialog_options = nullptr;
   if (!ctx.owned.AssembledTicket) {
-    if (!AssembleTicket(ctx)) return Stop("the ticket was not assembled (destination count, size or memory)");
+    if (!AssembleTicket(ctx)) {
+      state.fault = TEV_LOCK_TICKET_INVALID;
+      return Stop("the ticket was not assembled (destination count, size or memory)");
+    }
     state.built_ticket = true;
   } else {
     // A ticket from the dialog, checked again: the block may have changed hands since.
     const TicketBlockView dialog = ViewOfTicketBlock(ctx.owned.AssembledTicket);
-    if (!dialog.usable) return Stop("the dialog's ticket is no longer usable");
+    if (!dialog.usable) {
+      state.fault = TEV_LOCK_TICKET_INVALID;
+      return Stop("the dialog's ticket is no longer usable");
+    }
     dialog_options = dialog.options;
   }
 
   if (!ctx.owned.OptionsBuffer) {
     if (EnsureTicketBuffers(ctx) != TEV_OK) {
       Abandon(ctx, state);
+      state.fault = TEV_LOCK_NO_MEMORY;
       return Stop("no memory for the options");
     }
     // With a dialog ticket the new buffer holds the dialog's options: the
@@ -308,15 +317,17 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
   if (layout::HasBits(ctx.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn) &&
       layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx)) {
     Abandon(ctx, state);
+    state.fault = TEV_LOCK_NO_COVER_FILE;
     return Stop("the printer data has no CoverPageName0");
   }
   FillPrintNotification(ctx);
   FillPinCode(ctx);
   if (!FillAuthentication(ctx, dialog_options)) {
     Abandon(ctx, state);
+    state.fault = TEV_LOCK_NO_AUTH_USER;
     return Stop("the driver's settings library gave no authentication user or password");
   }
-  if (!PublishTicket(ctx)) {  // says why itself
+  if (!PublishTicket(ctx, &state.fault)) {  // says why itself
     Abandon(ctx, state);
     return false;
   }
@@ -325,6 +336,7 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
   if (!WriteMultiJob(ctx.PrinterName, ctx.MultiJob) || !WriteMultiJobCount(ctx.PrinterName) ||
       !WriteTaskName(ctx.PrinterName, ctx.TaskName)) {
     WithdrawTicket(ctx, state);
+    state.fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("MultiJob, MultiJobCount or TaskName was not written to the store");
   }
   return true;

@@ -22,6 +22,7 @@ struct CommitState {
   bool built_ticket = false;        // AssembledTicket was built by this commit, not by the dialog
   bool options_saved = false;
   uint8_t options_before[layout::kOptionsSize] = {};  // OptionsBuffer before the fills
+  uint32_t fault = 0;  // why PublishJob failed: a TEV_LOCK_ reason of tevapi.h
 };
 
 // The commit up to and including the store writes, with the buffers still
@@ -41,7 +42,8 @@ void FillPrintNotification(TevContext& ctx);
 void FillPinCode(TevContext& ctx);
 // dialog_options: the options block behind a dialog ticket's records, or null.
 bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options);
-bool PublishTicket(TevContext& ctx);
+// *fault: why it failed, a TEV_LOCK_ reason.
+bool PublishTicket(TevContext& ctx, uint32_t* fault);
 
 // The sender code as the store keeps it <-> its text; the same transform both
 // ways. Works in place on n bytes.
