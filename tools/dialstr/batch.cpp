@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "console.h"
@@ -216,6 +217,33 @@ const char* SplitLine(const char* at, const char* end, Fields* fields) {
   }
 }
 
+// The library reads the text fields as C strings: a zero byte in one would
+// cut it there, and the answer would be for another text. Gives the
+// refusal's length, 0 when no text holds a zero byte.
+size_t RefuseZeroInTexts(const Span* spans, size_t count, char* out, bool* well_formed) {
+  static constexpr const char* kTextNames[] = {"DIALNUMBER", "TEL", "M1", "C1", "M2",  "C2",  "M3",
+                                               "C3",         "M4",  "C4", "GM1", "GC1", "GM2", "GC2"};
+  static_assert(std::size(kTextNames) == kAllFields - kNumberFields);
+  if (count <= kNumberFields) return 0;
+  // The text fields lie one after the other in the line: one look suffices
+  // for the usual line.
+  const char* first = spans[kNumberFields].data;
+  const char* end = spans[count - 1].data + spans[count - 1].size;
+  if (std::memchr(first, 0, static_cast<size_t>(end - first)) == nullptr) return 0;
+  for (size_t i = kNumberFields; i < count; ++i) {
+    const void* zero = std::memchr(spans[i].data, 0, spans[i].size);
+    if (zero == nullptr) continue;
+    Writer w(out);
+    w.Text("ERROR\t");
+    w.Text(kTextNames[i - kNumberFields]);
+    w.Text(" contains a zero character at position ");
+    w.Decimal(static_cast<uint32_t>(static_cast<const char*>(zero) - spans[i].data + 1));
+    *well_formed = false;
+    return w.length();
+  }
+  return 0;
+}
+
 size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
   if (fields.too_many) return Refuse(out, well_formed, "more than 18 fields");
   const size_t count = fields.count;
@@ -238,6 +266,8 @@ size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
   if (!ParseDecimal(field(3), 0xFFFF, &initial)) {
     return Refuse(out, well_formed, "INITLEN is not a decimal number up to 65535");
   }
+
+  if (const size_t n = RefuseZeroInTexts(spans, count, out, well_formed)) return n;
 
   DialCode dial;
   FaxCode fax;

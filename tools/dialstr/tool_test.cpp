@@ -265,6 +265,13 @@ TEST(DialstrBatch, ModesAndLineTypesMayBeNamedAsTheyAreNumbered) {
   EXPECT_EQ(unknown.out,
             "ERROR\tMODE is neither a decimal number up to 65535 nor a mode name\n"
             "ERROR\tLINE is neither a decimal number up to 4294967295 nor a line type name\n");
+  // A zero byte would cut the text where the library reads it: the line is
+  // refused, and the next one answered as usual.
+  const Ran zero = RunTool({"--batch"}, std::string("2\t0\t254\t0\t0301\0x99\n2\t0\t254\t0\t555\t\tS\t1\0\n", 39));
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.out,
+            "ERROR\tDIALNUMBER contains a zero character at position 5\n"
+            "ERROR\tC1 contains a zero character at position 2\n");
 }
 
 // A co-process: the script writes a line and waits for its answer before it
