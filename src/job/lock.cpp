@@ -23,9 +23,9 @@ namespace {
 constexpr char kMultiJobFilePrefix[] = "tev";
 
 // The empty file a multi-job driver keeps its pages in, named in the store.
-bool PublishMultiJobFile(const char* printer, char (&path)[os::kPathRoom]) {
+bool PublishMultiJobFile(const StoreKey& store, char (&path)[os::kPathRoom]) {
   if (!MakeTempFile(kMultiJobFilePrefix, path)) return false;
-  if (WriteTempFileName(printer, path) == 1) return true;
+  if (WriteTempFileName(store, path) == 1) return true;
   os::FileDelete(path);  // nobody was told of it
   return false;
 }
@@ -45,13 +45,15 @@ void CloseOrphanedTicket(TevContext& ctx) {
 }
 
 // The first steps of the lock, the unlock and the forced unlock: the
-// printer's mutex held, then the context taken, for the rest; `no_mutex` is
-// the result when the mutex cannot be had.
+// printer's mutex held, then the context taken, and the printer's key opened
+// once for every value the steps read and write; `no_mutex` is the result
+// when the mutex cannot be had.
 template <class Steps>
 int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
   return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
     if (!mutex_held) return no_mutex;
-    return steps(call.ctx(), call.ctx().PrinterName);
+    const StoreKey store(call.ctx().PrinterName);
+    return steps(call.ctx(), store);
   });
 }
 
@@ -64,32 +66,32 @@ bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
 namespace job {
 
 int32_t Lock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
-    std::optional<uint32_t> holder = ReadLockForUpdate(name);
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store) {
+    std::optional<uint32_t> holder = ReadLockForUpdate(store);
     if (!holder) return TEV_ERR_LOCK_FAILED;
     if (*holder != 0) return TEV_ERR_LOCKED;  // whoever holds it, this context included
     // The new ticket takes the fields; an old one left by a forced unlock goes first.
     CloseOrphanedTicket(ctx);
 
     CommitState commit;
-    if (!PublishJob(ctx, commit)) return TEV_ERR_LOCK_FAILED;
+    if (!PublishJob(ctx, commit, store)) return TEV_ERR_LOCK_FAILED;
 
     // A lock that fails after the commit takes the ticket back at once: no
     // driver may find a ticket that no context holds, and the application's
     // options stay pending for the next try.
     const bool multi_job = ctx.MultiJob == kMultiJob;
     char multi_job_path[os::kPathRoom] = {};
-    if (multi_job && !PublishMultiJobFile(name, multi_job_path)) {
-      WithdrawTicket(ctx, commit);
+    if (multi_job && !PublishMultiJobFile(store, multi_job_path)) {
+      WithdrawTicket(ctx, commit, store);
       return TEV_ERR_LOCK_FAILED;
     }
-    if (!OpenHolderObject(ctx) || !WriteLock(name, LowHalf(h))) {
+    if (!OpenHolderObject(ctx) || !WriteLock(store, LowHalf(h))) {
       CloseHolderObject(ctx);
       if (multi_job) {
-        ClearTempFileName(name);
+        ClearTempFileName(store);
         os::FileDelete(multi_job_path);
       }
-      WithdrawTicket(ctx, commit);
+      WithdrawTicket(ctx, commit, store);
       return TEV_ERR_LOCK_FAILED;
     }
     ReleaseCommittedBuffers(ctx);
@@ -98,8 +100,8 @@ int32_t Lock(TevHandle h) {
 }
 
 int32_t Unlock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name) {
-    std::optional<uint32_t> holder = ReadLockForUpdate(name);
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store) {
+    std::optional<uint32_t> holder = ReadLockForUpdate(store);
     if (!holder) return TEV_ERR_LOCK_FAILED;
     if (*holder == 0) {
       CloseOrphanedTicket(ctx);
@@ -115,25 +117,25 @@ int32_t Unlock(TevHandle h) {
     // The mark goes first: when it cannot be cleared, the printer stays held
     // with its ticket still published, and the unlock can simply be repeated.
     // Under the mutex no other context sees the steps in between.
-    if (!WriteLock(name, 0)) return TEV_ERR_LOCK_FAILED;
-    if (ctx.MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
+    if (!WriteLock(store, 0)) return TEV_ERR_LOCK_FAILED;
+    if (ctx.MultiJob == kMultiJob) ClearTempFileName(store);  // the file itself is the driver's
     CloseTicketHandles(ctx);
     CloseHolderObject(ctx);
-    ClearFaxSettings(name);
+    ClearFaxSettings(store);
     return TEV_OK;
   });
 }
 
 int32_t ForcedUnlock(TevHandle h) {
   // The same mutex guards "OpenCount" in open and close.
-  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const char* name) {
+  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const StoreKey& store) {
     char stored[kNameSize];
-    if (!ReadStoredTaskName(name, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
+    if (!ReadStoredTaskName(store, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
 
     // Recovery after an instance of the same application ended while holding
     // the printer: this context is taken to be the only one still open.
-    WriteOpenCount(name, 1);
-    WriteLock(name, 0);
+    WriteOpenCount(store, 1);
+    WriteLock(store, 0);
     CloseHolderObject(ctx);  // a holder in another process keeps its own until it unlocks or ends
     return TEV_OK;
   });
