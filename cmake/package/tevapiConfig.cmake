@@ -2,7 +2,11 @@
 # tevapi64.dll, its import library and the headers. The package is
 # relocatable: everything is found from this file's own place.
 #   tevapi_DLL                 the DLL, to copy beside a program
-#   tevapi_DRIVER_TABLE_EXAMPLE  the example tevdrivers.txt (made-up names)
+#   tevapi_DRIVER_TABLE        bin/tevdrivers.txt, the table the kit's DLL reads
+#                              (written by an installer or tevfax devprinter add;
+#                              not shipped)
+#   tevapi_DRIVER_TABLE_EXAMPLE  the example tevdrivers.txt: made-up names that
+#                              show the format; never install it as the table
 get_filename_component(_tevapi_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 
 if(NOT TARGET tevapi::tevapi)
@@ -13,5 +17,6 @@ if(NOT TARGET tevapi::tevapi)
     INTERFACE_INCLUDE_DIRECTORIES "${_tevapi_prefix}/include")
 endif()
 set(tevapi_DLL "${_tevapi_prefix}/bin/tevapi64.dll")
+set(tevapi_DRIVER_TABLE "${_tevapi_prefix}/bin/tevdrivers.txt")
 set(tevapi_DRIVER_TABLE_EXAMPLE "${_tevapi_prefix}/bin/tevdrivers.example.txt")
 unset(_tevapi_prefix)

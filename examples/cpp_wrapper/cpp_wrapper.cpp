@@ -1,6 +1,6 @@
 // cpp_wrapper: one fax job with the C++ owner of tev_context.hpp.
 //
-//   cpp_wrapper [printer-name]        (default "TEV Fax F5")
+//   cpp_wrapper PRINTER     (a fax printer, e.g. the one of `tevfax devprinter add`)
 //
 // Opens the printer, sets the options and two destinations, locks it for
 // the time the document would be printed, then lets the owners unlock and
@@ -10,7 +10,11 @@
 #include "tev_context.hpp"
 
 int main(int argc, char** argv) {
-  const char* printer = argc > 1 ? argv[1] : "TEV Fax F5";
+  if (argc != 2) {
+    std::printf("usage: cpp_wrapper PRINTER   (a fax printer, e.g. \"TEV Development Fax\" of tevfax devprinter add)\n");
+    return 2;
+  }
+  const char* printer = argv[1];
   try {
     tev::Context fax = tev::Context::Open(printer);
     fax.Check(TevResolution(fax.get(), TEV_RESOLUTION_FINE), "TevResolution");

@@ -1,6 +1,11 @@
 /* fax_road: one fax job from start to end with tevapi64.dll.
  *
- *   fax_road [printer-name]        (default "TEV Fax F5")
+ *   fax_road PRINTER
+ *
+ * PRINTER is a fax printer whose driver is in tevdrivers.txt beside the DLL;
+ * without the fax driver, `tevfax devprinter add` makes one
+ * ("TEV Development Fax") and `driversim "TEV Development Fax"` plays its
+ * driver (docs/development-printer.md).
  *
  * Opens a context on a fax printer, sets the job's options and three
  * destinations, locks the printer (which hands the job ticket to the fax
@@ -87,11 +92,18 @@ static int PrintOnePage(const char* printer) {
 }
 
 int main(int argc, char** argv) {
-  const char* printer = argc > 1 ? argv[1] : "TEV Fax F5";
-  HANDLE driver_read = OpenEventA(SYNCHRONIZE, FALSE, DRIVER_READ_EVENT);
+  const char* printer;
+  HANDLE driver_read;
   TevCoverSender sender;
   TevHandle h;
   int32_t rc;
+
+  if (argc != 2) {
+    printf("usage: fax_road PRINTER   (a fax printer, e.g. \"TEV Development Fax\" of tevfax devprinter add)\n");
+    return 2;
+  }
+  printer = argv[1];
+  driver_read = OpenEventA(SYNCHRONIZE, FALSE, DRIVER_READ_EVENT);
 
   printf("1. Open a context on the fax printer \"%s\".\n", printer);
   if (!TevCheckPrinterDriver(printer)) {

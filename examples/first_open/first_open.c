@@ -1,8 +1,9 @@
 /* first_open: the first steps with tevapi64.dll.
  *
- *   first_open [printer-name]
+ *   first_open PRINTER | first_open --default
  *
- * Opens a fax context on the named printer (or on the default printer),
+ * Opens a fax context on the named printer (TevOpenEx) or, with --default,
+ * on the default printer (TevOpen),
  * shows what the library recorded about it in the per-user registry store,
  * closes the context and shows the store again. */
 #define WIN32_LEAN_AND_MEAN
@@ -58,14 +59,20 @@ int main(int argc, char** argv) {
   int16_t major = 0, minor = 0;
   TevHandle h;
   int32_t rc;
+  int named;
 
   TevAPIStatus(&major, &minor);
   printf("tevapi64.dll speaks interface version %d.%d.\n\n", major, minor);
 
-  if (argc > 1) {
+  if (argc != 2) {
+    printf("usage: first_open PRINTER | first_open --default\n"
+           "       (a fax printer, e.g. \"TEV Development Fax\" of tevfax devprinter add)\n");
+    return 2;
+  }
+  if (strcmp(argv[1], "--default") != 0) {
     snprintf(printer, sizeof printer, "%s", argv[1]);
   } else if (!DefaultPrinter(printer, sizeof printer)) {
-    printf("No printer named and no default printer: nothing to open.\n");
+    printf("No default printer: nothing to open.\n");
     return 1;
   }
 
@@ -73,13 +80,14 @@ int main(int argc, char** argv) {
   printf("   TevCheckPrinterDriver says %s.\n\n", TevCheckPrinterDriver(printer) ? "yes" : "no");
 
   printf("2. Open a context on it.\n");
-  h = argc > 1 ? TevOpenEx(printer) : TevOpen(NULL, NULL);
+  named = strcmp(argv[1], "--default") != 0;
+  h = named ? TevOpenEx(printer) : TevOpen(NULL, NULL);
   if (!h) {
     printf("   The open gave no handle: the printer is missing or runs no supported fax driver.\n");
     return 1;
   }
   printf("   %s gave the handle %p. The application owns it until TevClose.\n\n",
-         argc > 1 ? "TevOpenEx" : "TevOpen", h);
+         named ? "TevOpenEx" : "TevOpen", h);
 
   printf("3. The library shares a store with the fax driver, per user and printer:\n");
   printf("   HKEY_CURRENT_USER\\" STORE_PREFIX "%s\n", printer);

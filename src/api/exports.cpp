@@ -1,12 +1,18 @@
 // The exported shells: read the kind of the handle, hand the call on. The
 // implementation runs the call in its context's frame (base/handles.h).
+// Every shell runs through the support trace's one wrapper (trace/call.h),
+// which costs a clock read while the trace is off.
 #include "base/driver_table.h"
 #include "base/handles.h"
 #include "job/job.h"
 #include "legacy/legacy.h"
 #include "ticket/setters.h"
+#include "trace/call.h"
 
 using namespace tev;
+using trace::Out;
+using trace::OutText;
+using trace::SecretText;
 
 namespace {
 
@@ -25,6 +31,17 @@ int32_t DispatchPrinter(TevHandle h, Printer printer) {
   return Dispatch(h, [] { return TEV_ERR_UNAVAILABLE; }, printer);
 }
 
+TevHandle OpenForDefaultPrinter() {
+  if (TevHandle h = legacy::Open()) return h;
+  return OpenDefaultPrinterContext();
+}
+
+// Interface version 2.5, the same that the store records.
+void WriteApiStatus(int16_t* major, int16_t* minor) {
+  *major = 2;
+  *minor = 5;
+}
+
 }  // namespace
 
 // The printer context's implementation of a call lives in the layer named
@@ -34,70 +51,99 @@ int32_t DispatchPrinter(TevHandle h, Printer printer) {
 
 extern "C" {
 
-TevHandle TEVCALL TevOpen(void*, void*) {
-  if (TevHandle h = legacy::Open()) return h;
-  return OpenDefaultPrinterContext();
+TevHandle TEVCALL TevOpen(void* a, void* b) { return TEV_TRACED(Handle, OpenForDefaultPrinter(), a, b); }
+TevHandle TEVCALL TevOpenEx(const char* p) { return TEV_TRACED(Handle, OpenPrinterContext(p), p); }
+
+int32_t TEVCALL TevClose(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Close(h)), h); }
+int32_t TEVCALL TevLock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Lock(h)), h); }
+int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Unlock(h)), h); }
+int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, ForcedUnlock(h)), h); }
+int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, StartMultiJob(h)), h); }
+int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel) {
+  return TEV_TRACED(Code, TEV_PRINTER(job, EndMultiJob(h, cancel)), h, cancel);
 }
+int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, ShowFAXUI(h)), h); }
 
-TevHandle TEVCALL TevOpenEx(const char* printer_name) { return OpenPrinterContext(printer_name); }
-
-int32_t TEVCALL TevClose(TevHandle h) { return TEV_BOTH(job, Close(h)); }
-int32_t TEVCALL TevLock(TevHandle h) { return TEV_BOTH(job, Lock(h)); }
-int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_BOTH(job, Unlock(h)); }
-int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_PRINTER(job, ForcedUnlock(h)); }
-int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_PRINTER(job, StartMultiJob(h)); }
-int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel) { return TEV_PRINTER(job, EndMultiJob(h, cancel)); }
-int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_PRINTER(job, ShowFAXUI(h)); }
-
-int32_t TEVCALL TevHowToSend(TevHandle h, int32_t v) { return TEV_BOTH(ticket, HowToSend(h, v)); }
-int32_t TEVCALL TevCompress(TevHandle h, int32_t v) { return TEV_BOTH(ticket, Compress(h, v)); }
-int32_t TEVCALL TevResolution(TevHandle h, int32_t v) { return TEV_BOTH(ticket, Resolution(h, v)); }
-int32_t TEVCALL TevTTI(TevHandle h, int32_t v) { return TEV_BOTH(ticket, TTI(h, v)); }
-int32_t TEVCALL TevLineType(TevHandle h, int32_t v) { return TEV_BOTH(ticket, LineType(h, v)); }
-int32_t TEVCALL TevDuplicate(TevHandle h, int32_t v) { return TEV_BOTH(ticket, Duplicate(h, v)); }
-int32_t TEVCALL TevStartTime(TevHandle h, int32_t mode, uint32_t hhmm) { return TEV_BOTH(ticket, StartTime(h, mode, hhmm)); }
-int32_t TEVCALL TevSender(TevHandle h, uint32_t count, const char* list) { return TEV_BOTH(ticket, Sender(h, count, list)); }
+int32_t TEVCALL TevHowToSend(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, HowToSend(h, v)), h, v); }
+int32_t TEVCALL TevCompress(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, Compress(h, v)), h, v); }
+int32_t TEVCALL TevResolution(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, Resolution(h, v)), h, v); }
+int32_t TEVCALL TevTTI(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, TTI(h, v)), h, v); }
+int32_t TEVCALL TevLineType(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, LineType(h, v)), h, v); }
+int32_t TEVCALL TevDuplicate(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, Duplicate(h, v)), h, v); }
+int32_t TEVCALL TevStartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
+  return TEV_TRACED(Code, TEV_BOTH(ticket, StartTime(h, mode, hhmm)), h, mode, hhmm);
+}
+int32_t TEVCALL TevSender(TevHandle h, uint32_t count, const char* list) {
+  return TEV_TRACED(Code, TEV_BOTH(ticket, Sender(h, count, list)), h, count, list);
+}
 int32_t TEVCALL TevSenderIndiv(TevHandle h, TevDestination* d, const TevRecipientNames* n) {
-  return TEV_PRINTER(ticket, SenderIndiv(h, d, n));
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SenderIndiv(h, d, n)), h, static_cast<const TevDestination*>(d), n);
 }
 
-int32_t TEVCALL TevCoverPage(TevHandle h, int32_t type, int32_t on) { return TEV_PRINTER(ticket, CoverPage(h, type, on)); }
-int32_t TEVCALL TevCoverPageTo(TevHandle h, const TevCoverRecipient* r) { return TEV_PRINTER(ticket, CoverPageTo(h, r)); }
-int32_t TEVCALL TevCoverPageFrom(TevHandle h, const TevCoverSender* s) { return TEV_PRINTER(ticket, CoverPageFrom(h, s)); }
-int32_t TEVCALL TevCoverPageMessage(TevHandle h, const char* m) { return TEV_PRINTER(ticket, CoverPageMessage(h, m)); }
-int32_t TEVCALL TevUserCode(TevHandle h, const char* c) { return TEV_PRINTER(ticket, UserCode(h, c)); }
-int32_t TEVCALL TevUserID(TevHandle h, const char* id) { return TEV_PRINTER(ticket, UserID(h, id)); }
-int32_t TEVCALL TevDocumentBox(TevHandle h, const TevDocumentBoxInfo* b) { return TEV_PRINTER(ticket, DocumentBox(h, b)); }
-int32_t TEVCALL TevSpecifyCoverPage(TevHandle h, const char* p) { return TEV_PRINTER(ticket, SpecifyCoverPage(h, p)); }
+int32_t TEVCALL TevCoverPage(TevHandle h, int32_t type, int32_t on) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPage(h, type, on)), h, type, on);
+}
+int32_t TEVCALL TevCoverPageTo(TevHandle h, const TevCoverRecipient* r) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPageTo(h, r)), h, r);
+}
+int32_t TEVCALL TevCoverPageFrom(TevHandle h, const TevCoverSender* s) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPageFrom(h, s)), h, s);
+}
+int32_t TEVCALL TevCoverPageMessage(TevHandle h, const char* m) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, CoverPageMessage(h, m)), h, m);
+}
+int32_t TEVCALL TevUserCode(TevHandle h, const char* c) { return TEV_TRACED(Code, TEV_PRINTER(ticket, UserCode(h, c)), h, c); }
+int32_t TEVCALL TevUserID(TevHandle h, const char* id) { return TEV_TRACED(Code, TEV_PRINTER(ticket, UserID(h, id)), h, id); }
+int32_t TEVCALL TevDocumentBox(TevHandle h, const TevDocumentBoxInfo* b) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, DocumentBox(h, b)), h, b);
+}
+int32_t TEVCALL TevSpecifyCoverPage(TevHandle h, const char* p) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SpecifyCoverPage(h, p)), h, p);
+}
 int32_t TEVCALL TevSaveAsFile(TevHandle h, uint16_t mode, const char* p, uint16_t on) {
-  return TEV_PRINTER(ticket, SaveAsFile(h, mode, p, on));
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SaveAsFile(h, mode, p, on)), h, mode, p, on);
 }
-int32_t TEVCALL TevSetAuthInfo(TevHandle h, const char* u, const char* p) { return TEV_PRINTER(ticket, SetAuthInfo(h, u, p)); }
+int32_t TEVCALL TevSetAuthInfo(TevHandle h, const char* u, const char* p) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SetAuthInfo(h, u, p)), h, u, SecretText{p});
+}
 int32_t TEVCALL TevMailNotification(TevHandle h, uint32_t f, const char* a) {
-  return TEV_PRINTER(ticket, MailNotification(h, f, a));
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, MailNotification(h, f, a)), h, f, a);
 }
-int32_t TEVCALL TevSetSenderInfo(TevHandle h, const char* a, const char* c) { return TEV_PRINTER(ticket, SetSenderInfo(h, a, c)); }
-int32_t TEVCALL TevSetPincode(TevHandle h, const char* pin) { return TEV_PRINTER(ticket, SetPincode(h, pin)); }
-int32_t TEVCALL TevGetPincodeOption(TevHandle h, int32_t* o) { return TEV_PRINTER(ticket, GetPincodeOption(h, o)); }
-int32_t TEVCALL TevGetTrackID(TevHandle h, char* b, int32_t n) { return TEV_PRINTER(job, GetTrackID(h, b, n)); }
-int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* b, uint32_t n) { return TEV_PRINTER(job, GetPrinterAddress(h, b, n)); }
+int32_t TEVCALL TevSetSenderInfo(TevHandle h, const char* a, const char* c) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SetSenderInfo(h, a, c)), h, a, c);
+}
+int32_t TEVCALL TevSetPincode(TevHandle h, const char* pin) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, SetPincode(h, pin)), h, SecretText{pin});
+}
+int32_t TEVCALL TevGetPincodeOption(TevHandle h, int32_t* o) {
+  return TEV_TRACED(Code, TEV_PRINTER(ticket, GetPincodeOption(h, o)), h, Out<int32_t>{o});
+}
+int32_t TEVCALL TevGetTrackID(TevHandle h, char* b, int32_t n) {
+  return TEV_TRACED(Code, TEV_PRINTER(job, GetTrackID(h, b, n)), h, OutText{b, n}, n);
+}
+int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* b, uint32_t n) {
+  return TEV_TRACED(Code, TEV_PRINTER(job, GetPrinterAddress(h, b, n)), h, OutText{b, n}, n);
+}
 
-int32_t TEVCALL TevCheckPrinterDriver(const char* p) { return CheckPrinterDriver(p); }
-int32_t TEVCALL TevGetLineType(const char* p, int32_t* t) { return GetLineType(p, t); }
-int32_t TEVCALL TevCheckAuthentication(const char* p) { return CheckAuthentication(p); }
-int32_t TEVCALL TevCheckMailNotification(const char* p) { return CheckMailNotification(p); }
-int32_t TEVCALL TevCheckDirectAddress(const char* p) { return CheckDirectAddress(p); }
-int32_t TEVCALL TevGetSendResult(const char* host, const char* f, SendResult* r) { return GetSendResult(host, f, r); }
-int32_t TEVCALL TevInitialize(void) { return legacy::Initialize(); }
-int32_t TEVCALL TevCheckLockProc(const char* d) { return legacy::CheckLockProc(d); }
+int32_t TEVCALL TevCheckPrinterDriver(const char* p) { return TEV_TRACED(Truth, CheckPrinterDriver(p), p); }
+int32_t TEVCALL TevGetLineType(const char* p, int32_t* t) {
+  return TEV_TRACED(Code, GetLineType(p, t), p, Out<int32_t>{t});
+}
+int32_t TEVCALL TevCheckAuthentication(const char* p) { return TEV_TRACED(Truth, CheckAuthentication(p), p); }
+int32_t TEVCALL TevCheckMailNotification(const char* p) { return TEV_TRACED(Truth, CheckMailNotification(p), p); }
+int32_t TEVCALL TevCheckDirectAddress(const char* p) { return TEV_TRACED(Truth, CheckDirectAddress(p), p); }
+int32_t TEVCALL TevGetSendResult(const char* host, const char* f, SendResult* r) {
+  return TEV_TRACED(Code, GetSendResult(host, f, r), host, f, static_cast<const SendResult*>(r));
+}
+int32_t TEVCALL TevInitialize(void) { return TEV_TRACED(Truth, legacy::Initialize()); }
+int32_t TEVCALL TevCheckLockProc(const char* d) { return TEV_TRACED(Truth, legacy::CheckLockProc(d), d); }
 
-// Interface version 2.5, the same that the store records.
 void TEVCALL TevAPIStatus(int16_t* major, int16_t* minor) {
-  *major = 2;
-  *minor = 5;
+  TEV_TRACED(Nothing, WriteApiStatus(major, minor), Out<int16_t>{major}, Out<int16_t>{minor});
 }
 
-// LibMain and WEP (one function), and the library's entry callback.
+// LibMain and WEP (one function), and the library's entry callback. Never
+// traced: the system calls it under its loader lock.
 int32_t TEVCALL LibMain(void*, uint32_t, void*) { return 1; }
 
 }  // extern "C"

@@ -33,17 +33,6 @@ ITypeLib* TypeLibrary() {
   return library;
 }
 
-// "U+03A9" for each UTF-16 unit, as a message names a character.
-std::string CodeUnits(const std::wstring& w) {
-  std::string out;
-  for (wchar_t c : w) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-    out += buf;
-  }
-  return out;
-}
-
 }  // namespace
 
 ITypeInfo* TypeInfoOf(const IID& iid) {
@@ -60,37 +49,22 @@ ITypeInfo* TypeInfoOf(const IID& iid) {
   return info;
 }
 
-AnsiText ToAnsi(const wchar_t* text, size_t length) {
-  AnsiText out;
-  if (!text || length == 0) return out;
-  // A zero inside a BSTR would silently cut the text short for the library.
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] == 0) {
-      out.refused.assign(1, L'\0');
-      out.refused_at = i + 1;
-      return out;
-    }
+std::string ShownValue(const VARIANT& v) {
+  UniqueVariant plain, text;
+  if (FAILED(VariantCopyInd(plain.get(), const_cast<VARIANT*>(&v)))) return "(unreadable)";
+  const VARTYPE vt = V_VT(plain.get());
+  if (vt == VT_EMPTY) return "Empty";
+  if (vt == VT_NULL) return "Null";
+  if (vt == VT_ERROR) return "(missing)";
+  if (vt == VT_DISPATCH || vt == VT_UNKNOWN) return "(an object)";
+  if (vt & VT_ARRAY) return "(an array)";
+  if (vt == VT_BSTR) {
+    const BSTR b = V_BSTR(plain.get());
+    return "\"" + Shown(std::wstring(b ? b : L"", b ? SysStringLen(b) : 0)) + "\"";
   }
-  const UINT cp = GetACP();
-  // UTF-8 carries every character; the no-best-fit test is only for code pages.
-  const DWORD flags = cp == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  // Character by character, so a refusal can say which and where.
-  for (size_t i = 0; i < length; ++i) {
-    const size_t units = (IS_HIGH_SURROGATE(text[i]) && i + 1 < length) ? 2 : 1;
-    char buf[16];
-    BOOL defaulted = FALSE;
-    const int n = WideCharToMultiByte(cp, flags, text + i, static_cast<int>(units), buf, sizeof buf, nullptr,
-                                      cp == CP_UTF8 ? nullptr : &defaulted);
-    if (n <= 0 || defaulted) {
-      out.refused.assign(text + i, units);
-      out.refused_at = i + 1;
-      out.text.clear();
-      return out;
-    }
-    out.text.append(buf, static_cast<size_t>(n));
-    i += units - 1;
-  }
-  return out;
+  if (FAILED(VariantChangeTypeEx(text.get(), plain.get(), LOCALE_INVARIANT, 0, VT_BSTR))) return "(a value)";
+  const BSTR b = V_BSTR(text.get());
+  return Shown(std::wstring(b ? b : L"", b ? SysStringLen(b) : 0));
 }
 
 BSTR ToBstr(const std::string& ansi) {
@@ -121,28 +95,98 @@ HRESULT RaiseFor(int32_t code, const IID& iid, const char* source, const std::st
   return HresultOf(code);
 }
 
-HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source, const char* what) {
-  const std::string detail =
-      t.refused == std::wstring(1, L'\0')
-          ? std::string(what) + " contains a zero character at position " + std::to_string(t.refused_at)
-          : std::string(what) + " contains a character that the ANSI code page cannot carry (" + CodeUnits(t.refused) +
-                " at position " + std::to_string(t.refused_at) + ")";
-  return RaiseFor(TEV_ERR_PARAM, iid, source, detail);
+HRESULT RaiseZero(size_t position, const IID& iid, const char* source, const char* what) {
+  return RaiseFor(TEV_ERR_PARAM, iid, source, std::string(what) + " " + tev::client::ZeroWords(position));
 }
 
-HRESULT InvokeByTypeInfo(ITypeInfo* info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         EXCEPINFO* excep, UINT* arg_err) {
-  if (!info) return TYPE_E_CANTLOADLIBRARY;
-  // Scripts call property gets with arguments as methods (JScript's
-  // printers.Item(1) as a statement), and Wine's JScript asks for a
-  // collection's enumerator (DISPID_NEWENUM) that way too: a method call may
-  // always be served by the property get of the same name.
-  if (flags & DISPATCH_METHOD) flags |= DISPATCH_PROPERTYGET;
-  SetErrorInfo(0, nullptr);
-  const HRESULT hr = info->Invoke(self, id, flags, params, result, excep, arg_err);
-  if (SUCCEEDED(hr) || hr == DISP_E_EXCEPTION || HRESULT_FACILITY(hr) != FACILITY_ITF || !excep) return hr;
-  // The method raised one of our errors: hand its description to the script
-  // engine in EXCEPINFO, where Err.Description and e.description read it.
+HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source, const char* what) {
+  return RaiseFor(TEV_ERR_PARAM, iid, source, std::string(what) + " " + tev::client::RefusalWords(t));
+}
+
+namespace {
+
+// What a parameter of this type takes, in a script writer's words.
+const char* TypeWords(VARTYPE vt) {
+  switch (vt) {
+    case VT_I4: case VT_INT: return "a whole number from -2147483648 to 2147483647";
+    case VT_BSTR: return "a text";
+    case VT_BOOL: return "True or False";
+    default: return "a value of the parameter's type";
+  }
+}
+
+// The member's description of one function of the type library.
+class FuncDescOf {
+ public:
+  FuncDescOf(ITypeInfo* info, DISPID id, WORD flags) : info_(info) {
+    TYPEATTR* attr = nullptr;
+    if (FAILED(info->GetTypeAttr(&attr))) return;
+    const bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+    for (UINT i = 0; i < attr->cFuncs && !desc_; ++i) {
+      FUNCDESC* d = nullptr;
+      if (FAILED(info->GetFuncDesc(i, &d))) continue;
+      const bool is_put = d->invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF);
+      if (d->memid == id && is_put == put) desc_ = d;
+      else info->ReleaseFuncDesc(d);
+    }
+    info->ReleaseTypeAttr(attr);
+  }
+  ~FuncDescOf() {
+    if (desc_) info_->ReleaseFuncDesc(desc_);
+  }
+  FuncDescOf(const FuncDescOf&) = delete;
+  FuncDescOf& operator=(const FuncDescOf&) = delete;
+  const FUNCDESC* get() const { return desc_; }
+
+ private:
+  ITypeInfo* info_;
+  FUNCDESC* desc_ = nullptr;
+};
+
+std::string Narrow(BSTR b) { return b ? Shown(std::wstring(b, SysStringLen(b))) : std::string(); }
+
+// "Resolution \"abc\": not a whole number from ..." for the first argument
+// that does not convert to its parameter's type; empty when each does.
+std::string DescribeRefusedArgument(ITypeInfo* info, DISPID id, WORD flags, const DISPPARAMS* params) {
+  if (!params) return {};
+  FuncDescOf func(info, id, flags);
+  const FUNCDESC* d = func.get();
+  if (!d) return {};
+  BSTR names[16] = {};
+  UINT named = 0;
+  info->GetNames(id, names, 16, &named);
+  const std::string member = named ? Narrow(names[0]) : std::string("the call");
+  std::string description;
+  const bool put = d->invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF);
+  const UINT positional = params->cArgs - params->cNamedArgs;
+  for (SHORT p = 0; p < d->cParams && description.empty(); ++p) {
+    const ELEMDESC& e = d->lprgelemdescParam[p];
+    const VARTYPE vt = e.tdesc.vt;
+    if (vt == VT_VARIANT || vt == VT_PTR || (e.paramdesc.wParamFlags & PARAMFLAG_FOUT)) continue;
+    const VARIANT* arg = nullptr;
+    if (put && p == d->cParams - 1) {
+      for (UINT n = 0; n < params->cNamedArgs; ++n)
+        if (params->rgdispidNamedArgs[n] == DISPID_PROPERTYPUT) arg = &params->rgvarg[n];
+    } else if (static_cast<UINT>(p) < positional) {
+      arg = &params->rgvarg[params->cArgs - 1 - static_cast<UINT>(p)];
+    }
+    if (!arg) continue;
+    UniqueVariant plain, converted;
+    if (SUCCEEDED(VariantCopyInd(plain.get(), const_cast<VARIANT*>(arg))) &&
+        SUCCEEDED(VariantChangeType(converted.get(), plain.get(), 0, vt)))
+      continue;
+    const std::string what =
+        put ? member : member + "(" + (static_cast<UINT>(p) + 1 < named ? Narrow(names[p + 1]) : std::to_string(p + 1)) + ")";
+    description = what + " " + ShownValue(*arg) + ": not " + TypeWords(vt);
+  }
+  for (UINT n = 0; n < named; ++n) SysFreeString(names[n]);
+  return description;
+}
+
+// Hands the description of the thread's IErrorInfo to the script engine in
+// EXCEPINFO, where Err.Description and e.description read it.
+HRESULT ToException(HRESULT hr, EXCEPINFO* excep) {
+  if (!excep) return hr;
   *excep = EXCEPINFO{};
   excep->scode = hr;
   ComPtr<IErrorInfo> error;
@@ -151,6 +195,31 @@ HRESULT InvokeByTypeInfo(ITypeInfo* info, void* self, DISPID id, WORD flags, DIS
     error->GetSource(&excep->bstrSource);
   }
   return DISP_E_EXCEPTION;
+}
+
+}  // namespace
+
+HRESULT InvokeByTypeInfo(ITypeInfo* info, void* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* excep, UINT* arg_err, const IID& iid, const char* source,
+                         bool* argument_refused) {
+  if (!info) return TYPE_E_CANTLOADLIBRARY;
+  // Scripts call property gets with arguments as methods (JScript's
+  // printers.Item(1) as a statement), and Wine's JScript asks for a
+  // collection's enumerator (DISPID_NEWENUM) that way too: a method call may
+  // always be served by the property get of the same name.
+  if (flags & DISPATCH_METHOD) flags |= DISPATCH_PROPERTYGET;
+  SetErrorInfo(0, nullptr);
+  const HRESULT hr = info->Invoke(self, id, flags, params, result, excep, arg_err);
+  if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW || hr == DISP_E_BADVARTYPE) {
+    // The type library refused an argument before any method of ours ran.
+    const std::string why = DescribeRefusedArgument(info, id, flags, params);
+    if (why.empty()) return hr;
+    if (argument_refused) *argument_refused = true;
+    return ToException(RaiseFor(TEV_ERR_PARAM, iid, source, why), excep);
+  }
+  if (SUCCEEDED(hr) || hr == DISP_E_EXCEPTION || HRESULT_FACILITY(hr) != FACILITY_ITF) return hr;
+  // The method raised one of our errors.
+  return ToException(hr, excep);
 }
 
 bool IsMissing(const VARIANT& v) {
@@ -166,6 +235,14 @@ std::optional<std::wstring> TextArg(const VARIANT& v) {
   if (FAILED(VariantChangeType(text.get(), plain.get(), 0, VT_BSTR))) return std::nullopt;
   BSTR b = V_BSTR(text.get());
   return std::wstring(b ? b : L"", b ? SysStringLen(b) : 0);
+}
+
+std::optional<AnsiText> RefusedText(const VARIANT& v) {
+  std::optional<std::wstring> text = TextArg(v);
+  if (!text) return std::nullopt;
+  AnsiText t = ToAnsi(*text);
+  if (t.refused.empty()) return std::nullopt;
+  return t;
 }
 
 std::optional<long> NumberArg(const VARIANT& v) {

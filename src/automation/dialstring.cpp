@@ -47,6 +47,7 @@ class DialString : public Dispatch<ITevDialString> {
       return Raise(TEV_ERR_PARAM, "a dial string has at most " + std::to_string(kDialNumberMaxChars) + " characters");
     LibfaxLineType line = LIBFAX_LINE_G3;
     if (!IsMissing(line_type)) {
+      if (auto refused = RefusedText(line_type)) return RaiseText(*refused, "the line type");
       auto parsed = LineArg(line_type);
       if (!parsed)
         return Raise(TEV_ERR_PARAM, "a line type is a job's line type 1 to 16 or a name (" +

@@ -8,8 +8,10 @@
 #include "automation/values.h"
 #include "client/destinations.h"
 #include "client/line_types.h"
+#include "client/option_rules.h"
 #include "client/send_road.h"
 #include "tevapi.h"
+#include "tevapi_text.h"
 
 namespace tevauto {
 namespace {
@@ -120,8 +122,12 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   STDMETHODIMP Send(BSTR file) override {
     if (!h_) return NotOpen();
     if (!file || SysStringLen(file) == 0) return Fail(TEV_ERR_PARAM, "Send takes the path of the file to fax");
-    if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
     const std::wstring path(file, SysStringLen(file));
+    if (const size_t zero = ZeroAt(path)) {
+      last_ = TEV_ERR_PARAM;
+      return RaiseZeroAt(zero, "the path");
+    }
+    if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
     const tev::client::SendOutcome outcome = tev::client::SendFile(h_, printer_.c_str(), path.c_str(), {});
     locked_ = outcome.failed == tev::client::SendStep::Unlock;
     const int32_t rc = SendCode(outcome);
@@ -136,17 +142,18 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   // ---- the basic options -----------------------------------------------------
 
   STDMETHODIMP get_Resolution(long* out) override { return PutNumber(out, o_.resolution); }
-  STDMETHODIMP put_Resolution(long v) override { return SetNumber(TevResolution, v, &o_.resolution); }
+  STDMETHODIMP put_Resolution(long v) override { return SetNumber(TevResolution, v, &o_.resolution, "Resolution"); }
   STDMETHODIMP get_HowToSend(long* out) override { return PutNumber(out, o_.how_to_send); }
-  STDMETHODIMP put_HowToSend(long v) override { return SetNumber(TevHowToSend, v, &o_.how_to_send); }
+  STDMETHODIMP put_HowToSend(long v) override { return SetNumber(TevHowToSend, v, &o_.how_to_send, "HowToSend"); }
   STDMETHODIMP get_Compression(long* out) override { return PutNumber(out, o_.compression); }
-  STDMETHODIMP put_Compression(long v) override { return SetNumber(TevCompress, v, &o_.compression); }
+  STDMETHODIMP put_Compression(long v) override { return SetNumber(TevCompress, v, &o_.compression, "Compression"); }
   STDMETHODIMP get_LineType(long* out) override { return PutNumber(out, o_.line_type); }
   STDMETHODIMP put_LineType(VARIANT v) override {
     if (!h_) return NotOpen();
+    if (auto refused = RefusedText(v)) return FailText(*refused, "LineType");
     const auto type = JobLineTypeArg(v);
-    if (!type) return Fail(TEV_ERR_PARAM, "LineType: " + LineTypeRule());
-    return SetNumber(TevLineType, *type, &o_.line_type);
+    if (!type) return Fail(TEV_ERR_PARAM, "LineType " + ShownValue(v) + ": " + LineTypeRule());
+    return SetNumber(TevLineType, *type, &o_.line_type, "LineType", ShownValue(v));
   }
   STDMETHODIMP get_LineTypeName(BSTR* out) override {
     return PutText(out, std::string(tev::client::JobLineTypeName(static_cast<int32_t>(o_.line_type))));
@@ -164,9 +171,11 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (HRESULT hr = Convert(value, "StartTime", &t); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
     const auto time = ParseStartTime(t);
-    if (!time) return Fail(TEV_ERR_PARAM, "StartTime takes HH:MM (00:00 to 23:59), or an empty text to send at once");
-    if (time->at_once) return Apply(TevStartTime(h_, 0, 0), [&] { o_.start_time.clear(); });
-    return Apply(TevStartTime(h_, 1, time->hhmm), [&] { o_.start_time = StartTimeText(time->hhmm); });
+    const std::string shown = ShownText(value);
+    if (!time) return Refuse(TEV_ERR_PARAM, "StartTime", shown);
+    if (time->at_once) return Apply(TevStartTime(h_, 0, 0), [&] { o_.start_time.clear(); }, "StartTime", shown);
+    return Apply(TevStartTime(h_, 1, time->hhmm), [&] { o_.start_time = StartTimeText(time->hhmm); }, "StartTime",
+                 shown);
   }
 
   // ---- cover page --------------------------------------------------------------
@@ -175,8 +184,9 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   STDMETHODIMP put_CoverPage(long kind) override {
     if (!h_) return NotOpen();
     if (kind == -1 && o_.cover_kind == -1) return Done(TEV_OK);
-    if (kind == -1) return Fail(TEV_ERR_PARAM, "a cover page, once asked for, stays on for this job");
-    return Apply(TevCoverPage(h_, kind, o_.cover_switch ? 1 : 0), [&] { o_.cover_kind = kind; });
+    if (kind == -1) return Fail(TEV_ERR_PARAM, "CoverPage -1: a cover page, once asked for, stays on for this job");
+    return Apply(TevCoverPage(h_, kind, o_.cover_switch ? 1 : 0), [&] { o_.cover_kind = kind; }, "CoverPage",
+                 std::to_string(kind));
   }
   STDMETHODIMP get_CoverPageSwitch(VARIANT_BOOL* out) override { return PutBool(out, o_.cover_switch); }
   // Takes effect with the cover page: at once when one is on, else with CoverPage.
@@ -187,7 +197,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       o_.cover_switch = value;
       return Done(TEV_OK);
     }
-    return Apply(TevCoverPage(h_, o_.cover_kind, value ? 1 : 0), [&] { o_.cover_switch = value; });
+    return Apply(TevCoverPage(h_, o_.cover_kind, value ? 1 : 0), [&] { o_.cover_switch = value; }, "CoverPageSwitch",
+                 value ? "True" : "False");
   }
   STDMETHODIMP get_CoverRecipient(BSTR* out) override { return PutText(out, o_.cover_recipient); }
   // Up to four lines, separated by line breaks.
@@ -197,11 +208,11 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!h_) return NotOpen();
     TevCoverRecipient block{};
     const auto lines = SplitTextLines(t, std::size(block.Rcpt));
-    if (!lines) return Fail(TEV_ERR_PARAM, "CoverRecipient has at most 4 lines");
+    const std::string shown = ShownText(value);
+    if (!lines) return Refuse(TEV_ERR_PARAM, "CoverRecipient", shown);
     for (size_t i = 0; i < lines->size(); ++i)
-      if (!PutField(block.Rcpt[i], (*lines)[i]))
-        return Fail(TEV_ERR_PARAM, "line " + std::to_string(i + 1) + " of CoverRecipient is longer than 64 characters");
-    return Apply(TevCoverPageTo(h_, &block), [&] { o_.cover_recipient = t; });
+      if (!PutField(block.Rcpt[i], (*lines)[i])) return Refuse(TEV_ERR_PARAM, "CoverRecipient", shown);
+    return Apply(TevCoverPageTo(h_, &block), [&] { o_.cover_recipient = t; }, "CoverRecipient", shown);
   }
   STDMETHODIMP get_CoverMessage(BSTR* out) override { return PutText(out, o_.cover_message); }
   STDMETHODIMP put_CoverMessage(BSTR value) override {
@@ -254,7 +265,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!h_) return NotOpen();
     const int32_t rc = TevSetAuthInfo(h_, u.c_str(), p.c_str());
     SecureZeroMemory(p.data(), p.size());
-    return Apply(rc, [&] { o_.auth_user = u; });
+    return Apply(rc, [&] { o_.auth_user = u; }, "SetAuthentication", ShownText(user));
   }
   STDMETHODIMP get_AuthUser(BSTR* out) override { return PutText(out, o_.auth_user); }
   STDMETHODIMP get_ResultMail(BSTR* out) override { return PutText(out, o_.result_mail); }
@@ -263,7 +274,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     std::string t;
     if (HRESULT hr = Convert(value, "ResultMail", &t); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
-    return Apply(Mail(t, o_.result_mail_option), [&] { o_.result_mail = t; });
+    return Apply(Mail(t, o_.result_mail_option), [&] { o_.result_mail = t; }, "ResultMail", ShownText(value));
   }
   STDMETHODIMP get_ResultMailOption(VARIANT_BOOL* out) override { return PutBool(out, o_.result_mail_option); }
   STDMETHODIMP put_ResultMailOption(VARIANT_BOOL on) override {
@@ -273,14 +284,16 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       o_.result_mail_option = value;
       return Done(TEV_OK);
     }
-    return Apply(Mail(o_.result_mail, value), [&] { o_.result_mail_option = value; });
+    return Apply(Mail(o_.result_mail, value), [&] { o_.result_mail_option = value; }, "ResultMailOption",
+                 value ? "True" : "False");
   }
   STDMETHODIMP SetSenderInfo(BSTR address, BSTR code) override {
     std::string a, c;
     if (HRESULT hr = Convert(address, "the machine address", &a); FAILED(hr)) return hr;
     if (HRESULT hr = Convert(code, "the sender code", &c); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
-    return Apply(TevSetSenderInfo(h_, a.c_str(), c.c_str()), [&] { o_.sender_address = a; });
+    return Apply(TevSetSenderInfo(h_, a.c_str(), c.c_str()), [&] { o_.sender_address = a; }, "SetSenderInfo",
+                 ShownText(address));
   }
   STDMETHODIMP get_SenderAddress(BSTR* out) override { return PutText(out, o_.sender_address); }
   // The PIN is never read back.
@@ -290,7 +303,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!h_) return NotOpen();
     const int32_t rc = TevSetPincode(h_, t.c_str());
     SecureZeroMemory(t.data(), t.size());
-    return Done(rc);
+    return Refuse(rc, "Pin", {});  // never shown
   }
   STDMETHODIMP get_PinOption(long* out) override {
     if (!out) return E_POINTER;
@@ -322,6 +335,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     }
     long type = o_.line_type;
     if (!IsMissing(line_type)) {
+      if (auto refused = RefusedText(line_type)) return FailText(*refused, "the line type");
       auto t = JobLineTypeArg(line_type);
       if (!t) return Fail(TEV_ERR_PARAM, LineTypeRule());
       type = *t;
@@ -358,6 +372,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     Done(TEV_OK);
     return NewObject<Destination>(out, destinations_.back());
   }
+  // A refusal of the type library's conversion, recorded like our own.
+  void Record(int32_t rc) { last_ = rc; }
   HRESULT ClearDestinations() {
     if (!h_) return NotOpen();
     // An empty list of no addresses replaces both kinds of destinations.
@@ -375,17 +391,39 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   // Records the code; raises it unless it is TEV_OK.
   HRESULT Done(int32_t rc) {
     last_ = rc;
-    return rc == TEV_OK ? S_OK : Raise(rc);
+    return rc == TEV_OK ? S_OK : Raise(rc, CodeWords(rc));
   }
   HRESULT Fail(int32_t rc, const std::string& why) {
     last_ = rc;
     return Raise(rc, why);
+  }
+  // A refused property or argument: its name, the value as given (nothing
+  // for a secret) and the rule it broke, or the code's words where the code
+  // says all there is.
+  HRESULT Refuse(int32_t rc, const char* what, const std::string& shown) {
+    last_ = rc;
+    if (rc == TEV_OK) return S_OK;
+    std::string rule = tev::client::RuleOf(what, rc);
+    if (rule.empty()) rule = CodeWords(rc);
+    if (rule.empty()) rule = TevResultText(rc);
+    return Raise(rc, tev::client::RefusalLine(what, shown, rule));
   }
   template <typename Keep>
   HRESULT Apply(int32_t rc, Keep keep) {
     if (rc == TEV_OK) keep();
     return Done(rc);
   }
+  template <typename Keep>
+  HRESULT Apply(int32_t rc, Keep keep, const char* what, const std::string& shown) {
+    if (rc == TEV_OK) keep();
+    return Refuse(rc, what, shown);
+  }
+  // What this job knows beyond the code's own words; empty when nothing.
+  std::string CodeWords(int32_t rc) const {
+    if (rc == TEV_ERR_LOCKED && locked_) return "this context holds the lock";
+    return {};
+  }
+  static std::string ShownText(BSTR b) { return "\"" + Shown(std::wstring(b ? b : L"", b ? SysStringLen(b) : 0)) + "\""; }
   HRESULT NotOpen() { return Fail(TEV_ERR_HANDLE, "the job is not open (call Open first)"); }
   HRESULT FailText(const AnsiText& t, const char* what) {
     last_ = TEV_ERR_PARAM;
@@ -401,9 +439,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     return ConvertWide(std::wstring(b ? b : L"", b ? SysStringLen(b) : 0), what, out);
   }
 
-  HRESULT SetNumber(int32_t(TEVCALL* setter)(TevHandle, int32_t), long v, long* field) {
+  HRESULT SetNumber(int32_t(TEVCALL* setter)(TevHandle, int32_t), long v, long* field, const char* what,
+                    const std::string& shown = {}) {
     if (!h_) return NotOpen();
-    return Apply(setter(h_, static_cast<int32_t>(v)), [&] { *field = v; });
+    return Apply(setter(h_, static_cast<int32_t>(v)), [&] { *field = v; }, what, shown.empty() ? std::to_string(v) : shown);
   }
   HRESULT SetSwitch(int32_t(TEVCALL* setter)(TevHandle, int32_t), VARIANT_BOOL on, bool* field) {
     if (!h_) return NotOpen();
@@ -415,7 +454,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     std::string t;
     if (HRESULT hr = Convert(value, what, &t); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
-    return Apply(call(t), [&] { *field = t; });
+    return Apply(call(t), [&] { *field = t; }, what, ShownText(value));
   }
   // The five sender fields travel together; a change sends all five.
   HRESULT SetSender(size_t index, BSTR value, const char* what) {
@@ -427,10 +466,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     TevCoverSender block{};
     char* fields[] = {block.SndrCompany, block.SndrDept, block.SndrName, block.SndrTelNo, block.SndrFaxNo};
     for (size_t i = 0; i < next.size(); ++i) {
-      if (next[i].size() > 64) return Fail(TEV_ERR_PARAM, std::string(what) + " is longer than 64 characters");
+      if (next[i].size() > 64) return Refuse(TEV_ERR_PARAM, what, ShownText(value));
       std::memcpy(fields[i], next[i].data(), next[i].size());
     }
-    return Apply(TevCoverPageFrom(h_, &block), [&] { o_.sender = next; });
+    return Apply(TevCoverPageFrom(h_, &block), [&] { o_.sender = next; }, what, ShownText(value));
   }
   // User, document and password of the document box travel together.
   HRESULT SetBox(std::string Options::*member, BSTR value, const char* what) {
@@ -442,10 +481,12 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     TevDocumentBoxInfo box{};
     const bool fits = PutField(box.UserName, next.box_user) && PutField(box.DocName, next.box_document) &&
                       PutField(box.Password, next.box_password);
-    if (!fits) return Fail(TEV_ERR_PARAM, std::string(what) + " is too long");
+    // The password is never shown.
+    const std::string shown = member == &Options::box_password ? std::string() : ShownText(value);
+    if (!fits) return Refuse(TEV_ERR_PARAM, what, shown);
     const int32_t rc = TevDocumentBox(h_, &box);
     SecureZeroMemory(box.Password, sizeof box.Password);
-    return Apply(rc, [&] { o_.*member = t; });
+    return Apply(rc, [&] { o_.*member = t; }, what, shown);
   }
   // mode 1: a file, 2: a folder; an empty path saves nothing.
   HRESULT SetOutput(uint16_t mode, BSTR value, const char* what) {
@@ -453,10 +494,13 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (HRESULT hr = Convert(value, what, &t); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
     const int32_t rc = t.empty() ? TevSaveAsFile(h_, 0, nullptr, 1) : TevSaveAsFile(h_, mode, t.c_str(), 1);
-    return Apply(rc, [&] {
-      o_.save_as_file = mode == 1 ? t : std::string();
-      o_.save_as_folder = mode == 2 ? t : std::string();
-    });
+    return Apply(
+        rc,
+        [&] {
+          o_.save_as_file = mode == 1 ? t : std::string();
+          o_.save_as_folder = mode == 2 ? t : std::string();
+        },
+        what, ShownText(value));
   }
   // The result code of a send: the library's own for the lock and the
   // unlock, else the one that fits the step.
@@ -531,6 +575,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     destinations_.clear();
   }
 
+  void ArgumentRefused(int32_t rc) override { last_ = rc; }
+
   TevHandle h_ = nullptr;
   bool locked_ = false;
   bool legacy_ = false;  // a legacy context: the profile file's options only
@@ -558,6 +604,7 @@ class Destinations : public Dispatch<ITevDestinations> {
     return NewObject<Destination>(out, list[static_cast<size_t>(index - 1)]);
   }
   STDMETHODIMP Clear() override { return job_->ClearDestinations(); }
+  void ArgumentRefused(int32_t rc) override { job_->Record(rc); }
   STDMETHODIMP get__NewEnum(IUnknown** out) override {
     std::vector<ComPtr<IDispatch>> items;
     for (const DestinationData& d : job_->destinations()) {

@@ -99,6 +99,7 @@ class Printer : public Dispatch<ITevPrinter> {
     return PutText(out, names);
   }
   STDMETHODIMP OffersLineType(VARIANT line_type, VARIANT_BOOL* out) override {
+    if (auto refused = RefusedText(line_type)) return RaiseText(*refused, "the line type");
     const auto type = JobLineTypeArg(line_type);
     if (!type) return Raise(TEV_ERR_PARAM, LineTypeRule());
     return PutBool(out, (LineTypeSet() & LineTypeBit(*type)) != 0);
@@ -148,11 +149,12 @@ class Printers : public Dispatch<ITevPrinters> {
       return NewPrinter(names_[static_cast<size_t>(*number - 1)], out);
     }
     auto name = TextArg(index);
-    if (!name) return Raise(TEV_ERR_PARAM, "Item takes an index from 1 or a printer name");
+    if (!name) return Raise(TEV_ERR_PARAM, "Item " + ShownValue(index) + ": not an index from 1 or a printer name");
+    // Compared wide, a name would end at a zero character.
+    if (const size_t zero = ZeroAt(*name)) return RaiseZeroAt(zero, "the printer name");
     for (const std::wstring& n : names_)
       if (_wcsicmp(n.c_str(), name->c_str()) == 0) return NewPrinter(n, out);
-    AnsiText shown = ToAnsi(name->c_str(), name->size());
-    return Raise(TEV_ERR_PARAM, "no printer named \"" + shown.text + "\"");
+    return Raise(TEV_ERR_PARAM, "no printer named \"" + Shown(*name) + "\"");
   }
   STDMETHODIMP get__NewEnum(IUnknown** out) override {
     std::vector<ComPtr<IDispatch>> items;

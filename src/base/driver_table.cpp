@@ -61,14 +61,6 @@ PrinterDriverName ReadPrinterDriverName(os::Handle printer) {
   return DriverNameIn(larger.get());
 }
 
-uint16_t FamilyOfRow(int row) {
-  static constexpr uint16_t kFamilyOfRow[kSupportedDriverRows] = {
-      1,    1,    2,    2,    8,    32,   32,   4,    4,    128, 256, 64, 64,
-      8,    64,   1024, 1024, 2048, 64,   8192, 8192, 3,    3,   5,   5,  6,
-      6,    9,    10,   11,   11,   9,    13,   14,   15,   17,  17};
-  return row >= 0 && row < kSupportedDriverRows ? kFamilyOfRow[row] : 1;
-}
-
 DriverMatch MatchFaxDriver(const char* printer_name) {
   // Measured before the spooler sees it; no longer name could be opened as a context.
   if (!PrinterNameFits(printer_name)) return {};

@@ -19,8 +19,9 @@ using contract::kSupportedDriverRows;
 // library; empty when the file is missing or unreadable. The file is read
 // once and again only when its time or size changes.
 std::vector<std::string> LoadSupportedDriverTable();
-// The family of a table row; rows outside 0 to 36 give family 1.
-uint16_t FamilyOfRow(int row);
+// What a row stands for is the contract's: the tools that write a table row
+// for a family read it there.
+using contract::FamilyOfRow;
 
 struct DriverMatch {
   int row = -1;                  // -1: no supported driver

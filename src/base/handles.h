@@ -12,6 +12,7 @@
 #include "base/context.h"
 #include "platform/owners.h"
 #include "tevapi.h"
+#include "trace/trace.h"
 
 namespace tev {
 
@@ -111,6 +112,7 @@ int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
   std::shared_ptr<LiveContext> live = FindLive(h);
   if (!live) return TEV_ERR_HANDLE;
   os::MutexGuard guard = TakeSharedMutex(*live);
+  if (!guard.held()) trace::SharedWaitFailed(live->mutex_name.c_str(), kMutexWaitMs);
   ContextCall call(h, std::move(live));
   if (!call) return TEV_ERR_HANDLE;
   return body(call, guard.held());

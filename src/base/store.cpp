@@ -6,6 +6,7 @@
 #include "contract/numbers.h"
 #include "contract/store_contract.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -33,14 +34,15 @@ std::optional<std::string> StoreKeyPath(const char* printer_name) {
   return contract::PrinterStoreKey(printer_name);
 }
 
-StoreKey::StoreKey(const char* printer) {
+StoreKey::StoreKey(const char* printer) : printer_(printer) {
   if (std::optional<std::string> path = StoreKeyPath(printer))
     key_.reset(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryAndSetValue));
 }
 
 int StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size) {
-  if (!store.get()) return 0;
-  return os::RegSetValue(store.get(), value, type, data, size) == 0 ? 1 : 0;
+  const bool written = store.get() && os::RegSetValue(store.get(), value, type, data, size) == 0;
+  trace::StoreWritten(store.printer(), value, type, data, size, written);
+  return written ? 1 : 0;
 }
 
 int StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size) {

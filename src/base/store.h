@@ -36,8 +36,10 @@ class StoreKey {
   StoreKey(const StoreKey&) = delete;
   StoreKey& operator=(const StoreKey&) = delete;
   os::Handle get() const { return key_.get(); }
+  const char* printer() const { return printer_; }
 
  private:
+  const char* printer_;  // outlives the key: the caller's name for the operation
   os::UniqueKey key_;
 };
 

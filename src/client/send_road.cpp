@@ -62,16 +62,32 @@ const wchar_t* BaseName(const wchar_t* path) {
   return base;
 }
 
-// The file's bytes; an empty file is refused, nothing would be sent.
-bool ReadWholeFile(const wchar_t* path, std::string& bytes, Failure& failure) {
+// Whether path names something the road can send: a regular file that can
+// be opened for reading, of some bytes (an empty text file is pages of
+// nothing, any other empty file a program would fail on). Folders and
+// devices are refused here, before the printer is held, so that no program
+// is ever started for them. Keeps the file open for the text printer.
+bool OpenSendableFile(const wchar_t* path, UniqueHandle& file, LARGE_INTEGER& size, Failure& failure) {
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    failure = {SendStep::ReadFile, GetLastError()};
+    return false;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    failure = {SendStep::ReadFile, 0, "it is a folder, not a file"};
+    return false;
+  }
   const HANDLE opened = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     failure = {SendStep::ReadFile, GetLastError()};
     return false;
   }
-  UniqueHandle file(opened);
-  LARGE_INTEGER size{};
+  file.reset(opened);
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    failure = {SendStep::ReadFile, 0, "it is a device, not a file"};
+    return false;
+  }
   if (!GetFileSizeEx(file.get(), &size)) {
     failure = {SendStep::ReadFile, GetLastError()};
     return false;
@@ -80,13 +96,18 @@ bool ReadWholeFile(const wchar_t* path, std::string& bytes, Failure& failure) {
     failure = {SendStep::ReadFile, 0, "the file is empty"};
     return false;
   }
+  return true;
+}
+
+// The bytes of a file OpenSendableFile accepted.
+bool ReadWholeFile(HANDLE file, LARGE_INTEGER size, std::string& bytes, Failure& failure) {
   if (size.QuadPart > kMaxTextBytes) {
     failure = {SendStep::ReadFile, ERROR_FILE_TOO_LARGE};
     return false;
   }
   bytes.resize(static_cast<size_t>(size.QuadPart));
   DWORD got = 0;
-  if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+  if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
     failure = {SendStep::ReadFile, GetLastError()};
     return false;
   }
@@ -231,11 +252,12 @@ bool WaitForProgram(HANDLE process, ULONGLONG deadline, Failure& failure) {
 // Hands the file to the program registered for "printto" and waits until
 // its job has reached the spooler.
 bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeout_ms, Failure& failure) {
-  UniquePrinter queue;
-  if (!OpenPrinterA(const_cast<char*>(printer), queue.put(), nullptr)) {
+  HANDLE opened = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(printer), &opened, nullptr)) {
     failure = {SendStep::Print, GetLastError()};
     return false;
   }
+  const UniquePrinter queue(opened);
   std::vector<std::pair<DWORD, DWORD>> jobs;
   const bool queue_readable = JobIds(queue.get(), jobs);
   std::set<DWORD> before;
@@ -301,11 +323,15 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
         options.method == PrintMethod::Text || (options.method == PrintMethod::Auto && IsTextFileName(path));
     Failure failure{SendStep::None, 0};
     std::string bytes;
-    if (as_text ? !ReadWholeFile(path, bytes, failure) : GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
-      outcome.failed = SendStep::ReadFile;
-      outcome.error = as_text ? failure.error : GetLastError();
-      outcome.detail = failure.detail;
-      return outcome;
+    {
+      UniqueHandle file;
+      LARGE_INTEGER size{};
+      if (!OpenSendableFile(path, file, size, failure) || (as_text && !ReadWholeFile(file.get(), size, bytes, failure))) {
+        outcome.failed = SendStep::ReadFile;
+        outcome.error = failure.error;
+        outcome.detail = failure.detail;
+        return outcome;
+      }
     }
 
     if (int32_t rc = TevLock(h); rc != TEV_OK) {

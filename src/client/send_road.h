@@ -16,7 +16,7 @@ namespace tev::client {
 
 enum class SendStep {
   None,      // nothing failed
-  ReadFile,  // the file could not be read, or is empty
+  ReadFile,  // not a regular file that can be read (a folder, a device, missing), or empty
   Lock,      // TevLock refused
   Print,     // the printer or the shell refused the document
   Spooler,   // the job did not reach the spooler in time

@@ -48,4 +48,12 @@ int DriverRowOf(const std::vector<std::string>& rows, std::string_view driver) {
   return -1;
 }
 
+uint16_t FamilyOfRow(int row) {
+  static constexpr uint16_t kFamilyOfRow[kSupportedDriverRows] = {
+      1,    1,    2,    2,    8,    32,   32,   4,    4,    128, 256, 64, 64,
+      8,    64,   1024, 1024, 2048, 64,   8192, 8192, 3,    3,   5,   5,  6,
+      6,    9,    10,   11,   11,   9,    13,   14,   15,   17,  17};
+  return row >= 0 && row < kSupportedDriverRows ? kFamilyOfRow[row] : 1;
+}
+
 }  // namespace tev::contract

@@ -4,6 +4,7 @@
 // that no program shows a table the library would read otherwise.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,8 @@ std::optional<std::vector<std::string>> ReadDriverTable(const std::string& path)
 
 // The row that names this driver, or -1. An empty row names no driver.
 int DriverRowOf(const std::vector<std::string>& rows, std::string_view driver);
+
+// The family of a table row; rows outside 0 to 36 give family 1.
+uint16_t FamilyOfRow(int row);
 
 }  // namespace tev::contract

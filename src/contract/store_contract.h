@@ -18,8 +18,15 @@ inline std::string ObjectNameFor(const char* prefix, const char* printer) {
   return name;
 }
 
-// HKEY_CURRENT_USER\<kStoreRoot><printer name>
+// HKEY_CURRENT_USER\<kSettingsKey>: the per-user settings, the password of
+// the send-result account among them.
+inline constexpr char kSettingsKey[] = "Software\\KOVRA\\TELDOC";
+inline constexpr char kValueResultFtpPassword[] = "ResultFtpPassword";
+
+// HKEY_CURRENT_USER\<kStoreRoot><printer name>: a subkey of the settings key.
 inline constexpr char kStoreRoot[] = "Software\\KOVRA\\TELDOC\\";
+static_assert(std::string_view(kStoreRoot).substr(0, sizeof kSettingsKey - 1) == kSettingsKey &&
+              std::string_view(kStoreRoot).size() == sizeof kSettingsKey);
 
 // The path of a printer's store key under HKEY_CURRENT_USER. The library
 // refuses a name too long for it (base/store.h); a client that only reads

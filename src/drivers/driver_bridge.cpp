@@ -9,6 +9,7 @@
 #include "drivers/loader.h"
 #include "platform/os.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -249,6 +250,7 @@ uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, voi
 int QueryPrintNotification(const char* printer, uint32_t* value) {
   if (!printer || !value) return 0;
   os::UniqueModule module(os::ModuleLoad(kNotificationLibrary));
+  trace::LibraryLoad(kNotificationLibrary, module.get());
   if (!module) return 0;
 
   auto capability_of =

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/os.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -21,7 +22,9 @@ os::UniqueModule LoadFromDirectory(const char* dir, const char* file) {
     os::SetLastError(os::kErrorInsufficientBuffer);  // too long is not "not found": no fallback
     return {};
   }
-  return os::UniqueModule(os::ModuleLoad(path.c_str()));
+  os::UniqueModule module(os::ModuleLoad(path.c_str()));
+  trace::LibraryLoad(path.c_str(), module.get());
+  return module;
 }
 
 os::UniqueModule LoadVersionedDriverLibrary(const char* v3_file, const char* v2_file) {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "contract/store_contract.h"
 #include "platform/os.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -69,13 +71,13 @@ bool SameAddress(const os::Ipv4& a, const os::Ipv4& b) { return std::memcmp(a.by
 // with a control character that would end the command early.
 bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   std::memcpy(password, kDefaultPassword, sizeof kDefaultPassword);
-  os::UniqueKey key(os::RegCreateUserKey(kSettingsKey, os::KeyAccess::QueryValue));
+  os::UniqueKey key(os::RegCreateUserKey(contract::kSettingsKey, os::KeyAccess::QueryValue));
   if (!key) return true;
   // Room for the longest usable password, its terminator and one byte more,
   // so that a longer value is seen as too long.
   char value[kMaxArgument + 2] = {};
   uint32_t size = sizeof value;
-  uint32_t rc = os::RegQueryValue(key.get(), kPasswordValue, os::kRegSz, value, &size);
+  uint32_t rc = os::RegQueryValue(key.get(), contract::kValueResultFtpPassword, os::kRegSz, value, &size);
   if (rc == os::kErrorFileNotFound) return true;
   bool usable = rc == 0;
   size_t length = 0;
@@ -222,10 +224,12 @@ int ReadReply(Control& control) {
 }
 
 int SendCommand(Control& control, const char* line) {
-  if (!os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
-                      WaitFor(control.timeout_ms, control.deadline)))
-    return kReplyFailed;
-  return ReadReply(control);
+  const int code = os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
+                                  WaitFor(control.timeout_ms, control.deadline))
+                       ? ReadReply(control)
+                       : kReplyFailed;
+  trace::FtpExchange(line, code, control.reader.line());
+  return code;
 }
 
 bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument) {
@@ -298,7 +302,9 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   if (port == 0) port = kDefaultPort;
   if (!os::SocketConnect(control.socket.get(), device, port, WaitFor(timeouts.connect_ms, deadline)))
     return kStatusUnreachable;
-  if (ReadReply(control) >= 400) return kStatusUnreachable;
+  const int greeting = ReadReply(control);
+  trace::FtpExchange(nullptr, greeting, control.reader.line());
+  if (greeting >= 400) return kStatusUnreachable;
 
   if (!LogIn(control)) return kStatusLogin;
 

@@ -52,8 +52,6 @@ inline constexpr char kBinaryType[] = "I";
 inline constexpr char kUser[] = "printctrl";
 inline constexpr char kResultDirectory[] = "/printer/teldoc_rslt";
 inline constexpr char kDefaultPassword[] = "mobrilt";
-inline constexpr char kSettingsKey[] = "Software\\KOVRA\\TELDOC";
-inline constexpr char kPasswordValue[] = "ResultFtpPassword";
 inline constexpr uint16_t kDefaultPort = 21;
 
 // Takes replies apart as RFC 959 (4.2) writes them: lines end in CR LF; a

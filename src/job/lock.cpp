@@ -16,6 +16,7 @@
 #include "job/job.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -69,7 +70,10 @@ int32_t Lock(TevHandle h) {
   return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store) {
     std::optional<uint32_t> holder = ReadLockForUpdate(store);
     if (!holder) return TEV_ERR_LOCK_FAILED;
-    if (*holder != 0) return TEV_ERR_LOCKED;  // whoever holds it, this context included
+    if (*holder != 0) {  // whoever holds it, this context included
+      trace::Note("lock refused: \"Lock\" names 0x%x%s", *holder, *holder == LowHalf(h) ? " (this context)" : "");
+      return TEV_ERR_LOCKED;
+    }
     // The new ticket takes the fields; an old one left by a forced unlock goes first.
     CloseOrphanedTicket(ctx);
 

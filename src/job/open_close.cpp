@@ -12,6 +12,7 @@
 #include "job/lock.h"
 #include "platform/owners.h"
 #include "ticket/commit.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -84,6 +85,7 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   {
     // Opens and closes in other processes must not lose a count update.
     os::MutexGuard guard(mutex.get(), kMutexWaitMs);
+    if (!guard.held()) trace::SharedWaitFailed(mutex_name.c_str(), kMutexWaitMs);
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(store, *count + 1);
   }

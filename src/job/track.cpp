@@ -13,6 +13,7 @@
 #include "job/job.h"
 #include "platform/os.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -37,7 +38,10 @@ os::UniqueModule LoadAddressLibrary() {
 
   os::UniqueModule module = LoadFromDirectory(dir, kAddressLibrary);
   // Else wherever the system's search order finds it.
-  if (!module) module.reset(os::ModuleLoad(kAddressLibrary));
+  if (!module) {
+    module.reset(os::ModuleLoad(kAddressLibrary));
+    trace::LibraryLoad(kAddressLibrary, module.get());
+  }
   return module;
 }
 

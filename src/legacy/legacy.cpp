@@ -11,6 +11,7 @@
 #include "base/option_rules.h"
 #include "legacy/profile.h"
 #include "platform/owners.h"
+#include "trace/trace.h"
 
 namespace tev::legacy {
 namespace {
@@ -33,7 +34,9 @@ void SetLegacyDefaults(TevContext& ctx) {
 // processes writing at once lose one of the writes, and a reader can meet a
 // file that is being rewritten.
 struct ProfileGuard : os::MutexGuard {
-  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs) {}
+  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs) {
+    if (!held()) trace::SharedWaitFailed(kProfileMutexName, kMutexWaitMs);
+  }
 };
 
 // nullopt when "Lock" is no number: it may name anyone.

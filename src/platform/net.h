@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
+
+#include "platform/unique.h"
 
 namespace tev::os {
 
@@ -51,29 +52,6 @@ bool SocketSend(Socket s, const void* data, int size, uint32_t timeout_ms);
 int SocketReceive(Socket s, void* buf, int size, uint32_t timeout_ms);
 
 // Closes its socket on every path.
-class UniqueSocket {
- public:
-  UniqueSocket() = default;
-  explicit UniqueSocket(Socket s) : s_(s) {}
-  UniqueSocket(UniqueSocket&& o) noexcept : s_(o.release()) {}
-  UniqueSocket& operator=(UniqueSocket&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  UniqueSocket(const UniqueSocket&) = delete;
-  UniqueSocket& operator=(const UniqueSocket&) = delete;
-  ~UniqueSocket() { reset(); }
-
-  Socket get() const { return s_; }
-  explicit operator bool() const { return s_ != kNoSocket; }
-  Socket release() { return std::exchange(s_, kNoSocket); }
-  void reset(Socket s = kNoSocket) {
-    if (s_ != kNoSocket) SocketClose(s_);
-    s_ = s;
-  }
-
- private:
-  Socket s_ = kNoSocket;
-};
+using UniqueSocket = UniqueOf<Socket, SocketClose, kNoSocket>;
 
 }  // namespace tev::os

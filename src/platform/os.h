@@ -159,6 +159,35 @@ bool ModuleFree(Handle module);
 int AnsiToUtf16(const char* src, int src_len, char16_t* dst, int dst_len);
 int Utf16ToAnsi(const char16_t* src, int src_len, char* dst, int dst_len);
 
+// ---- Support trace -------------------------------------------------------------
+// What the trace needs of the system. None of these is a failure point of
+// the simulated platform, none is counted there, and none changes the
+// caller's LastError, so a trace never alters what a call does.
+struct TraceTime {
+  uint16_t year, month, day, hour, minute, second, millisecond;
+};
+TraceTime TraceLocalTime();
+uint32_t TraceProcessId();
+uint32_t TraceThreadId();
+// A steady millisecond count (GetTickCount64) and a finer steady clock in
+// microseconds, for durations.
+uint64_t TraceTickMs();
+uint64_t TraceMicroseconds();
+// A text value of HKEY_CURRENT_USER\key; false when missing, not a text or too long.
+bool TraceReadUserText(const char* key, const char* value, char* buf, uint32_t size);
+// Copies up to size bytes of the caller's memory at src, stopping where it
+// can no longer be read; the bytes copied. A bad pointer of the caller gives
+// 0, never a fault.
+size_t TraceCopyReadable(const void* src, void* dst, size_t size);
+// Appends size bytes to the file (created when missing) with one write,
+// under the named mutex lock_name, waited for at most wait_ms (every writer
+// of the file takes the same one: not every file system appends atomically).
+// The file is opened for this write only, shared with readers. When it has
+// reached `limit` bytes it then becomes `older`, replacing that one. False
+// when nothing was written.
+bool TraceAppend(const char* path, const char* lock_name, uint32_t wait_ms, const void* data, uint32_t size,
+                 uint64_t limit, const char* older);
+
 // ---- Network text ------------------------------------------------------------
 // IPv6 text to its 16 bytes; false when the text is no IPv6 address.
 bool ParseIpv6(const char* text, uint8_t out[16]);

@@ -1,15 +1,17 @@
 // The one owner template for handles and keys: move-only, it closes what it
 // holds with Close when it ends or takes another. The seam's owners
-// (owners.h) and the clients' (Win32 handles, registry keys, GDI objects)
-// are all this template with their close function; no Windows header is
-// needed here, so a client may include it beside its own.
+// (owners.h, net.h's sockets) and the clients' (Win32 handles, registry
+// keys, GDI objects) are all this template with their close function; no
+// Windows header is needed here, so a client may include it beside its own.
 #pragma once
 
 #include <utility>
 
 namespace tev::os {
 
-template <class H, auto Close>
+// Empty is the value that holds nothing: null for most handles, another
+// value where the system uses one (a socket's).
+template <class H, auto Close, H Empty = H{}>
 class UniqueOf {
  public:
   UniqueOf() = default;
@@ -24,10 +26,10 @@ class UniqueOf {
   ~UniqueOf() { reset(); }
 
   H get() const { return h_; }
-  explicit operator bool() const { return h_ != H{}; }
-  H release() { return std::exchange(h_, H{}); }
-  void reset(H h = H{}) {
-    if (h_ != H{}) Close(h_);
+  explicit operator bool() const { return h_ != Empty; }
+  H release() { return std::exchange(h_, Empty); }
+  void reset(H h = Empty) {
+    if (h_ != Empty) Close(h_);
     h_ = h;
   }
   // For a call that hands the new handle back through a pointer; what was
@@ -38,7 +40,7 @@ class UniqueOf {
   }
 
  private:
-  H h_{};
+  H h_ = Empty;
 };
 
 }  // namespace tev::os

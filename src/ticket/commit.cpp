@@ -13,6 +13,7 @@
 #include "drivers/driver_bridge.h"
 #include "platform/os.h"
 #include "ticket/destinations.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -27,6 +28,12 @@ constexpr char kTicketFilePrefix[] = "kov";
 constexpr uint32_t kResultMailOn = 0x1, kResultMailOptionBit = 0x2, kResultMailMachine = 0x4;
 constexpr uint32_t kOptionNamesFile = 0x20;  // "Option": OutputPath names a file
 constexpr uint32_t kPinFromStore = 0x3;      // "PinCodeOption": both bits take the store's PIN
+
+// A step of the commit failed: the support trace says which.
+bool Stop(const char* why) {
+  trace::CommitFailed(why);
+  return false;
+}
 
 char* TextAt(uint8_t* part, layout::Field f) { return reinterpret_cast<char*>(part + f.offset); }
 
@@ -228,20 +235,20 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options, Settings
 
 bool PublishTicket(TevContext& ctx, const StoreKey& store) {
   char path[os::kPathRoom] = {};
-  if (!MakeTempFile(kTicketFilePrefix, path)) return false;
+  if (!MakeTempFile(kTicketFilePrefix, path)) return Stop("the temporary file was not created");
   // Until the file is reopened for deletion on close, a failure must remove
   // the empty file the name was made with.
   char title[kTitleRoom] = {};
   if (os::FileTitle(path, title, kTitleRoom) != 0) {
     os::FileDelete(path);
-    return false;
+    return Stop("the temporary file has no title");
   }
   title[kTitleRoom - 1] = '\0';
 
   ctx.owned.TicketFileHandle = os::FileCreateDeleteOnClose(path);
   if (!ctx.owned.TicketFileHandle) {
     os::FileDelete(path);
-    return false;
+    return Stop("the temporary file was not reopened for deletion on close");
   }
 
   bool existed = false;
@@ -249,14 +256,14 @@ bool PublishTicket(TevContext& ctx, const StoreKey& store) {
   // "FaxSettings" 0 means "no ticket", so a handle whose low half is 0 cannot be published.
   if (!ctx.owned.MappingHandle || existed || LowHalf(ctx.owned.MappingHandle) == 0) {
     CloseTicketHandles(ctx);
-    return false;
+    return Stop(existed ? "the mapping's name is in use already" : "the mapping was not created");
   }
 
   // An empty mapping must not pass for a published ticket.
   auto* view = static_cast<uint8_t*>(os::MappingView(ctx.owned.MappingHandle));
   if (!view) {
     CloseTicketHandles(ctx);
-    return false;
+    return Stop("the mapping has no view");
   }
   const uint32_t records_end = layout::OptionsOffset(RecordCountOf(ctx.owned.AssembledTicket));
   std::memcpy(view, ctx.owned.AssembledTicket, records_end);
@@ -267,8 +274,10 @@ bool PublishTicket(TevContext& ctx, const StoreKey& store) {
   if (!WriteFaxSettings(store, LowHalf(ctx.owned.MappingHandle)) || !WriteFileTitle(store, title)) {
     CloseTicketHandles(ctx);
     ClearFaxSettings(store);
-    return false;
+    return Stop("FaxSettings or FileTitle was not written to the store");
   }
+  trace::TicketPublished(title, layout::kMappingSize, RecordCountOf(ctx.owned.AssembledTicket),
+                         layout::ReadNumber(ctx.owned.AssembledTicket, header::Flags));
   return true;
 }
 
@@ -280,12 +289,12 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
 
   const uint8_t* dialog_options = nullptr;
   if (!ctx.owned.AssembledTicket) {
-    if (!AssembleTicket(ctx)) return false;
+    if (!AssembleTicket(ctx)) return Stop("the ticket was not assembled (destination count, size or memory)");
     state.built_ticket = true;
   } else {
     // A ticket from the dialog, checked again: the block may have changed hands since.
     const TicketBlockView dialog = ViewOfTicketBlock(ctx.owned.AssembledTicket);
-    if (!dialog.usable) return false;
+    if (!dialog.usable) return Stop("the dialog's ticket is no longer usable");
     dialog_options = dialog.options;
   }
 
@@ -294,7 +303,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
     state.made_options = true;
     if (EnsureTicketBuffers(ctx) != TEV_OK) {
       Abandon(ctx, state);
-      return false;
+      return Stop("no memory for the options");
     }
     // With a dialog ticket the new buffer holds the dialog's options: the
     // user chose them for this job, so the store's defaults stay out.
@@ -306,11 +315,15 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   if (layout::HasBits(ctx.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn) &&
       layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx, store)) {
     Abandon(ctx, state);
-    return false;
+    return Stop("the printer data has no CoverPageName0");
   }
   FillPrintNotification(ctx);
   FillPinCode(ctx, store);
-  if (!FillAuthentication(ctx, dialog_options, settings) || !PublishTicket(ctx, store)) {
+  if (!FillAuthentication(ctx, dialog_options, settings)) {
+    Abandon(ctx, state);
+    return Stop("the driver's settings library gave no authentication user or password");
+  }
+  if (!PublishTicket(ctx, store)) {  // says why itself
     Abandon(ctx, state);
     return false;
   }
@@ -318,7 +331,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   // After publication a failed write takes the ticket back, as the unlock would.
   if (!WriteMultiJob(store, ctx.MultiJob) || !WriteMultiJobCount(store) || !WriteTaskName(store, ctx.TaskName)) {
     WithdrawTicket(ctx, state, store);
-    return false;
+    return Stop("MultiJob, MultiJobCount or TaskName was not written to the store");
   }
   return true;
 }

@@ -41,30 +41,10 @@ std::string ExamplesDir() { return WindowsPath(SourceDir() + "/../../examples/au
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Runs a command line with standard output into a file; its exit code, or -1.
-int Run(std::string line, std::string* output = nullptr) {
-  const std::string out_path = ProgramDirectory() + "automation-output.txt";
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return -1;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION pi{};
-  const std::string dir = ProgramDirectory();
-  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
-  CloseHandle(out);
-  if (!started) return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, kScriptTimeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  else TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  if (output) ReadWholeFile(out_path, output);
-  return static_cast<int>(code);
+// Runs a command line; its exit code, or -1.
+int Run(const std::string& line, std::string* output = nullptr) {
+  std::string ignored;
+  return RunCaptured(line, output ? output : &ignored);
 }
 
 // What a script printed.
@@ -319,20 +299,15 @@ void BadOptions() {
     const char* row;
     const char* expected;  // HRESULT|description|LastResult|unchanged
   } kRows[] = {
-      {"Resolution|7", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
-                       "this printer|2|true"},
-      {"LineType|3", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
-                     "this printer|2|true"},
-      {"StartTime|12:60", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
-                          "this printer|2|true"},
-      {"StartTime|soon", "80040202|TEV_ERR_PARAM: StartTime takes HH:MM (00:00 to 23:59), or an empty text to send "
-                         "at once|2|true"},
-      {"UserID|bad-id", "80040202|TEV_ERR_PARAM: an argument is missing, too long, out of range or not offered by "
-                        "this printer|2|true"},
-      {"CoverFile|C:\\covers\\a.fcp", "800402FF|TEV_ERR_UNAVAILABLE: not available for this printer, or an outside "
-                                      "step failed|-1|true"},
-      {"SaveAsFile|C:\\out\\a.tif", "800402FF|TEV_ERR_UNAVAILABLE: not available for this printer, or an outside "
-                                    "step failed|-1|true"},
+      {"Resolution|7", "80040202|TEV_ERR_PARAM: Resolution 7: not 1 (standard), 2 (fine) or 3 (superfine)|2|true"},
+      {"LineType|3", "80040202|TEV_ERR_PARAM: LineType \"3\": not a line type this printer offers|2|true"},
+      {"StartTime|12:60", "80040202|TEV_ERR_PARAM: StartTime \"12:60\": not a time of day (00:00 to 23:59)|2|true"},
+      {"StartTime|soon", "80040202|TEV_ERR_PARAM: StartTime \"soon\": not a time of day (00:00 to 23:59)|2|true"},
+      {"UserID|bad-id", "80040202|TEV_ERR_PARAM: UserID \"bad-id\": not up to 8 letters and digits|2|true"},
+      {"CoverFile|C:\\covers\\a.fcp",
+       "800402FF|TEV_ERR_UNAVAILABLE: CoverFile \"C:\\covers\\a.fcp\": not offered by this printer|-1|true"},
+      {"SaveAsFile|C:\\out\\a.tif",
+       "800402FF|TEV_ERR_UNAVAILABLE: SaveAsFile \"C:\\out\\a.tif\": not offered by this printer|-1|true"},
       {"UserCode|12{omega}34", "80040202|TEV_ERR_PARAM: UserCode contains a character that the ANSI code page "
                                "cannot carry (U+03A9 at position 3)|2|true"},
   };
@@ -391,6 +366,81 @@ void SendTextFile() {
     TevUnlock(holder);
   }
   if (holder) TevClose(holder);
+}
+
+void HostileArguments() {
+  Group("FaxJob, Printers, DialString under hostile arguments: a description, LastResult, nothing changed, no wait");
+  const std::string dir = ProgramDirectory(), letter = dir + "hostile.txt", empty = dir + "hostile-empty.pdf",
+                    folder = dir + "hostile-folder";
+  WT_CHECK(WriteWholeFile(letter, "x\r\n", 3));
+  WT_CHECK(WriteWholeFile(empty, "", 0));
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string kNumber = "not a whole number from -2147483648 to 2147483647";
+  const std::string kPrinter = std::string("printers.Item('") + kFaxF3 + "')";
+  // Backslashes of the paths as JScript reads them.
+  auto js = [](std::string path) {
+    for (size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) path.insert(at, 1, '\\');
+    return "'" + path + "'";
+  };
+  const struct {
+    std::string statement;  // JScript
+    std::string expected;   // HRESULT|description|LastResult|done within 5 s
+  } kRows[] = {
+      // Values the type library cannot convert to the property's type.
+      {"job.Resolution = 'abc'", "80040202|TEV_ERR_PARAM: Resolution \"abc\": " + kNumber + "|2|true"},
+      {"job.Resolution = ''", "80040202|TEV_ERR_PARAM: Resolution \"\": " + kNumber + "|2|true"},
+      {"job.Resolution = null", "80040202|TEV_ERR_PARAM: Resolution Null: " + kNumber + "|2|true"},
+      {"job.Resolution = Math.pow(2, 32) + 1", "80040202|TEV_ERR_PARAM: Resolution 4294967297: " + kNumber + "|2|true"},
+      {"job.Resolution = -Math.pow(2, 31) - 1", "80040202|TEV_ERR_PARAM: Resolution -2147483649: " + kNumber + "|2|true"},
+      {"job.Resolution = 1e300", "80040202|TEV_ERR_PARAM: Resolution 1E+300: " + kNumber + "|2|true"},
+      {"job.TTI = 'abc'", "80040202|TEV_ERR_PARAM: TTI \"abc\": not True or False|2|true"},
+      {"job.UserCode = null", "80040202|TEV_ERR_PARAM: UserCode Null: not a text|2|true"},
+      {"job.Destinations.Add(null)", "80040202|TEV_ERR_PARAM: Add(Number) Null: not a text|2|true"},
+      {"job.SetAuthentication('u', null)", "80040202|TEV_ERR_PARAM: SetAuthentication(password) Null: not a text|2|true"},
+      // Values of the right type that break the option's rule.
+      {"job.Resolution = 7", "80040202|TEV_ERR_PARAM: Resolution 7: not 1 (standard), 2 (fine) or 3 (superfine)|2|true"},
+      {"job.StartTime = '24:00'", "80040202|TEV_ERR_PARAM: StartTime \"24:00\": not a time of day (00:00 to 23:59)|2|true"},
+      // A zero character, wherever a text would be cut at it.
+      {"printers.Item('TEV Fax F3\\u00009')",
+       "80040202|TEV_ERR_PARAM: the printer name contains a zero character at position 11|0|true"},
+      {"job.Destinations.Add('0123', 'Ann', 'g3\\u00009')",
+       "80040202|TEV_ERR_PARAM: the line type contains a zero character at position 3|2|true"},
+      {kPrinter + ".OffersLineType('g3\\u00009')",
+       "80040202|TEV_ERR_PARAM: the line type contains a zero character at position 3|0|true"},
+      {"job.Send(" + js(letter) + " + '\\u00009')",
+       "80040202|TEV_ERR_PARAM: the path contains a zero character at position " + std::to_string(letter.size() + 1) +
+           "|2|true"},
+      {"new ActiveXObject('Tevapi.DialString').Check('0123', 'g3\\u0000')",
+       "80040202|TEV_ERR_PARAM: the line type contains a zero character at position 3|0|true"},
+      // A character outside the ANSI code page, named by its code.
+      {"printers.Item('\\u03A9mega')", "80040202|TEV_ERR_PARAM: no printer named \"U+03A9mega\"|0|true"},
+      {"job.Destinations.Add('0123', 'Ann', '\\u03A9')",
+       "80040202|TEV_ERR_PARAM: the line type contains a character that the ANSI code page cannot carry (U+03A9 at "
+       "position 1)|2|true"},
+      {kPrinter + ".OffersLineType('\\u03A9')",
+       "80040202|TEV_ERR_PARAM: the line type contains a character that the ANSI code page cannot carry (U+03A9 at "
+       "position 1)|0|true"},
+      // What is not a regular file with something in it is refused before the lock.
+      {"job.Send(" + js(folder) + ")",
+       "80040202|TEV_ERR_PARAM: the file was not sent: read file: it is a folder, not a file|2|true"},
+      {"job.Send(" + js(empty) + ")",
+       "80040202|TEV_ERR_PARAM: the file was not sent: read file: the file is empty|2|true"},
+  };
+  std::vector<std::string> args = {kFaxF3};
+  for (const auto& r : kRows) args.push_back(r.statement);
+  DeleteFileA(kPortFile);
+  auto v = RunScript("hostile.js", args);
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const auto got = Value(v, "row" + std::to_string(i + 1));
+    Report(got == std::optional<std::string>(kRows[i].expected), __FILE__, __LINE__,
+           kRows[i].statement + " -> " + got.value_or("(nothing)"));
+  }
+  WT_CHECK_TEXT(Value(v, "after"), "3|false");
+  WT_CHECK(GetFileAttributesA(kPortFile) == INVALID_FILE_ATTRIBUTES);  // nothing was printed
+  WT_CHECK(PrinterFree(kFaxF3));
+  DeleteFileA(letter.c_str());
+  DeleteFileA(empty.c_str());
+  RemoveDirectoryA(folder.c_str());
 }
 
 void DialStrings() {
@@ -612,6 +662,7 @@ int main() {
   BadOptions();
   ReleasedWhileLocked();
   SendTextFile();
+  HostileArguments();
   DialStrings();
   SendResults();
   Examples();

@@ -112,6 +112,23 @@ void ListFromStandardInput() {
   WT_CHECK_EQ(tool.Exit(), 1);
 }
 
+void ZeroInAListLine() {
+  Group("dialstr check --list refuses a line with a zero character at its position, never checks up to it");
+  const std::string list = ProgramDirectory() + "wt-dialstr-zero.txt";
+  const std::string text = std::string("0301\0x99\r\n0301234\r\n", 17);
+  HANDLE f = CreateFileA(list.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  WT_CHECK(f != INVALID_HANDLE_VALUE && WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr));
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  CoProcess tool("check --line g3 --list \"" + list + "\"");
+  if (!WT_CHECK(tool.started())) return;
+  tool.CloseInput();
+  WT_CHECK_EQ(tool.Answer(), std::string("1: 0301<U+0000>x99: a zero character at position 5"));
+  WT_CHECK_EQ(tool.Answer(), std::string("2: 0301234: OK"));
+  WT_CHECK_EQ(tool.Exit(), 1);
+  DeleteFileA(list.c_str());
+}
+
 void HelpAndVersion() {
   Group("dialstr --help and --version succeed");
   CoProcess help("--help");
@@ -131,6 +148,7 @@ void HelpAndVersion() {
 }  // namespace
 
 int main() {
+  ZeroInAListLine();
   BatchAsCoProcess();
   ListFromStandardInput();
   HelpAndVersion();

@@ -37,35 +37,10 @@ std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
-// Runs tevfax.exe beside this program with args; its output in one file.
+// Runs tevfax.exe beside this program with args; its output in one text.
 Run Tevfax(const std::string& args) {
   Run run;
-  const std::string out_path = ProgramDirectory() + "wt_tevfax.out";
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return run;
-  std::string line = "\"" + ProgramDirectory() + "tevfax.exe\" " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = out;
-  si.hStdError = out;
-  si.hStdInput = in;
-  PROCESS_INFORMATION pi{};
-  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(out);
-  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-  if (!started) return run;
-  CloseHandle(pi.hThread);
-  if (WaitForSingleObject(pi.hProcess, kWaitMs) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
-  run.exit = static_cast<int>(code);
-  // Text mode writes CR LF; the checks look at lines.
-  for (char c : ReadWhole(out_path))
-    if (c != '\r') run.out += c;
+  run.exit = RunCaptured("\"" + ProgramDirectory() + "tevfax.exe\" " + args, &run.out);
   return run;
 }
 
@@ -212,13 +187,16 @@ void SendReachesThePort() {
     const char* options;
     const char* says;
   } refusals[] = {
-      {"--line sip", "refused --line: TEV_ERR_PARAM"},
-      {"--to 12X34", "refused --to 2: \"12X34\" as g3 (line type 1): FAX_INVALID_DATA at character 3"},
-      {"--at 2460", "refused --at: TEV_ERR_PARAM"},
+      {"--line sip", "tevfax: refused --line \"sip\": not a line type this printer offers (TEV_ERR_PARAM)\n"},
+      {"--to 12X34", "tevfax: refused --to 2: \"12X34\" as g3 (line type 1): FAX_INVALID_DATA at character 3"},
+      {"--at 2460", "tevfax: refused --at \"2460\": not a time of day (00:00 to 23:59) (TEV_ERR_PARAM)\n"},
+      {"--resolution 7", "tevfax: --resolution \"7\": not 1 (standard), 2 (fine) or 3 (superfine)\n"},
+      {"--from-name \"\u03A9mega\"",
+       "tevfax: send: \"U+03A9mega\" contains a character that the ANSI code page cannot carry (U+03A9 at position 1)\n"},
   };
   for (const auto& r : refusals) {
     Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 " + r.options + " \"" + file + "\"");
-    WT_CHECK_EQ(run.exit, 1);
+    WT_CHECK(run.exit == 1 || run.exit == 2);
     if (!WT_CHECK(Contains(run.out, r.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
   }
   Run auth = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --auth-user ann --auth-password-file \"" +
@@ -230,10 +208,15 @@ void SendReachesThePort() {
     const char* says;
   } unreadable[] = {
       {WriteFile("wt-empty.txt", ""), "failed at read file: the file is empty"},
+      {WriteFile("wt-empty.wtdoc", ""), "failed at read file: the file is empty"},  // no program is started
       {ProgramDirectory() + "wt-no-such-file.txt", "failed at read file: error 2"},
+      {ProgramDirectory() + ".", "failed at read file: it is a folder, not a file"},
+      {"NUL", "failed at read file: "},
   };
   for (const auto& u : unreadable) {
+    const DWORD started = GetTickCount();
     Run run = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 \"" + u.file + "\"");
+    WT_CHECK(GetTickCount() - started < 5000);  // no spooler wait, no program
     WT_CHECK_EQ(run.exit, 1);
     if (!WT_CHECK(Contains(run.out, u.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
     WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
@@ -241,6 +224,29 @@ void SendReachesThePort() {
   Run missing = Tevfax(std::string("send ") + Quoted(kMissingPrinter) + " --to 1 \"" + file + "\"");
   WT_CHECK_EQ(missing.exit, 1);
   WT_CHECK(Contains(missing.out, "no printer named"));
+
+  Group("send: FILE by the name as typed, never a look-alike; a printer name the code page cannot carry refused");
+  // The look-alike the ANSI code page would make of the name: one line.
+  WriteFile("wt-Omega.txt", "look-alike\r\n");
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += "line " + std::to_string(i) + "\r\n";
+  const std::wstring omega = Utf8ToWide(ProgramDirectory() + "wt-\u03A9mega.txt");
+  HANDLE f = CreateFileW(omega.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WT_CHECK(f != INVALID_HANDLE_VALUE && ::WriteFile(f, many.data(), static_cast<DWORD>(many.size()), &written, nullptr));
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  Run sent_as_typed = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 \"" + ProgramDirectory() + "wt-\u03A9mega.txt\"");
+  WT_CHECK_EQ(sent_as_typed.exit, 0);
+  // 150 lines are more than one page; the look-alike is one.
+  if (!WT_CHECK(Contains(sent_as_typed.out, "wt-U+03A9mega.txt to \"TEV Fax F1\" (2 pages)") ||
+                Contains(sent_as_typed.out, "wt-U+03A9mega.txt to \"TEV Fax F1\" (3 pages)")))
+    std::printf("# tevfax said: %s\n", sent_as_typed.out.c_str());
+  DeleteFileW(omega.c_str());
+  Run printer = Tevfax("send \"TEV Fax \u03A9\" --to 0123456789 \"" + file + "\"");
+  WT_CHECK_EQ(printer.exit, 2);
+  WT_CHECK_EQ(printer.out, std::string("tevfax: send: \"TEV Fax U+03A9\" contains a character that the ANSI code "
+                                       "page cannot carry (U+03A9 at position 9)\n"));
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
 }
 
 // A file type whose "printto" program is this suite in one of its child
@@ -332,21 +338,26 @@ void StuckPrinterRecovered() {
   WT_CHECK(Contains(again.out, "not locked; nothing changed"));
 }
 
-void KilledTevfaxRecoveredByTheLibrary() {
-  Group("unlock: a killed tevfax's printer goes back through TevForcedUnlock");
+void KilledTevfaxRecoveredWhileAnotherContextLives() {
+  Group("unlock: a killed tevfax's printer, while another process keeps a context open");
   DeleteStore(kFaxF1);
   // The holder carries tevfax's own task name, as a killed `tevfax send` would.
   HANDLE holder = StartHolder("hold " + Quoted(kFaxF1), "\"" + ProgramDirectory() + "tevfax.exe\"");
   if (!WT_CHECK(holder != nullptr)) return;
+  TevHandle live = TevOpenEx(kFaxF1);  // this process's context stays open throughout
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 2u);
   Kill(holder);
   Run unlocked = Tevfax("unlock " + Quoted(kFaxF1));
   WT_CHECK_EQ(unlocked.exit, 0);
-  if (!WT_CHECK(Contains(unlocked.out, "(TevForcedUnlock, then the ticket's values)")))
-    std::printf("# tevfax said: %s\n", unlocked.out.c_str());
-  WT_CHECK(Contains(unlocked.out, "OpenCount: 1 -> 0"));
+  if (!WT_CHECK(Contains(unlocked.out, "OpenCount: 2 -> 1"))) std::printf("# tevfax said: %s\n", unlocked.out.c_str());
   WT_CHECK(Contains(unlocked.out, "FileTitle: \""));
   WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
   WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 1u);
+  // The live context still counts, and closes as usual.
+  WT_CHECK_EQ(TevLock(live), TEV_OK);
+  WT_CHECK_EQ(TevUnlock(live), TEV_OK);
+  WT_CHECK_EQ(TevClose(live), TEV_OK);
   WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount").value_or(99), 0u);
 }
 
@@ -444,7 +455,7 @@ int main(int argc, char** argv) {
   SendReachesThePort();
   SendThroughTheShell();
   StuckPrinterRecovered();
-  KilledTevfaxRecoveredByTheLibrary();
+  KilledTevfaxRecoveredWhileAnotherContextLives();
   MisfitLockIsAStuckLock();
   LegacyResetAndResult();
   DeleteStore(kFaxF1);

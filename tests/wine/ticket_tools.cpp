@@ -191,11 +191,56 @@ void WatchFollowsTwoJobs() {
   DeleteStore(kFaxF1);
 }
 
+// A printer of its own, on the plain driver: the watch only needs it to exist.
+bool AddScratchPrinter(const char* name) {
+  HANDLE existing = nullptr;
+  PRINTER_INFO_2A info{};
+  info.pPrinterName = const_cast<char*>(name);
+  info.pPortName = const_cast<char*>(kTestPort);
+  info.pDriverName = const_cast<char*>(kPlainDriver);
+  info.pPrintProcessor = const_cast<char*>("WinPrint");
+  info.pDatatype = const_cast<char*>("RAW");
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  if (OpenPrinterA(const_cast<char*>(name), &existing, nullptr)) {
+    ClosePrinter(existing);
+    return true;
+  }
+  HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  if (h) ClosePrinter(h);
+  return h != nullptr;
+}
+
+bool DeleteScratchPrinter(const char* name) {
+  PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(name), &h, &all)) return false;
+  const bool deleted = DeletePrinter(h);
+  ClosePrinter(h);
+  return deleted;
+}
+
+void WatchEndsWhenThePrinterIsDeleted() {
+  Group("tevticket --watch ends with a message and exit status 3 when its printer is deleted");
+  constexpr char kScratch[] = "TEV Watch Scratch";
+  if (!WT_CHECK(AddScratchPrinter(kScratch))) return;
+  Running watcher("tevticket", "--watch " + Quoted(kScratch));
+  if (!WT_CHECK(watcher.WaitForOutput("== watching"))) {
+    DeleteScratchPrinter(kScratch);
+    return;
+  }
+  WT_CHECK(DeleteScratchPrinter(kScratch));
+  WT_CHECK(watcher.WaitForOutput("printer deleted; watching ends"));
+  const Ran r = watcher.Finish();
+  WT_CHECK_EQ(r.status, 3);
+  Contains(r.err, "tevticket: \"TEV Watch Scratch\" is no longer installed");
+}
+
 }  // namespace
 
 int main() {
   HelpAndVersion();
   WhyThereIsNoTicket();
   WatchFollowsTwoJobs();
+  WatchEndsWhenThePrinterIsDeleted();
   return Finish();
 }

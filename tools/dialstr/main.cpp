@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "../common/cli.h"
+#include "args.h"
 #include "batch.h"
 #include "console.h"
 #include "client/line_types.h"
@@ -249,7 +251,11 @@ int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) continue;
     std::string verdict;
-    if (const DialVerdict v = CheckDialString(text, line, max); !v.ok()) {
+    if (const size_t zero = tevtools::ZeroPosition(text)) {
+      // The library would read the line only up to it.
+      verdict = "a zero character at position " + std::to_string(zero);
+      text = text.substr(0, zero - 1) + "<U+0000>" + text.substr(zero);
+    } else if (const DialVerdict v = CheckDialString(text, line, max); !v.ok()) {
       if (v.position > 0) verdict = "fault at character " + std::to_string(v.position) + ": ";
       verdict += Faults(v.flags);
     }
@@ -272,7 +278,12 @@ void PrintPosition(const std::string& number, uint16_t position) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc_given, char** argv_given) {
+  // Arguments as the system gives them: a dial string the ANSI code page
+  // cannot carry is refused by its character, FILE opened by its name as typed.
+  tevtools::Arguments command_line(argc_given, argv_given);
+  const int argc = command_line.argc();
+  char** argv = command_line.argv();
   dialstr_tool::PrepareConsole();
   if (tevtools::AnsweredHelpOrVersion(argc, argv, "dialstr", kHelp)) return 0;
   if (argc < 2) return UsageError("no command given");
@@ -326,14 +337,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  for (int i = 1; i < argc; ++i) {
+    std::string why;
+    if (argv[i] != list && !command_line.Carried(argv[i], &why)) return UsageError(why);
+  }
   if (dial_string && mode == FAX_CHK_DIAL_STR && std::strcmp(dial_string, "-") == 0) list = "-";
   if (list) {
     if (std::strcmp(list, "-") == 0) return CheckList(std::cin, max, line);
-    std::ifstream file(list, std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "dialstr: cannot read %s\n", list);
+    std::string bytes;
+    if (!tevtools::ReadArgumentFile(command_line, list, &bytes)) {
+      std::fprintf(stderr, "dialstr: cannot read %s\n", command_line.Display(list).c_str());
       return kUsageError;
     }
+    std::istringstream file(bytes);
     return CheckList(file, max, line);
   }
   if (!builds && !dial_string) return UsageError(command + " needs a dial string");

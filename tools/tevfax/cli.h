@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
+
 namespace tevfax {
 
 struct OptionRule {
@@ -20,6 +22,7 @@ struct OptionRule {
 struct Args {
   std::vector<std::string> positional;
   std::map<std::string, std::vector<std::string>> values;  // option name -> values in order; a switch has one ""
+  const tevtools::Arguments* line = nullptr;  // the whole command line, for paths and messages
   std::vector<std::pair<std::string, std::string>> in_order;  // every option as given, for those that follow another
 
   bool Has(const std::string& name) const { return values.count(name) != 0; }

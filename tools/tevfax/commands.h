@@ -22,5 +22,14 @@ int RunUnlock(const Args& args);
 int RunResetLegacy(const Args& args);
 int RunResult(const Args& args);
 int RunCheck(const Args& args);
+int RunDevPrinter(const Args& args);
+
+// The development printer's name when --name does not give one.
+inline constexpr char kDevPrinterName[] = "TEV Development Fax";
+
+// tevdrivers.txt beside the tevapi64.dll this program runs with; empty when
+// that cannot be told.
+std::string DriverTablePath();
+int RunTrace(const Args& args);  // trace.cpp
 
 }  // namespace tevfax

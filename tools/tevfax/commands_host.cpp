@@ -15,5 +15,6 @@ int RunStatus(const Args&) { return NeedsWindows("status"); }
 int RunSend(const Args&) { return NeedsWindows("send"); }
 int RunUnlock(const Args&) { return NeedsWindows("unlock"); }
 int RunResetLegacy(const Args&) { return NeedsWindows("reset-legacy"); }
+int RunDevPrinter(const Args&) { return NeedsWindows("devprinter"); }
 
 }  // namespace tevfax

@@ -126,20 +126,10 @@ std::vector<InstalledPrinter> InstalledPrinters() {
   return out;
 }
 
-bool PrinterExists(const std::string& name) {
-  HANDLE h = nullptr;
-  if (!OpenPrinterA(const_cast<char*>(name.c_str()), &h, nullptr)) return false;
-  ClosePrinter(h);
-  return true;
-}
-
 // The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
-  HMODULE dll = GetModuleHandleA("tevapi64.dll");
-  char path[MAX_PATH] = {};
-  if (!dll || !GetModuleFileNameA(dll, path, MAX_PATH)) return {};
-  std::string file = path;
-  file = file.substr(0, file.find_last_of("\\/") + 1) + contract::kDriverTableFile;
+  const std::string file = DriverTablePath();
+  if (file.empty()) return {};
   return contract::ReadDriverTable(file).value_or(std::vector<std::string>{});
 }
 
@@ -275,7 +265,7 @@ int RunStatus(const Args& args) {
   const bool legacy = args.Has("--legacy");
   if (legacy ? !args.positional.empty() : args.positional.size() != 1)
     return Complain(kExitUsage, legacy ? "status --legacy takes no PRINTER" : "status takes one PRINTER");
-  if (!legacy && !PrinterExists(args.positional[0]))
+  if (!legacy && !tevtools::PrinterExists(args.positional[0]))
     return Complain(kExitRefused, "no printer named \"" + args.positional[0] + "\"");
   const StoreSnapshot s = legacy ? ReadLegacy() : ReadStore(args.positional[0]);
   std::fputs((args.Has("--json") ? FormatStatusJson(s) : FormatStatusText(s)).c_str(), stdout);
@@ -304,7 +294,7 @@ int RunSend(const Args& args) {
   const std::string& printer = args.positional[0];
   Context ctx(printer);
   if (!ctx) {
-    if (!PrinterExists(printer)) return Complain(kExitRefused, "no printer named \"" + printer + "\"");
+    if (!tevtools::PrinterExists(printer)) return Complain(kExitRefused, "no printer named \"" + printer + "\"");
     if (TevCheckPrinterDriver(printer.c_str()) != 1)
       return Complain(kExitRefused, "\"" + printer + "\" does not run a supported fax driver");
     return Complain(kExitRefused, "\"" + printer + "\" could not be opened");
@@ -329,10 +319,9 @@ int RunSend(const Args& args) {
     return kExitOk;
   }
 
-  const std::string& file = args.positional[1];
-  const int chars = MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, nullptr, 0);
-  std::wstring path(static_cast<size_t>(std::max(chars, 1)), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, path.data(), chars);
+  // FILE by the name as typed, whatever the ANSI code page can carry.
+  const std::wstring path = args.line->Wide(args.positional[1]);
+  const std::string file = args.line->Display(args.positional[1]);
   tev::client::SendOptions options;
   options.method = args.Has("--as-text")     ? tev::client::PrintMethod::Text
                    : args.Has("--via-shell") ? tev::client::PrintMethod::Shell
@@ -359,14 +348,9 @@ int RunUnlock(const Args& args) {
   }
   if (int code = MayRecover(before, args, "\"" + printer + "\""); code != kExitOk) return code;
 
-  // The library's own recovery first: it succeeds when the holder was this
-  // same program (the stored task name is ours).
-  bool forced = false;
-  {
-    Context ctx(printer);
-    forced = ctx && TevForcedUnlock(ctx.get()) == TEV_OK;
-  }
-
+  // Not TevForcedUnlock: it sets "OpenCount" to 1, taking its caller's
+  // context for the only one open, and would drop the count of a context
+  // that another running process still holds.
   bool written = true;
   {
     NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
@@ -387,15 +371,14 @@ int RunUnlock(const Args& args) {
     // again from none, as in a new store.
     if (now.open_count.unreadable())
       dword(contract::kValueOpenCount, now.open_count, 0);
-    else if (!forced && now.lock.value.value_or(0) != 0 && now.open_count.value.value_or(0) > 0)
+    else if (now.lock.value.value_or(0) != 0 && now.open_count.value.value_or(0) > 0)
       dword(contract::kValueOpenCount, now.open_count, *now.open_count.value - 1);
     dword(contract::kValueFaxSettings, now.fax_settings, 0);
     text(contract::kValueFileTitle, now.file_title);
     text(contract::kValueTempFileName, now.temp_file_name);
   }
   const std::vector<std::string> changes = Changes(before, ReadStore(printer));
-  std::printf("\"%s\" %s%s:\n", printer.c_str(), written ? "unlocked" : "only partly unlocked",
-              forced ? " (TevForcedUnlock, then the ticket's values)" : "");
+  std::printf("\"%s\" %s:\n", printer.c_str(), written ? "unlocked" : "only partly unlocked");
   for (const std::string& c : changes) std::printf("  %s\n", c.c_str());
   return written ? kExitOk : Complain(kExitRefused, "the printer's store could not be written completely");
 }

@@ -1,9 +1,10 @@
 #include "job.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 
+#include "client/option_rules.h"
 #include "tevapi_text.h"
 
 namespace tevfax {
@@ -29,14 +30,27 @@ std::optional<int32_t> SmallNumber(const std::string& s, int32_t low, int32_t hi
   return v;
 }
 
-// The first line of a file, without its line end.
-std::optional<std::string> FirstLine(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
+// The first line of the file an argument names, without its line end.
+std::optional<std::string> FirstLine(const Args& args, const std::string& path) {
+  std::string bytes;
+  if (!args.line || !tevtools::ReadArgumentFile(*args.line, path, &bytes)) return std::nullopt;
+  std::string line = bytes.substr(0, bytes.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
+}
+
+using tev::client::QuotedValue;
+
+// A line type as --line names it: its name, or its number when it has none.
+std::string LineTypeShown(int32_t type) {
+  const char* name = tev::client::JobLineTypeName(type);
+  return name && *name ? name : std::to_string(type);
+}
+
+std::string Hhmm(uint32_t hhmm) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u", static_cast<unsigned>(hhmm));
+  return text;
 }
 
 struct FromField {
@@ -61,16 +75,20 @@ std::optional<int32_t> ParseJobLineType(const std::string& option, const std::st
   return std::nullopt;
 }
 
+// The names come from the clients' one vocabulary.
+const std::string kLineHelp = "the destinations' line type (default g3): " + tev::client::JobLineTypeNames() +
+                              ", in any case, - or _ alike, or 1-16";
+
 const OptionRule kJobOptions[] = {
     {"--to", "ADDRESS", true, "a destination (repeat for more): a dial string with its codes (0301234S11), "
                               "an e-mail or a machine address"},
     {"--to-name", "NAME", true, "the recipient's name, for the --to before it (at most 64 characters)"},
     {"--to-line", "TYPE", true, "the line type of the --to before it (default: --line)"},
-    {"--line", "TYPE", false, "the destinations' line type (default g3): g3 g4 g3_2 g3_3 ext_auto g3_auto ig3 ext "
-                              "mail sip h323 machine machine_mail machine_3 mail_2, in any case, - or _, or 1-16"},
+    {"--line", "TYPE", false, kLineHelp.c_str()},
     {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3)"},
     {"--at", "HHMM", false, "send at this time of day (0000-2359) instead of at once"},
     {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},
+    {"--cover-file", "PATH", false, "the cover-page file (.fcp) for printers that need one with --cover"},
     {"--message", "TEXT", false, "the cover page's message"},
     {"--from-company", "TEXT", false, "sender's company on the cover page (at most 64 characters)"},
     {"--from-dept", "TEXT", false, "sender's department"},
@@ -89,6 +107,10 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
   auto fail = [&](const std::string& why) {
     *error = why;
     return std::nullopt;
+  };
+  // A value of the wrong form is told as the library's refusal would be.
+  auto refuse = [&](const char* option, const std::string& value) {
+    return fail(tev::client::RefusalLine(option, QuotedValue(value), tev::client::RuleOf(option, TEV_ERR_PARAM)));
   };
   if (auto v = args.Value("--line")) {
     job.line_type = ParseJobLineType("--line", *v, error);
@@ -121,21 +143,22 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
     for (const NamedValue& r : kResolutions)
       if (*v == r.name) job.resolution = r.value;
     if (!job.resolution) job.resolution = SmallNumber(*v, TEV_RESOLUTION_STANDARD, TEV_RESOLUTION_SUPERFINE);
-    if (!job.resolution) return fail("--resolution: standard, fine or superfine, not \"" + *v + "\"");
+    if (!job.resolution) return refuse("--resolution", *v);
   }
   if (auto v = args.Value("--at")) {
-    if (v->size() != 4 || !AllDigits(*v)) return fail("--at takes a time as HHMM, not \"" + *v + "\"");
+    if (v->size() != 4 || !AllDigits(*v)) return fail("--at " + QuotedValue(*v) + ": not a time as HHMM (0000 to 2359)");
     job.start_hhmm = static_cast<uint32_t>(std::stoul(*v));  // the library checks the range
   }
   if (auto v = args.Value("--cover")) {
     job.cover_type = SmallNumber(*v, 0, 99);
-    if (!job.cover_type) return fail("--cover takes a cover-page type number, not \"" + *v + "\"");
+    if (!job.cover_type) return refuse("--cover", *v);
   }
+  job.cover_file = args.Value("--cover-file");
   job.message = args.Value("--message");
   for (const FromField& f : kFromFields) {
     auto v = args.Value(f.option);
     if (!v) continue;
-    if (v->size() > kCoverFieldChars) return fail(std::string(f.option) + " is longer than 64 characters");
+    if (v->size() > kCoverFieldChars) return refuse(f.option, *v);
     if (!job.from) job.from = TevCoverSender{};
     job.from_options += (job.from_options.empty() ? "" : "/") + std::string(f.option);
     std::memcpy((*job.from).*f.field, v->c_str(), v->size() + 1);
@@ -148,8 +171,13 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
   if (job.auth_user && !file && !clear) return fail("--auth-user needs --auth-password-file");
   if (file) {
     const std::string path = *args.Value("--auth-password-file");
-    std::optional<std::string> password = FirstLine(path);
-    if (!password) return fail("--auth-password-file: cannot read " + path);
+    std::optional<std::string> password = FirstLine(args, path);
+    const std::string shown = args.line ? args.line->Display(path) : path;
+    if (!password) return fail("--auth-password-file: cannot read " + shown);
+    // A zero would cut the password short for the library.
+    if (const size_t zero = tevtools::ZeroPosition(*password))
+      return fail("--auth-password-file: the first line of " + shown + " contains a zero character at position " +
+                  std::to_string(zero));
     job.auth_password = std::move(*password);
   } else if (clear) {
     job.auth_password = *args.Value("--insecure-auth-password");
@@ -160,50 +188,60 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
 
 std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobRequest& job) {
   // One row per option, in the order they are applied.
-  const std::pair<std::string, std::function<std::optional<int32_t>()>> steps[] = {
-      {"--line", [&]() -> std::optional<int32_t> {
+  struct Step {
+    std::string option, value;
+    std::function<std::optional<int32_t>()> apply;
+  };
+  auto quoted = [](const std::optional<std::string>& v) { return v ? QuotedValue(*v) : std::string(); };
+  const Step steps[] = {
+      {"--line", job.line_type ? QuotedValue(LineTypeShown(*job.line_type)) : "", [&]() -> std::optional<int32_t> {
          if (!job.line_type) return std::nullopt;
          return TevLineType(h, *job.line_type);
        }},
-      {"--resolution", [&]() -> std::optional<int32_t> {
+      {"--resolution", job.resolution ? std::to_string(*job.resolution) : "", [&]() -> std::optional<int32_t> {
          if (!job.resolution) return std::nullopt;
          return TevResolution(h, *job.resolution);
        }},
-      {"--at", [&]() -> std::optional<int32_t> {
+      {"--at", job.start_hhmm ? QuotedValue(Hhmm(*job.start_hhmm)) : "", [&]() -> std::optional<int32_t> {
          if (!job.start_hhmm) return std::nullopt;
          return TevStartTime(h, 1, *job.start_hhmm);
        }},
-      {"--cover", [&]() -> std::optional<int32_t> {
+      // The file is named before the cover page asks for one.
+      {"--cover-file", quoted(job.cover_file), [&]() -> std::optional<int32_t> {
+         if (!job.cover_file) return std::nullopt;
+         return TevSpecifyCoverPage(h, job.cover_file->c_str());
+       }},
+      {"--cover", job.cover_type ? std::to_string(*job.cover_type) : "", [&]() -> std::optional<int32_t> {
          if (!job.cover_type) return std::nullopt;
          return TevCoverPage(h, *job.cover_type, 1);
        }},
-      {"--message", [&]() -> std::optional<int32_t> {
+      {"--message", quoted(job.message), [&]() -> std::optional<int32_t> {
          if (!job.message) return std::nullopt;
          return TevCoverPageMessage(h, job.message->c_str());
        }},
-      {job.from_options, [&]() -> std::optional<int32_t> {
+      {job.from_options, "", [&]() -> std::optional<int32_t> {
          if (!job.from) return std::nullopt;
          return TevCoverPageFrom(h, &*job.from);
        }},
-      {"--auth-user", [&]() -> std::optional<int32_t> {
+      {"--auth-user", quoted(job.auth_user), [&]() -> std::optional<int32_t> {
          if (!job.auth_user) return std::nullopt;
          return TevSetAuthInfo(h, job.auth_user->c_str(), job.auth_password.c_str());
        }},
-      {"--mail", [&]() -> std::optional<int32_t> {
+      {"--mail", quoted(job.mail), [&]() -> std::optional<int32_t> {
          if (!job.mail) return std::nullopt;
          const uint32_t machine_address = AllDigits(*job.mail) ? 0x2 : 0x0;
          return TevMailNotification(h, machine_address, job.mail->c_str());
        }},
   };
-  for (size_t i = 0; i < std::size(steps); ++i) {
-    const auto& [option, apply] = steps[i];
-    std::optional<int32_t> rc = apply();
-    if (rc && *rc != TEV_OK) return Refusal{option, *rc, ""};
+  for (const Step& step : steps) {
+    std::optional<int32_t> rc = step.apply();
+    if (rc && *rc != TEV_OK) return Refusal{step.option, step.value, *rc, ""};
     // The destinations follow the line type and the times, before the cover page.
-    if (option != "--at") continue;
+    if (step.option != "--at") continue;
     for (size_t n = 0; n < job.to.size(); ++n) {
       const tev::client::DestinationVerdict v = tev::client::AddDestination(h, printer, job.to[n]);
-      if (!v.ok()) return Refusal{"--to " + std::to_string(n + 1), v.code, tev::client::DescribeRefusal(job.to[n], v)};
+      if (!v.ok())
+        return Refusal{"--to " + std::to_string(n + 1), "", v.code, tev::client::DescribeRefusal(job.to[n], v)};
     }
   }
   return std::nullopt;
@@ -211,7 +249,11 @@ std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobReque
 
 std::string DescribeRefusal(const Refusal& refusal) {
   if (!refusal.why.empty()) return refusal.option + ": " + refusal.why;
-  return refusal.option + ": " + TevResultName(refusal.code) + " (" + TevResultText(refusal.code) + ")";
+  // A group of options ("--from-company/--from-name") has the rule of its first.
+  const std::string first = refusal.option.substr(0, refusal.option.find('/'));
+  std::string rule = tev::client::RuleOf(first, refusal.code);
+  if (rule.empty()) rule = TevResultText(refusal.code);
+  return tev::client::RefusalLine(refusal.option, refusal.value, rule) + " (" + TevResultName(refusal.code) + ")";
 }
 
 }  // namespace tevfax

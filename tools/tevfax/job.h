@@ -27,6 +27,7 @@ struct JobRequest {
   std::optional<int32_t> resolution;
   std::optional<uint32_t> start_hhmm;
   std::optional<int32_t> cover_type;
+  std::optional<std::string> cover_file;
   std::optional<std::string> message;
   std::optional<TevCoverSender> from;
   std::string from_options;  // the --from-* options given, for a refusal
@@ -45,6 +46,7 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error);
 
 struct Refusal {
   std::string option;  // "--line", "--to 2"
+  std::string value;   // as given, quoted; empty for a secret or a group of options
   int32_t code;        // the library's result
   std::string why;     // what was refused and why, when more is known than the code
 };
@@ -54,7 +56,9 @@ struct Refusal {
 // Stops at the first refusal.
 std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobRequest& job);
 
-// "--line: TEV_ERR_PARAM (an argument is missing, ...)", or
+// `--at "2460": not a time of day (00:00 to 23:59) (TEV_ERR_PARAM)`: the
+// option, the value as given and the rule it broke, in the automation's
+// words; a destination as the clients' road tells it:
 // "--to 2: \"0123X45\" as g3 (line type 1): FAX_INVALID_DATA at character 5: ...".
 std::string DescribeRefusal(const Refusal& refusal);
 

@@ -4,6 +4,10 @@
 //
 // Exit status: 0 success, 1 refused (by the library, the printer or the
 // device), 2 usage error. Every complaint is one line on standard error.
+//
+// The arguments arrive wide (tools/common/args.h): files are opened by the
+// name as typed, and an argument that must reach the library as ANSI text
+// but cannot is refused, its character named.
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -35,11 +39,23 @@ constexpr OptionRule kUnlockOptions[] = {
     {"--yes", nullptr, false, "answer the question of --force with yes"},
     {"--help", nullptr, false, "show this help"},
 };
+constexpr OptionRule kDevPrinterOptions[] = {
+    {"--name", "PRINTER", false, "the printer's name (default \"TEV Development Fax\")"},
+    {"--family", "N", false, "add: the driver family the table row stands for (default 3)"},
+    {"--output", "FILE", false, "add: the port, a file each job is written to (default %TEMP%\\tevfax-devprinter.prn)"},
+    {"--table", "FILE", false, "the driver table to change (default tevdrivers.txt beside tevapi64.dll)"},
+    {"--help", nullptr, false, "show this help"},
+};
 constexpr OptionRule kCheckOptions[] = {
     {"--printer", "PRINTER", false, "check it as `tevfax send PRINTER` would decide, on that printer"},
     {"--line", "TYPE", false, "the destination's line type (default g3): a name of `tevfax send --help` or 1-16; "
                               "without --printer also a dial-string library line (g3_1)"},
     {"--to-name", "NAME", false, "the recipient's name, as send's --to-name (with --printer)"},
+    {"--help", nullptr, false, "show this help"},
+};
+
+constexpr OptionRule kTraceOptions[] = {
+    {"--follow", nullptr, false, "with show: keep printing new lines as they are written (Ctrl-C ends)"},
     {"--help", nullptr, false, "show this help"},
 };
 
@@ -55,6 +71,10 @@ struct Command {
   const char* about;
   std::vector<OptionRule> options;
   int (*run)(const Args&);
+  // The arguments that name files, opened by the name as typed; every other
+  // argument reaches the library as ANSI text and must be carried whole.
+  const char* path_option = nullptr;
+  size_t path_positional = static_cast<size_t>(-1);
 };
 
 const std::vector<Command>& Commands() {
@@ -72,11 +92,13 @@ const std::vector<Command>& Commands() {
        "Faxes FILE: opens the printer, sets the options, locks, prints FILE, waits until the job has\n"
        "reached the spooler, unlocks and closes. Text files (.txt, .text, .log) are printed by tevfax\n"
        "itself; other files by the program registered for them (the shell's \"printto\"). A refused\n"
-       "option is named. The password is read from a file, never echoed.",
-       SendOptions(), RunSend},
+       "option is named with its value and the rule it broke. The password is read from a file, never\n"
+       "echoed. FILE is opened by the name as typed; every other argument must be carried whole by the\n"
+       "ANSI code page (a character it cannot carry is refused and named).",
+       SendOptions(), RunSend, "--auth-password-file", 1},
       {"unlock", "tevfax unlock PRINTER [--force [--yes]]",
-       "Recovers a printer whose lock holder is gone: by TevForcedUnlock where the library allows it,\n"
-       "otherwise by resetting the lock, the holder's open count and the published-ticket values.\n"
+       "Recovers a printer whose lock holder is gone: resets the lock, lowers \"OpenCount\" by the one\n"
+       "context of the holder (contexts of running processes stay counted) and clears the published-ticket values.\n"
        "Says exactly what it changed. A holder that still runs, or an unreadable Lock or OpenCount, is\n"
        "left alone unless --force.",
        {std::begin(kUnlockOptions), std::end(kUnlockOptions)}, RunUnlock},
@@ -92,6 +114,23 @@ const std::vector<Command>& Commands() {
        "the dial string only, on the line its line type maps to. A refusal names the fault, its place\n"
        "(counted from 1, with a caret) and what it means.",
        {std::begin(kCheckOptions), std::end(kCheckOptions)}, RunCheck},
+      {"devprinter", "tevfax devprinter add [--name PRINTER] [--family N] [--output FILE] [--table FILE]\n"
+                     "       tevfax devprinter remove [--name PRINTER] [--table FILE]",
+       "For machines without the fax driver: add installs a printer on a generic driver of the system\n"
+       "(Windows: \"Generic / Text Only\"; Wine: its PostScript driver as \"TEV Development Fax Driver\"),\n"
+       "on a port that writes each job to FILE (the job replaces what the file held), and names that\n"
+       "driver in a free row of the family's rows of the driver table. driversim then plays the fax\n"
+       "driver: it publishes printer data and reads each ticket. The stand-in sends nothing and makes no\n"
+       "fax image: FILE holds what the generic driver made of the job. remove takes the printer, its port and file, the driver (unless another printer uses\n"
+       "it), the table row (the file too when no other row names a driver) and the printer's store key\n"
+       "away. Both need an administrator on Windows.",
+       {std::begin(kDevPrinterOptions), std::end(kDevPrinterOptions)}, RunDevPrinter},
+      {"trace", "tevfax trace on [FILE] | off | status | show [--follow]",
+       "Switches the library's support trace for the current user (the setting TraceFile under\n"
+       "HKCU\\Software\\KOVRA\\TELDOC); programs that run already follow within a second. on: every call\n"
+       "of every program of this user into FILE (default tevapi64-trace.txt in the temporary folder);\n"
+       "off: no trace; status: the file and its size; show: prints the file. See docs/support-trace.md.",
+       {std::begin(kTraceOptions), std::end(kTraceOptions)}, RunTrace},
   };
   return kCommands;
 }
@@ -128,11 +167,25 @@ bool WantsHelp(std::span<char* const> args) {
   return false;
 }
 
+// The first argument that must reach the library as ANSI text and cannot.
+bool Uncarried(const Command& c, const Args& args, std::string* why) {
+  const tevtools::Arguments& line = *args.line;
+  for (size_t i = 0; i < args.positional.size(); ++i)
+    if (i != c.path_positional && !line.Carried(args.positional[i], why)) return true;
+  for (const auto& [name, values] : args.values)
+    for (const std::string& v : values)
+      if ((!c.path_option || name != c.path_option) && !line.Carried(v, why)) return true;
+  return false;
+}
+
 }  // namespace
 }  // namespace tevfax
 
-int main(int argc, char** argv) {
+int main(int argc_given, char** argv_given) {
   using namespace tevfax;
+  tevtools::Arguments line(argc_given, argv_given);
+  const int argc = line.argc();
+  char** argv = line.argv();
   if (argc < 2) {
     PrintOverview(stderr);
     return kExitUsage;
@@ -153,7 +206,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   const Command* c = Find(first);
-  if (!c) return Complain(kExitUsage, "no command " + first + " (try: tevfax help)");
+  if (!c) return Complain(kExitUsage, "no command " + line.Display(first) + " (try: tevfax help)");
   std::span<char* const> rest(argv + 2, static_cast<size_t>(argc - 2));
   if (WantsHelp(rest)) {
     PrintHelp(*c);
@@ -162,5 +215,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::optional<Args> args = ParseArgs(rest, c->options, &error);
   if (!args) return Complain(kExitUsage, first + ": " + error);
+  args->line = &line;
+  if (Uncarried(*c, *args, &error)) return Complain(kExitUsage, first + ": " + error);
   return c->run(*args);
 }

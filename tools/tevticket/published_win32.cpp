@@ -31,9 +31,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
 
 bool PrinterExists(const std::string& printer) {
-  HANDLE h = nullptr;
-  if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &h, nullptr)) return false;
-  ClosePrinter(h);
+  HANDLE opened = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &opened, nullptr)) return false;
+  const tev::os::UniqueOf<HANDLE, ClosePrinter> h(opened);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../common/cli.h"
+#include "args.h"
 #include "published.h"
 #include "decoder/decoder.h"
 
@@ -35,8 +36,9 @@ constexpr const char* kHelp =
     "  tevticket --printer PRINTER          decode the ticket PRINTER has published now\n"
     "  tevticket --watch PRINTER [--count N]\n"
     "                                       print each ticket as it is published on\n"
-    "                                       PRINTER, until interrupted (Ctrl-C) or, with\n"
-    "                                       --count, after N tickets\n"
+    "                                       PRINTER, until interrupted (Ctrl-C), with\n"
+    "                                       --count after N tickets, or when PRINTER is\n"
+    "                                       deleted (exit status 3)\n"
     "  tevticket --help                     this text\n"
     "  tevticket --version                  the version\n"
     "\n"
@@ -53,7 +55,10 @@ constexpr const char* kHelp =
     "\n"
     "exit status: 0 decoded, 1 the bytes hold no ticket, 2 a usage error,\n"
     "3 nothing to read (no such printer, no ticket published, the mapping cannot\n"
-    "be opened, the file cannot be read)\n";
+    "be opened, the file cannot be read; --watch: the printer was deleted)\n"
+    "\n"
+    "FILE is opened by the name as typed; a PRINTER name with a character that the\n"
+    "ANSI code page cannot carry is refused, the character named.\n";
 
 int UsageError(const std::string& problem) { return tevtools::UsageError("tevticket", problem, kUsageError); }
 
@@ -88,8 +93,10 @@ std::string Now() {
 }
 
 // Polls the store's mark, which is cheap, and reads the mapping only when
-// the mark changes; every change is told once.
+// the mark changes; every change is told once. Whether the printer is still
+// installed is asked less often: a deleted printer ends the watch.
 int Watch(const std::string& printer, unsigned long count) {
+  constexpr unsigned kPollsPerPrinterCheck = 25;  // about every half second
   using namespace std::chrono_literals;
   tevtools::NoTicket reason;
   std::string why;
@@ -102,7 +109,14 @@ int Watch(const std::string& printer, unsigned long count) {
   std::fflush(stdout);
   std::optional<tevtools::Mark> last;
   bool first = true;
+  unsigned polls = 0;
   for (unsigned long shown = 0; count == 0 || shown < count; std::this_thread::sleep_for(20ms)) {
+    if (++polls % kPollsPerPrinterCheck == 0 && !tevtools::PrinterExists(printer)) {
+      std::printf("== %s printer deleted; watching ends\n", Now().c_str());
+      std::fflush(stdout);
+      std::fprintf(stderr, "tevticket: \"%s\" is no longer installed\n", printer.c_str());
+      return kNothingToRead;
+    }
     const std::optional<tevtools::Mark> mark = tevtools::ReadMark(printer);
     if (!first && mark == last) continue;
     const bool was_published = !first && last.has_value();
@@ -135,8 +149,14 @@ bool ParseCount(const char* text, unsigned long* count) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc_given, char** argv_given) {
+  tevtools::Arguments command_line(argc_given, argv_given);
+  const int argc = command_line.argc();
+  char** argv = command_line.argv();
   if (tevtools::AnsweredHelpOrVersion(argc, argv, "tevticket", kHelp)) return 0;
+  std::string why;
+  // A printer name reaches ANSI calls; a FILE is opened as typed.
+  if (argc > 1 && argv[1][0] == '-' && command_line.AnyUncarried(2, &why)) return UsageError(why);
   if (argc < 2) return UsageError("no ticket file or printer given");
   const std::string first = argv[1];
   if (first == "--printer") {
@@ -155,11 +175,11 @@ int main(int argc, char** argv) {
   if (first[0] == '-') return UsageError("unknown option " + first);
   if (argc != 2) return UsageError("one ticket file at a time");
 
-  std::ifstream file(first, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "tevticket: cannot read %s\n", first.c_str());
+  std::string read;
+  if (!tevtools::ReadArgumentFile(command_line, first, &read)) {
+    std::fprintf(stderr, "tevticket: cannot read %s\n", command_line.Display(first).c_str());
     return kNothingToRead;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return Decode(bytes, first);
+  const std::vector<uint8_t> bytes(read.begin(), read.end());
+  return Decode(bytes, command_line.Display(first));
 }

@@ -20,11 +20,13 @@
 
 #include "../../ftp/result_file.h"
 #include "../../ftp/script_text.h"
+#include "contract/store_contract.h"
 #include "ftp/ftp_client.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/sim_net.h"
 #include "servers.h"
 #include "support/fixture.h"
+#include "support/trace_file.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ using ftptest::Transcript;
 
 // For the cases that wait for a device that stays silent.
 constexpr tev::FtpTimeouts kShortTimeouts = {2000, 1000, 1000};
-constexpr char kSettingsKey[] = "Software\\KOVRA\\TELDOC";
+using tev::contract::kSettingsKey;
 constexpr char kHost[] = "127.0.0.1";
 
 // What a caller had in its record before the call.
@@ -215,6 +217,25 @@ TEST_F(FetchTest, RealServerDeliversTheFileWithExactlyTheSixCommands) {
   EXPECT_EQ(log[5], "RETR r0001.dat");
 }
 
+TEST_F(FetchTest, TheTraceShowsTheDialogueButNeverThePassword) {
+  UseRealDevice();
+  real_->WriteResultFile("r0001.dat", KnownResultFile());
+  const std::string path = tevtest::TraceToFile();
+  ExpectFetch(kHost, "r0001.dat", 0, KnownSendResult(), "known file");
+  const std::string text = tevtest::ReadFile(path);
+  tevtest::TraceOff();
+  std::vector<std::string> moments;
+  for (const std::string& line : tevtest::Lines(text))
+    if (std::string rest = tevtest::AfterStamp(line); rest.starts_with("  | ftp ")) moments.push_back(rest.substr(8));
+  ASSERT_EQ(moments.size(), 7u) << text;
+  EXPECT_TRUE(moments[0].starts_with("greeting -> 220 ")) << moments[0];
+  EXPECT_TRUE(moments[1].starts_with("\"USER printctrl\" -> 331 ")) << moments[1];
+  EXPECT_TRUE(moments[2].starts_with("PASS (set, 7 characters) -> 230 ")) << moments[2];
+  EXPECT_TRUE(moments[6].starts_with("\"RETR r0001.dat\" -> 125 ")) << moments[6];
+  EXPECT_EQ(text.find("mobrilt"), std::string::npos) << text;
+  EXPECT_NE(text.find("TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", -> {status 0,"), std::string::npos) << text;
+}
+
 TEST_F(FetchTest, RealServerFiles) {
   std::vector<uint8_t> large = KnownResultFile();
   large.resize(70000, 0x33);
@@ -253,8 +274,8 @@ TEST_F(FetchTest, RealServerChecksThePasswordSetting) {
   UseRealDevice();
   real_->WriteResultFile("r0002.dat", KnownResultFile());
   for (const Case& c : cases) {
-    tev::sim::DeleteRegValue(kSettingsKey, "ResultFtpPassword");
-    if (c.password) tev::sim::SetRegString(kSettingsKey, "ResultFtpPassword", c.password);
+    tev::sim::DeleteRegValue(kSettingsKey, tev::contract::kValueResultFtpPassword);
+    if (c.password) tev::sim::SetRegString(kSettingsKey, tev::contract::kValueResultFtpPassword, c.password);
     ExpectFetch(kHost, "r0002.dat", c.status, KnownSendResult(), c.shows);
   }
 }
@@ -295,8 +316,8 @@ TEST_F(FetchTest, PasswordComesFromTheSetting) {
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Script({}));
-    tev::sim::DeleteRegValue(kSettingsKey, "ResultFtpPassword");
-    if (c.password) tev::sim::SetRegString(kSettingsKey, "ResultFtpPassword", *c.password);
+    tev::sim::DeleteRegValue(kSettingsKey, tev::contract::kValueResultFtpPassword);
+    if (c.password) tev::sim::SetRegString(kSettingsKey, tev::contract::kValueResultFtpPassword, *c.password);
     ExpectFetch(kHost, "r0001.dat", c.status, KnownSendResult(), c.shows);
     Transcript t = scripted_->Log();
     if (c.pass_line.empty()) {

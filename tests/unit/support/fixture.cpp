@@ -6,6 +6,7 @@
 
 #include "base/driver_table.h"
 #include "contract/store_contract.h"
+#include "trace/trace_testing.h"
 
 namespace tevtest {
 
@@ -37,6 +38,8 @@ const std::vector<MisfitNumber>& MisfitNumbers() {
 
 void SimTest::SetUp() {
   tev::sim::Reset();
+  // The trace looks at the fresh machine's setting (none) on the next call.
+  tev::trace::testing::RecheckNow();
   std::ofstream table(tev::sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary);
   for (int row = 0; row < tev::kSupportedDriverRows; ++row) table << DriverNameOfRow(row) << "\r\n";
   tev::sim::SetCommandLine("\"C:\\Apps\\faxapp.exe\" -job");

@@ -15,11 +15,15 @@ namespace {
 using namespace tevtest;
 
 std::optional<tevfax::JobRequest> Read(std::vector<std::string> argv, std::string* error) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  std::optional<tevfax::Args> parsed = tevfax::ParseArgs(
-      args, std::span<const tevfax::OptionRule>(tevfax::kJobOptions, tevfax::kJobOptionCount), error);
+  argv.insert(argv.begin(), "tevfax");
+  std::vector<char*> given;
+  for (std::string& a : argv) given.push_back(a.data());
+  tevtools::Arguments line(static_cast<int>(given.size()), given.data());
+  std::optional<tevfax::Args> parsed =
+      tevfax::ParseArgs(std::span<char* const>(line.argv() + 1, static_cast<size_t>(line.argc() - 1)),
+                        std::span<const tevfax::OptionRule>(tevfax::kJobOptions, tevfax::kJobOptionCount), error);
   if (!parsed) return std::nullopt;
+  parsed->line = &line;
   return tevfax::ReadJobRequest(*parsed, error);
 }
 
@@ -36,9 +40,10 @@ TEST_F(TevfaxJobTest, FormErrorsNameTheOptionBeforeAnythingIsOpened) {
       {{"--line", "g5"}, "--line: unknown line type"},
       {{"--line", "17"}, "--line: unknown line type"},
       {{"--line", "g3_1"}, "--line: \"g3_1\" is a line of the dial-string library"},
-      {{"--resolution", "ultra"}, "--resolution:"},
-      {{"--at", "930"}, "--at takes a time as HHMM"},
-      {{"--from-name", std::string(65, 'n')}, "--from-name is longer than 64 characters"},
+      {{"--resolution", "ultra"}, "--resolution \"ultra\": not 1 (standard), 2 (fine) or 3 (superfine)"},
+      {{"--at", "930"}, "--at \"930\": not a time as HHMM (0000 to 2359)"},
+      {{"--cover", "x"}, "--cover \"x\": not a cover-page type 0 to 3"},
+      {{"--from-name", std::string(65, 'n')}, "--from-name \"nnnn"},
       {{"--auth-user", "ann"}, "--auth-user needs --auth-password-file"},
       {{"--auth-password-file", "pw"}, "a password needs --auth-user"},
       {{"--auth-user", "ann", "--auth-password-file", "/no/such/file"}, "--auth-password-file: cannot read"},
@@ -74,6 +79,10 @@ TEST_F(TevfaxJobTest, ThePasswordIsTheFilesFirstLine) {
   auto job = Read({"--auth-user", "ann", "--auth-password-file", path}, &error);
   ASSERT_TRUE(job) << error;
   EXPECT_EQ(job->auth_password, "s3cret");
+  // A zero would cut the password where the library reads it.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string("s3\0cret\n", 8);
+  EXPECT_FALSE(Read({"--auth-user", "ann", "--auth-password-file", path}, &error));
+  EXPECT_EQ(error, "--auth-password-file: the first line of " + path + " contains a zero character at position 3");
 }
 
 TEST_F(TevfaxJobTest, EachRefusalIsNamedByItsOption) {
@@ -81,12 +90,18 @@ TEST_F(TevfaxJobTest, EachRefusalIsNamedByItsOption) {
     std::vector<std::string> argv;
     const char* option;
     int32_t code;
+    std::string described;  // the value as given and the rule it broke
   } cases[] = {
-      {{"--to", "0123", "--line", "sip"}, "--line", TEV_ERR_PARAM},  // not offered by family 1
-      {{"--to", "0123", "--to", "12X4"}, "--to 2", TEV_ERR_PARAM},
-      {{"--to", "0123", "--at", "2460"}, "--at", TEV_ERR_PARAM},
-      {{"--to", "0123", "--cover", "7"}, "--cover", TEV_ERR_PARAM},
-      {{"--to", "0123", "--message", std::string(257, 'm')}, "--message", TEV_ERR_PARAM},
+      {{"--to", "0123", "--line", "sip"}, "--line", TEV_ERR_PARAM,  // not offered by family 1
+       "--line \"sip\": not a line type this printer offers (TEV_ERR_PARAM)"},
+      {{"--to", "0123", "--to", "12X4"}, "--to 2", TEV_ERR_PARAM, "--to 2: \"12X4\""},
+      {{"--to", "0123", "--at", "2460"}, "--at", TEV_ERR_PARAM,
+       "--at \"2460\": not a time of day (00:00 to 23:59) (TEV_ERR_PARAM)"},
+      {{"--to", "0123", "--cover", "7"}, "--cover", TEV_ERR_PARAM, "--cover 7: not a cover-page type 0 to 3 (TEV_ERR_PARAM)"},
+      {{"--to", "0123", "--message", std::string(257, 'm')}, "--message", TEV_ERR_PARAM,
+       "--message \"" + std::string(257, 'm') + "\": not a text of at most 256 characters (TEV_ERR_PARAM)"},
+      {{"--to", "0123", "--cover-file", "C:\\covers\\a.fcp"}, "--cover-file", TEV_ERR_UNAVAILABLE,
+       "--cover-file \"C:\\covers\\a.fcp\": not offered by this printer (TEV_ERR_UNAVAILABLE)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
@@ -98,9 +113,9 @@ TEST_F(TevfaxJobTest, EachRefusalIsNamedByItsOption) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->option, c.option);
     EXPECT_EQ(refused->code, c.code);
+    EXPECT_EQ(tevfax::DescribeRefusal(*refused).rfind(c.described, 0), 0u) << tevfax::DescribeRefusal(*refused);
     CloseAll();
   }
-  EXPECT_EQ(tevfax::DescribeRefusal({"--line", TEV_ERR_PARAM}).rfind("--line: TEV_ERR_PARAM (", 0), 0u);
 }
 
 TEST_F(TevfaxJobTest, AnAcceptedJobLocks) {

@@ -214,8 +214,17 @@ std::string PrinterDriver(const char* printer) {
 
 Child StartChild(const std::string& args) { return StartProgram("\"" + ExePath() + "\" " + args); }
 
+std::wstring Utf8ToWide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
 Child StartProgram(std::string command_line, void* out, void* err, void* in) {
-  STARTUPINFOA si{};
+  // Wide, as a shell starts a program: a test may hand over any character.
+  std::wstring wide = Utf8ToWide(command_line);
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   if (out || err || in) {
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -224,7 +233,7 @@ Child StartProgram(std::string command_line, void* out, void* err, void* in) {
     si.hStdError = err ? err : GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
+  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return {};
   CloseHandle(pi.hThread);
   return Child{pi.hProcess};
 }
@@ -248,6 +257,29 @@ int WaitChild(Child& child) {
 int RunChild(const std::string& args) {
   Child c = StartChild(args);
   return WaitChild(c);
+}
+
+int RunCaptured(const std::string& command_line, std::string* output) {
+  output->clear();
+  // One file per process, so that suites running side by side keep theirs.
+  const std::string path = ProgramDirectory() + "wt-captured-" + std::to_string(GetCurrentProcessId()) + ".out";
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return -1;
+  HANDLE in = CreateFileA("NUL", GENERIC_READ, 0, &sa, OPEN_EXISTING, 0, nullptr);
+  Child child = StartProgram(command_line, out, out, in == INVALID_HANDLE_VALUE ? nullptr : in);
+  CloseHandle(out);
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  const int code = WaitChild(child);
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      for (size_t i = 0; i < n; ++i)
+        if (buffer[i] != '\r') *output += buffer[i];
+    std::fclose(f);
+  }
+  DeleteFileA(path.c_str());
+  return code;
 }
 
 std::string ProgramDirectory() {

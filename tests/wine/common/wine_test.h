@@ -103,6 +103,12 @@ Child StartChild(const std::string& args);
 // error and input are the given inheritable handles, or ours where null.
 Child StartProgram(std::string command_line, void* out = nullptr, void* err = nullptr, void* in = nullptr);
 int WaitChild(Child& child);
+// Runs a whole command line with standard input from NUL and standard output
+// and error together into *output (without CRs), as WaitChild waits for it;
+// its exit code, or -1 when it could not be started or had to be stopped.
+int RunCaptured(const std::string& command_line, std::string* output);
+// UTF-8 (the tests' own texts) as UTF-16; StartProgram hands its command line over this way.
+std::wstring Utf8ToWide(const std::string& utf8);
 
 // The folder of the running program, with a trailing backslash.
 std::string ProgramDirectory();

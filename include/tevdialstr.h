@@ -1,0 +1,54 @@
+/* tevdialstr.h: the dial-string check of tevapi64 for C and C++ programs.
+ *
+ * The same check that TevSenderIndiv makes of a destination's dial string on
+ * the printers that check dial strings, with the same fault names, places
+ * and words as the tools (tevfax check, dialstr) and the automation objects
+ * (DialString.Check). It is a static library of its own, libtevdialstr.a in
+ * the kit's lib/ folder (link it with ws2_32); tevapi64.dll does not export it.
+ *
+ *   TevDialVerdict v;
+ *   if (TevDialCheck("0123X45", TEV_LINE_G3, &v) == TEV_ERR_DESTINATION)
+ *     printf("%s at character %d: %s\n", TevDialFaultName(v.Fault), (int)v.Position,
+ *            TevDialFaultText(v.Fault));
+ *   -> FAX_INVALID_DATA at character 5: a character that does not belong where it stands
+ *
+ * C89 or later, C++98 or later. Every function may be called from any thread. */
+#ifndef TEVDIALSTR_H
+#define TEVDIALSTR_H
+
+#include "tevapi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The verdict on one dial string. */
+typedef struct TevDialVerdict {
+  uint32_t Flags;   /* every fault the dial-string library reported, as its flags; 0 when valid */
+  uint32_t Fault;   /* the first of them (the order of TevDialFaultName's table), 0 when valid */
+  int32_t Position; /* where the library found the first fault, counted from 1; 0 when it names no place */
+} TevDialVerdict;
+
+/* Checks text as the dial string of a destination of line_type (TEV_LINE_*,
+ * a dial or IP-fax line type: 1, 2, 4 to 9, 11, 12), on the line that
+ * TevSenderIndiv checks it on, with the maximum length of a destination
+ * (254 characters; SIP and H.323 addresses 128).
+ *   TEV_OK               valid; *verdict is all zero
+ *   TEV_ERR_DESTINATION  refused; *verdict says why
+ *   TEV_ERR_PARAM        text or verdict is null, or line_type takes no dial
+ *                        string (e-mail and machine addresses, 3); *verdict
+ *                        (when given) is all zero
+ * A text of more than 349 characters is FAX_LENGTH_TOO_LONG at character 350. */
+int32_t TevDialCheck(const char* text, int32_t line_type, TevDialVerdict* verdict);
+
+/* The library's name of a fault flag ("FAX_INVALID_DATA"), and what it means
+ * in plain words; "" for 0 and for a value that is no single flag. The texts
+ * are static. */
+const char* TevDialFaultName(uint32_t fault);
+const char* TevDialFaultText(uint32_t fault);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TEVDIALSTR_H */

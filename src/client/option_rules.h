@@ -1,0 +1,82 @@
+// How the clients word a refused job option: the property of the automation
+// objects and the option of `tevfax send` it belongs to, and the rule the
+// library holds it to, in the words of the reference. A refusal reads
+// `StartTime "24:00": not a time of day (00:00 to 23:59)` in every face.
+// Header-only, no link.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tevapi.h"
+
+namespace tev::client {
+
+struct OptionRule {
+  const char* property;  // "StartTime"
+  const char* option;    // "--at"; "" where tevfax has none
+  const char* rule;      // what a value that breaks it is not
+};
+
+inline constexpr OptionRule kOptionRules[] = {
+    {"Resolution", "--resolution", "not 1 (standard), 2 (fine) or 3 (superfine)"},
+    {"HowToSend", "", "not 1 or 2"},
+    {"Compression", "", "not 1 to 4"},
+    {"LineType", "--line", "not a line type this printer offers"},
+    {"StartTime", "--at", "not a time of day (00:00 to 23:59)"},
+    {"CoverPage", "--cover", "not a cover-page type 0 to 3"},
+    {"CoverRecipient", "", "not up to 4 lines of at most 64 characters"},
+    {"CoverMessage", "--message", "not a text of at most 256 characters"},
+    {"CoverFile", "--cover-file", "not the path of a .fcp file of at most 259 characters"},
+    {"SenderCompany", "--from-company", "not a text of at most 64 characters"},
+    {"SenderDepartment", "--from-dept", "not a text of at most 64 characters"},
+    {"SenderName", "--from-name", "not a text of at most 64 characters"},
+    {"SenderPhone", "--from-tel", "not a text of at most 64 characters"},
+    {"SenderFax", "--from-fax", "not a text of at most 64 characters"},
+    {"UserCode", "", "not up to 8 digits (up to 20 digits, blanks, # and * where the printer takes long codes)"},
+    {"UserID", "", "not up to 8 letters and digits"},
+    {"BoxUser", "", "not a text of at most 16 characters"},
+    {"BoxDocument", "", "not a text of at most 16 characters"},
+    {"BoxPassword", "", "not 4 digits (4 to 8 where the printer takes long passwords), or empty"},
+    {"SaveAsFile", "", "not a path of 1 to 259 characters"},
+    {"SaveAsFolder", "", "not a path of 1 to 259 characters"},
+    {"SetAuthentication", "--auth-user",
+     "not a user of 1 to 128 characters (1 to 32 visible ASCII characters without \" and : where the printer "
+     "restricts them) with a password of at most 128 printable ASCII characters"},
+    {"ResultMail", "--mail", "not an e-mail address, or a machine address 1 to 50000"},
+    {"SetSenderInfo", "", "not a machine address 1 to 50000 with a sender code of at most 8 digits"},
+    {"Pin", "", "not a PIN of at most 20 digits, # * and -"},
+    {"Destinations.Add", "--to", "not a destination this printer takes"},
+};
+
+// What every option that the printer does not offer is refused with.
+inline constexpr const char kNotOffered[] = "not offered by this printer";
+
+inline const OptionRule* FindOptionRule(std::string_view property_or_option) {
+  for (const OptionRule& r : kOptionRules)
+    if (property_or_option == r.property || (*r.option && property_or_option == r.option)) return &r;
+  return nullptr;
+}
+
+// The rule a refusal with `code` broke: the option's own for TEV_ERR_PARAM,
+// "not offered" for TEV_ERR_UNAVAILABLE; empty when the code says no more.
+inline std::string RuleOf(std::string_view property_or_option, int32_t code) {
+  if (code == TEV_ERR_UNAVAILABLE) return kNotOffered;
+  if (code != TEV_ERR_PARAM) return {};
+  const OptionRule* r = FindOptionRule(property_or_option);
+  return r ? r->rule : "";
+}
+
+// A value as a refusal shows it: a text in quotes, a number as it is.
+inline std::string QuotedValue(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// `what value: rule`, or `what value` when the rule is empty.
+inline std::string RefusalLine(std::string_view what, std::string_view shown_value, std::string_view rule) {
+  std::string line(what);
+  if (!shown_value.empty()) line += " " + std::string(shown_value);
+  if (!rule.empty()) line += ": " + std::string(rule);
+  return line;
+}
+
+}  // namespace tev::client

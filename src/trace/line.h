@@ -1,0 +1,52 @@
+// One trace line (or a block of them) in a fixed buffer: the trace never
+// allocates and never throws. What does not fit is cut, and the cut shows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tev::trace {
+
+// Texts longer than this are cut, with their length given.
+inline constexpr size_t kTextShown = 80;
+// How far a caller's text is measured; a longer one is "more than" this.
+inline constexpr size_t kTextMeasured = 4096;
+
+class Line {
+ public:
+  Line(char* buf, size_t room) : buf_(buf), room_(room) {}
+  Line& Add(const char* text);
+  Line& Add(const char* text, size_t n);
+  Line& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  Line& Number(int64_t n);
+  Line& Hex(uint64_t n);             // 0x1f
+  Line& Pointer(const void* p);      // 0x1f, or null
+  // A caller's text: quoted, control characters and quotes escaped, cut
+  // after kTextShown characters with its length. The caller's memory is read
+  // only as far as it can be read.
+  Line& Text(const char* text);
+  // Text of a fixed-size field (need not end within it).
+  Line& Field(const char* field, size_t size);
+  // A secret: never its characters, only "(set, N characters)", "(empty)" or null.
+  Line& Secret(const char* text);
+  Line& SecretField(const char* field, size_t size);
+  // The prefix of every line: local time to the millisecond, process and thread.
+  Line& Stamp();
+  size_t size() const { return size_; }
+  const char* data() const { return buf_; }
+  bool full() const { return size_ + 1 >= room_; }
+  // Ends the line with a newline, which always fits.
+  void End();
+
+ private:
+  // A text measured no further than size; size_is_end: a text that fills
+  // it is whole (a field), else it is longer than shown.
+  Line& Quoted(const char* text, size_t size, bool size_is_end);
+  Line& Secret(const char* text, size_t size, bool size_is_end);
+
+  char* buf_;
+  size_t room_;
+  size_t size_ = 0;
+};
+
+}  // namespace tev::trace

@@ -1,0 +1,55 @@
+// The support trace: when a person has switched it on (the per-user setting
+// contract::kTraceSettingValue, or the environment variable
+// contract::kTraceEnvironment for one process), one line per exported call
+// and a line for each moment that explains a job, appended to one file.
+// Off by default; off, each call costs one clock read and one load.
+//
+// The hooks below are for the layers that know the moment. Each does nothing
+// while the trace is off, keeps the caller's last error, never fails and
+// never throws. A moment inside an exported call is written under that
+// call's line; one outside any call gets a line of its own.
+#pragma once
+
+#include <cstdint>
+
+namespace tev::trace {
+
+#ifdef TEV_NO_TRACE
+
+inline constexpr bool On() { return false; }
+inline void Note(const char*, ...) {}
+inline void StoreWritten(const char*, const char*, uint32_t, const void*, uint32_t, bool) {}
+inline void LibraryLoad(const char*, const void*) {}
+inline void TicketPublished(const char*, uint32_t, uint32_t, uint32_t) {}
+inline void CommitFailed(const char*) {}
+inline void FtpExchange(const char*, int, const char*) {}
+inline void SharedWaitFailed(const char*, uint32_t) {}
+
+#else
+
+// True while a trace file is set. Looks at the setting again at most once
+// a second, so that switching it on or off reaches a running program.
+bool On();
+
+// A moment in words (printf format).
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A value written to a printer's store (or the attempt).
+void StoreWritten(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size,
+                  bool written);
+// A driver library asked for by path: module is what the load gave; when it
+// is null the last error says why.
+void LibraryLoad(const char* path, const void* module);
+// The ticket is in its mapping and announced in the store.
+void TicketPublished(const char* mapping, uint32_t size, uint32_t destinations, uint32_t flags);
+// Why a commit stopped (the last error is added).
+void CommitFailed(const char* why);
+// One FTP command and the reply to it (code and last line); command null
+// for the greeting. A password after "PASS " is never written.
+void FtpExchange(const char* command, int code, const char* reply);
+// A wait for another process's named mutex that did not get it: ran out
+// after wait_ms, or failed (the last error says which).
+void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms);
+
+#endif
+
+}  // namespace tev::trace
