@@ -2,12 +2,14 @@
 // it, and tevfax, which writes it. Header-only.
 #pragma once
 
+#include "contract/store_contract.h"
+
 namespace tev::contract {
 
 // HKEY_CURRENT_USER\<kTraceSettingKey>, value <kTraceSettingValue>: the path
-// of the trace file, a REG_SZ; empty or absent means no trace. Beside the
-// library's other per-user settings.
-inline constexpr char kTraceSettingKey[] = "Software\\KOVRA\\TELDOC";
+// of the trace file, a REG_SZ; empty or absent means no trace. The key is the
+// library's settings key, beside its other per-user settings.
+inline constexpr const char* kTraceSettingKey = kSettingsKey;
 inline constexpr char kTraceSettingValue[] = "TraceFile";
 // Overrides the setting for one process: a path, or "off".
 inline constexpr char kTraceEnvironment[] = "TEVAPI_TRACE";

@@ -35,6 +35,9 @@ const std::string kLongSadr = "555/" + std::string(20, '1');
 const std::string kLongUui = "555U" + std::string(111, '1');
 const std::string kPattern1 = std::string(250, '1') + "S1234";
 const std::string kPattern2 = std::string(250, '1') + "P1234";
+const std::string kPattern3 = std::string(240, '1') + "/1234567890S12345";
+const std::string kPattern4 = std::string(240, '1') + "/1234567890P12345";
+const std::string kPattern5 = std::string(245, '1') + "/1234567890";
 
 struct Row {
   std::string shows, row, c_line, expected;
@@ -69,6 +72,10 @@ std::vector<Row> Table() {
       {"FAX_ILLEGAL_PRIORITY", dest("", "55/12U34", "g4"), "2", "refused|FAX_ILLEGAL_PRIORITY|0|g4"},
       {"FAX_ERR__PATTERN_1", dest("", kPattern1, "g3"), "1", "refused|FAX_ERR__PATTERN_1|0|g3"},
       {"FAX_ERR__PATTERN_2", dest("", kPattern2, "g3"), "1", "refused|FAX_ERR__PATTERN_2|0|g3"},
+      {"FAX_ERR__PATTERN_3", dest("", kPattern3, "ig3"), "8", "refused|FAX_ERR__PATTERN_3|0|ig3"},
+      {"FAX_ERR__PATTERN_4", dest("", kPattern4, "ig3"), "8", "refused|FAX_ERR__PATTERN_4|0|ig3"},
+      {"FAX_ERR__PATTERN_5", dest("", kPattern5, "g4"), "2", "refused|FAX_ERR__PATTERN_5|0|g4"},
+      {"FAX_ILLEGAL_USE", dest("", "", "g3"), "1", "refused|FAX_ILLEGAL_USE|1|g3"},
       {"FAX_FCODE_SUB_OR_SEP_DOUBLE", dest("", "03S1P2P3", "g3"), "1", "refused|FAX_FCODE_SUB_OR_SEP_DOUBLE|7|g3"},
       {"FAX_FCODE_SID_OR_PWD_DOUBLE", dest("", "03S1I2P3W4W5", "g3"), "1",
        "refused|FAX_FCODE_SID_OR_PWD_DOUBLE|11|g3"},

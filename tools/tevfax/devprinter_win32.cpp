@@ -375,7 +375,7 @@ int Remove(const Args& args, const std::string& printer) {
   }
 
   // What the library and driversim kept for the printer in the user's store.
-  const std::string store = std::string(contract::kStoreRoot) + printer;
+  const std::string store = contract::PrinterStoreKey(printer);
   if (RegDeleteTreeA(HKEY_CURRENT_USER, store.c_str()) == ERROR_SUCCESS)
     std::printf("removed the store key HKCU\\%s\n", store.c_str());
   return problems ? kExitRefused : kExitOk;
