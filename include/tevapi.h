@@ -54,6 +54,25 @@ typedef void* TevHandle;
 #define TEV_ERR_UNAVAILABLE (-1) /* not available here, or an outside step failed */
 #define TEV_ERR_MEMORY (-2)      /* out of memory */
 
+/* Why TevLock or TevUnlock answered TEV_ERR_LOCK_FAILED, or TevLock
+ * TEV_ERR_LOCKED: the Win32 last error the call leaves (GetLastError()), an
+ * existing Windows error number per reason. tevapi_text.h's
+ * TevLockFailureText puts it in words. After any other answer the last error
+ * means nothing. */
+#define TEV_LOCK_NO_COVER_FILE 2UL      /* ERROR_FILE_NOT_FOUND: a cover page is on and no cover-page file is named */
+#define TEV_LOCK_NO_AUTH_USER 1244UL    /* ERROR_NOT_AUTHENTICATED: the printer asks for authentication, no user given */
+#define TEV_LOCK_STORE_UNREADABLE 1012UL /* ERROR_CANTREAD: the printer's "Lock" value cannot be read */
+#define TEV_LOCK_STORE_UNWRITABLE 1013UL /* ERROR_CANTWRITE: a value of the printer's store cannot be written */
+#define TEV_LOCK_TICKET_NOT_MADE 82UL   /* ERROR_CANNOT_MAKE: the ticket's file, mapping or holder object not made */
+#define TEV_LOCK_TICKET_INVALID 13UL    /* ERROR_INVALID_DATA: the destinations do not fit one ticket, or the
+                                           dialog's ticket is no longer usable */
+#define TEV_LOCK_NO_MEMORY 8UL          /* ERROR_NOT_ENOUGH_MEMORY */
+#define TEV_LOCK_MUTEX_BUSY 258UL       /* WAIT_TIMEOUT: the printer's mutex was not had in time */
+#define TEV_LOCK_HELD_BY_OTHER 170UL    /* ERROR_BUSY: TEV_ERR_LOCKED, another context holds the printer */
+#define TEV_LOCK_HELD_BY_THIS 1247UL    /* ERROR_ALREADY_INITIALIZED: TEV_ERR_LOCKED, this context holds the lock */
+#define TEV_LOCK_DRIVER_PENDING 21UL   /* ERROR_NOT_READY: TevUnlock of a legacy context, TEV_ERR_LOCKED: the
+                                           driver has not taken the options yet */
+
 /* Context kinds: TevOpen gives a legacy context for a "(FAX)" default printer. */
 #define TEV_KIND_LEGACY 1
 #define TEV_KIND_PRINTER 2

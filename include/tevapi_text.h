@@ -51,6 +51,30 @@ TEVAPI_INLINE const char* TevResultText(int32_t code) {
   }
 }
 
+/* Why TevLock or TevUnlock could not be completed, from the last error it left
+ * (the TEV_LOCK_ reasons of tevapi.h); null for any other number. */
+TEVAPI_INLINE const char* TevLockFailureText(unsigned long error) {
+  switch (error) {
+    case TEV_LOCK_NO_COVER_FILE:
+      return "a cover page is asked for and no cover-page file is named (TevSpecifyCoverPage, or "
+             "\"CoverPageName0\" in the printer's store or printer data)";
+    case TEV_LOCK_NO_AUTH_USER:
+      return "the printer asks for device authentication and no user is given (TevSetAuthInfo), "
+             "nor one from the driver's settings";
+    case TEV_LOCK_STORE_UNREADABLE: return "the printer's \"Lock\" value in its store cannot be read";
+    case TEV_LOCK_STORE_UNWRITABLE: return "a value of the printer's store cannot be written";
+    case TEV_LOCK_TICKET_NOT_MADE: return "the ticket's temporary file, mapping or holder object could not be made";
+    case TEV_LOCK_TICKET_INVALID:
+      return "the destinations do not fit one ticket, or the dialog's ticket is no longer usable";
+    case TEV_LOCK_NO_MEMORY: return "out of memory";
+    case TEV_LOCK_MUTEX_BUSY: return "the printer's mutex was not had in time (another process holds it)";
+    case TEV_LOCK_HELD_BY_OTHER: return "another context holds the printer";
+    case TEV_LOCK_HELD_BY_THIS: return "this context holds the lock";
+    case TEV_LOCK_DRIVER_PENDING: return "the driver has not taken the options yet; unlock again later";
+    default: return 0;
+  }
+}
+
 /* What SendResult.Status says after TevGetSendResult, in plain words. */
 TEVAPI_INLINE const char* TevSendStatusText(int32_t status) {
   switch (status) {

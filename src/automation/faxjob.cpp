@@ -94,14 +94,16 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   STDMETHODIMP Lock() override {
     if (!h_) return NotOpen();
     const int32_t rc = TevLock(h_);
+    const DWORD reason = GetLastError();  // the library's, after a refusal
     if (rc == TEV_OK) locked_ = true;
-    return Done(rc);
+    return rc == TEV_OK ? Done(rc) : Fail(rc, LockWords(rc, reason));
   }
   STDMETHODIMP Unlock() override {
     if (!h_) return NotOpen();
     const int32_t rc = TevUnlock(h_);
+    const DWORD reason = GetLastError();
     if (rc == TEV_OK) locked_ = false;
-    return Done(rc);
+    return rc == TEV_OK ? Done(rc) : Fail(rc, LockWords(rc, reason));
   }
   // Close also gives up the lock, as the release of the object does.
   STDMETHODIMP Close() override {
@@ -418,6 +420,13 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (rc == TEV_OK) keep();
     return Refuse(rc, what, shown);
   }
+  // A refused lock or unlock in the library's words with the reason it gave;
+  // a missing cover-page file also says how a script names one.
+  static std::string LockWords(int32_t rc, uint32_t reason) {
+    std::string words = tev::client::ResultWords(rc, reason);
+    if (rc == TEV_ERR_LOCK_FAILED && reason == TEV_LOCK_NO_COVER_FILE) words += "; set CoverFile to name one";
+    return words;
+  }
   // What this job knows beyond the code's own words; empty when nothing.
   std::string CodeWords(int32_t rc) const {
     if (rc == TEV_ERR_LOCKED && locked_) return "this context holds the lock";
@@ -515,7 +524,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   }
   // The code's own words for the lock; the road's account of any other step.
   static std::string SendWords(const tev::client::SendOutcome& o) {
-    if (o.failed == tev::client::SendStep::Lock) return {};
+    if (o.failed == tev::client::SendStep::Lock) return LockWords(o.result, o.error);
     try {
       return "the file was not sent: " + tev::client::Describe(o);
     } catch (const std::bad_alloc&) {

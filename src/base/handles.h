@@ -118,6 +118,16 @@ int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
   return body(call, guard.held());
 }
 
+// The answer of a lock or unlock: a refusal of the lock protocol
+// (TEV_ERR_LOCK_FAILED, TEV_ERR_LOCKED) leaves its reason, a TEV_LOCK_ value
+// of tevapi.h or 0 when there is none, as the caller's last error. Called
+// once every owner of the call's frame is released, so that no close on the
+// way out overwrites it.
+inline int32_t WithLockReason(int32_t rc, uint32_t reason) {
+  if (rc == TEV_ERR_LOCK_FAILED || rc == TEV_ERR_LOCKED) os::SetLastError(reason);
+  return rc;
+}
+
 // The kind a live handle was registered with, or 0; the exports dispatch on it.
 int32_t KindOf(TevHandle h);
 

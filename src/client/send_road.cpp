@@ -335,6 +335,7 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
     }
 
     if (int32_t rc = TevLock(h); rc != TEV_OK) {
+      outcome.error = GetLastError();  // the library's reason, if it gave one
       outcome.failed = SendStep::Lock;
       outcome.result = rc;
       return outcome;
@@ -346,6 +347,7 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
     // Unlocked whatever happened: a printer left locked stays stuck for every
     // other program, and a job that reaches it later was given up above.
     const int32_t unlock = TevUnlock(h);
+    const DWORD unlock_error = GetLastError();
     outcome.unlocked = unlock == TEV_OK;
     outcome.pages = pages;
     if (!printed) {
@@ -355,6 +357,7 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
     } else if (unlock != TEV_OK) {
       outcome.failed = SendStep::Unlock;
       outcome.result = unlock;
+      outcome.error = unlock_error;
     }
   } catch (const std::bad_alloc&) {
     outcome.failed = SendStep::Print;
@@ -366,6 +369,12 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
   return outcome;
 }
 
+const char* ResultWords(int32_t code, uint32_t last_error) noexcept {
+  if (code == TEV_ERR_LOCK_FAILED || code == TEV_ERR_LOCKED)
+    if (const char* why = TevLockFailureText(last_error)) return why;
+  return TevResultText(code);
+}
+
 std::string Describe(const SendOutcome& outcome) {
   std::string line = StepName(outcome.failed);
   if (outcome.ok()) return "sent";
@@ -373,7 +382,7 @@ std::string Describe(const SendOutcome& outcome) {
   if (outcome.failed == SendStep::Lock || outcome.failed == SendStep::Unlock) {
     line += TevResultName(outcome.result);
     line += " (";
-    line += TevResultText(outcome.result);
+    line += ResultWords(outcome.result, outcome.error);
     line += ")";
   } else if (outcome.error != 0) {
     char* text = nullptr;

@@ -41,7 +41,8 @@ struct SendOptions {
 struct SendOutcome {
   SendStep failed = SendStep::None;
   int32_t result = TEV_OK;  // the library's code when Lock or Unlock failed
-  uint32_t error = 0;       // the Win32 error of a failed outside step, 0 when none
+  uint32_t error = 0;       // the Win32 error of a failed outside step, 0 when none; after a
+                            // refused Lock or Unlock the library's reason (tevapi.h's TEV_LOCK_...)
   const char* detail = "";  // what went wrong when there is no Win32 error
   int pages = 0;            // pages printed as text; 0 through the shell
   bool unlocked = false;    // the printer was unlocked at the end (false also when never locked)
@@ -56,6 +57,11 @@ bool IsTextFileName(const wchar_t* path) noexcept;
 
 // Short name of a step ("lock", "print", ...).
 const char* StepName(SendStep step) noexcept;
+
+// The words of a result code, with the reason the library left in the last
+// error where it gave one: "this context holds the lock", "a cover page is
+// asked for and no cover-page file is named (...)".
+const char* ResultWords(int32_t code, uint32_t last_error) noexcept;
 
 // One line for a person: the step and what went wrong, e.g.
 // "lock: TEV_ERR_LOCKED (another context holds the printer)". It allocates,

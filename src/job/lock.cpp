@@ -48,14 +48,21 @@ void CloseOrphanedTicket(TevContext& ctx) {
 // The first steps of the lock, the unlock and the forced unlock: the
 // printer's mutex held, then the context taken, and the printer's key opened
 // once for every value the steps read and write; `no_mutex` is the result
-// when the mutex cannot be had.
+// when the mutex cannot be had. The steps say in *reason why a
+// refusal of the lock protocol came (a TEV_LOCK_ reason of tevapi.h), left
+// as the caller's last error (WithLockReason).
 template <class Steps>
 int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
-  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
-    if (!mutex_held) return no_mutex;
+  uint32_t reason = 0;
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
+    if (!mutex_held) {
+      reason = TEV_LOCK_MUTEX_BUSY;
+      return no_mutex;
+    }
     const StoreKey store(call.ctx().PrinterName);
-    return steps(call.ctx(), store);
+    return steps(call.ctx(), store, reason);
   });
+  return WithLockReason(rc, reason);
 }
 
 }  // namespace
@@ -67,18 +74,25 @@ bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
 namespace job {
 
 int32_t Lock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store) {
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadLockForUpdate(store);
-    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (!holder) {
+      reason = TEV_LOCK_STORE_UNREADABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     if (*holder != 0) {  // whoever holds it, this context included
       trace::Note("lock refused: \"Lock\" names 0x%x%s", *holder, *holder == LowHalf(h) ? " (this context)" : "");
+      reason = HoldsPrinterLock(ctx, *holder) ? TEV_LOCK_HELD_BY_THIS : TEV_LOCK_HELD_BY_OTHER;
       return TEV_ERR_LOCKED;
     }
     // The new ticket takes the fields; an old one left by a forced unlock goes first.
     CloseOrphanedTicket(ctx);
 
     CommitState commit;
-    if (!PublishJob(ctx, commit, store)) return TEV_ERR_LOCK_FAILED;
+    if (!PublishJob(ctx, commit, store)) {
+      reason = commit.fault;
+      return TEV_ERR_LOCK_FAILED;
+    }
 
     // A lock that fails after the commit takes the ticket back at once: no
     // driver may find a ticket that no context holds, and the application's
@@ -87,9 +101,12 @@ int32_t Lock(TevHandle h) {
     char multi_job_path[os::kPathRoom] = {};
     if (multi_job && !PublishMultiJobFile(store, multi_job_path)) {
       WithdrawTicket(ctx, commit, store);
+      reason = TEV_LOCK_TICKET_NOT_MADE;
       return TEV_ERR_LOCK_FAILED;
     }
-    if (!OpenHolderObject(ctx) || !WriteLock(store, LowHalf(h))) {
+    const bool holder_object = OpenHolderObject(ctx);
+    if (!holder_object || !WriteLock(store, LowHalf(h))) {
+      reason = holder_object ? TEV_LOCK_STORE_UNWRITABLE : TEV_LOCK_TICKET_NOT_MADE;
       CloseHolderObject(ctx);
       if (multi_job) {
         ClearTempFileName(store);
@@ -104,9 +121,12 @@ int32_t Lock(TevHandle h) {
 }
 
 int32_t Unlock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store) {
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadLockForUpdate(store);
-    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (!holder) {
+      reason = TEV_LOCK_STORE_UNREADABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     if (*holder == 0) {
       CloseOrphanedTicket(ctx);
       return TEV_ERR_NOT_LOCKED;
@@ -121,7 +141,10 @@ int32_t Unlock(TevHandle h) {
     // The mark goes first: when it cannot be cleared, the printer stays held
     // with its ticket still published, and the unlock can simply be repeated.
     // Under the mutex no other context sees the steps in between.
-    if (!WriteLock(store, 0)) return TEV_ERR_LOCK_FAILED;
+    if (!WriteLock(store, 0)) {
+      reason = TEV_LOCK_STORE_UNWRITABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     if (ctx.MultiJob == kMultiJob) ClearTempFileName(store);  // the file itself is the driver's
     CloseTicketHandles(ctx);
     CloseHolderObject(ctx);
@@ -132,7 +155,7 @@ int32_t Unlock(TevHandle h) {
 
 int32_t ForcedUnlock(TevHandle h) {
   // The same mutex guards "OpenCount" in open and close.
-  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const StoreKey& store) {
+  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const StoreKey& store, uint32_t&) {
     char stored[kNameSize];
     if (!ReadStoredTaskName(store, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
 

@@ -233,7 +233,8 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options, Settings
   return settings.String(kItemAuthPassword, TextAt(o, options::AuthPassword), options::AuthPassword.size) == 0;
 }
 
-bool PublishTicket(TevContext& ctx, const StoreKey& store) {
+bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
+  *fault = TEV_LOCK_TICKET_NOT_MADE;
   char path[os::kPathRoom] = {};
   if (!MakeTempFile(kTicketFilePrefix, path)) return Stop("the temporary file was not created");
   // Until the file is reopened for deletion on close, a failure must remove
@@ -274,6 +275,7 @@ bool PublishTicket(TevContext& ctx, const StoreKey& store) {
   if (!WriteFaxSettings(store, LowHalf(ctx.owned.MappingHandle)) || !WriteFileTitle(store, title)) {
     CloseTicketHandles(ctx);
     ClearFaxSettings(store);
+    *fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("FaxSettings or FileTitle was not written to the store");
   }
   trace::TicketPublished(title, layout::kMappingSize, RecordCountOf(ctx.owned.AssembledTicket),
@@ -289,12 +291,18 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
 
   const uint8_t* dialog_options = nullptr;
   if (!ctx.owned.AssembledTicket) {
-    if (!AssembleTicket(ctx)) return Stop("the ticket was not assembled (destination count, size or memory)");
+    if (!AssembleTicket(ctx)) {
+      state.fault = TEV_LOCK_TICKET_INVALID;
+      return Stop("the ticket was not assembled (destination count, size or memory)");
+    }
     state.built_ticket = true;
   } else {
     // A ticket from the dialog, checked again: the block may have changed hands since.
     const TicketBlockView dialog = ViewOfTicketBlock(ctx.owned.AssembledTicket);
-    if (!dialog.usable) return Stop("the dialog's ticket is no longer usable");
+    if (!dialog.usable) {
+      state.fault = TEV_LOCK_TICKET_INVALID;
+      return Stop("the dialog's ticket is no longer usable");
+    }
     dialog_options = dialog.options;
   }
 
@@ -303,6 +311,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
     state.made_options = true;
     if (EnsureTicketBuffers(ctx) != TEV_OK) {
       Abandon(ctx, state);
+      state.fault = TEV_LOCK_NO_MEMORY;
       return Stop("no memory for the options");
     }
     // With a dialog ticket the new buffer holds the dialog's options: the
@@ -315,15 +324,17 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   if (layout::HasBits(ctx.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn) &&
       layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx, store)) {
     Abandon(ctx, state);
+    state.fault = TEV_LOCK_NO_COVER_FILE;
     return Stop("the printer data has no CoverPageName0");
   }
   FillPrintNotification(ctx);
   FillPinCode(ctx, store);
   if (!FillAuthentication(ctx, dialog_options, settings)) {
     Abandon(ctx, state);
+    state.fault = TEV_LOCK_NO_AUTH_USER;
     return Stop("the driver's settings library gave no authentication user or password");
   }
-  if (!PublishTicket(ctx, store)) {  // says why itself
+  if (!PublishTicket(ctx, store, &state.fault)) {  // says why itself
     Abandon(ctx, state);
     return false;
   }
@@ -331,6 +342,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   // After publication a failed write takes the ticket back, as the unlock would.
   if (!WriteMultiJob(store, ctx.MultiJob) || !WriteMultiJobCount(store) || !WriteTaskName(store, ctx.TaskName)) {
     WithdrawTicket(ctx, state, store);
+    state.fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("MultiJob, MultiJobCount or TaskName was not written to the store");
   }
   return true;

@@ -26,6 +26,7 @@ struct CommitState {
   bool made_header = false;   // HeaderBuffer and OptionsBuffer were made by this commit
   bool made_options = false;
   uint8_t options_before[layout::kOptionsSize] = {};  // OptionsBuffer before the fills
+  uint32_t fault = 0;  // why PublishJob failed: a TEV_LOCK_ reason of tevapi.h
 };
 
 // The commit up to and including the store writes, with the buffers still
@@ -45,7 +46,8 @@ void FillPrintNotification(TevContext& ctx);
 void FillPinCode(TevContext& ctx, const StoreKey& store);
 // dialog_options: the options block behind a dialog ticket's records, or null.
 bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options, SettingsReads& settings);
-bool PublishTicket(TevContext& ctx, const StoreKey& store);
+// *fault: why it failed, a TEV_LOCK_ reason.
+bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault);
 
 // The sender code as the store keeps it <-> its text; the same transform both
 // ways. Works in place on n bytes.

@@ -425,6 +425,12 @@ void HostileArguments() {
        "80040202|TEV_ERR_PARAM: the file was not sent: read file: it is a folder, not a file|2|true"},
       {"job.Send(" + js(empty) + ")",
        "80040202|TEV_ERR_PARAM: the file was not sent: read file: the file is empty|2|true"},
+      // A refused lock says why, as the library leaves it in the last error; these come last, the cover page stays on.
+      {"job.CoverPage = 1; job.Lock()",
+       "8004020C|TEV_ERR_LOCK_FAILED: a cover page is asked for and no cover-page file is named (TevSpecifyCoverPage, "
+       "or \"CoverPageName0\" in the printer's store or printer data); set CoverFile to name one|12|true"},
+      {"job.CoverFile = 'C:\\\\covers\\\\a.fcp'; job.Lock(); try { job.Lock(); } finally { last = job.LastResult; job.Unlock(); }",
+       "8004020A|TEV_ERR_LOCKED: this context holds the lock|0|true"},
   };
   std::vector<std::string> args = {kFaxF3};
   for (const auto& r : kRows) args.push_back(r.statement);

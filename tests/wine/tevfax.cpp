@@ -221,6 +221,16 @@ void SendReachesThePort() {
     if (!WT_CHECK(Contains(run.out, u.says))) std::printf("# tevfax said: %s\n", run.out.c_str());
     WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
   }
+  // A printer whose driver needs a cover-page file, and none named anywhere.
+  Run cover = Tevfax("send " + Quoted(kFaxF3) + " --to 0123456789 --cover 1 --dry-run");
+  WT_CHECK_EQ(cover.exit, 1);
+  WT_CHECK_EQ(cover.out, std::string("tevfax: lock: TEV_ERR_LOCK_FAILED (a cover page is asked for and no cover-page "
+                                     "file is named (TevSpecifyCoverPage, or \"CoverPageName0\" in the printer's "
+                                     "store or printer data)); name one with --cover-file PATH\n"));
+  Run named = Tevfax("send " + Quoted(kFaxF3) + " --to 0123456789 --cover 1 --cover-file C:\\covers\\memo.fcp --dry-run");
+  WT_CHECK_EQ(named.exit, 0);
+  if (!WT_CHECK(Contains(named.out, "Options.CoverPageName0: \"C:\\\\covers\\\\memo.fcp\""))) std::printf("# tevfax said: %s\n", named.out.c_str());
+  WT_CHECK_EQ(StoreDword(kFaxF3, "Lock").value_or(0), 0u);
   Run missing = Tevfax(std::string("send ") + Quoted(kMissingPrinter) + " --to 1 \"" + file + "\"");
   WT_CHECK_EQ(missing.exit, 1);
   WT_CHECK(Contains(missing.out, "no printer named"));

@@ -195,6 +195,11 @@ StoreSnapshot ReadLegacy() {
   return s;
 }
 
+// A lock refused for want of a cover-page file says how to name one.
+std::string CoverFileHint(int32_t rc, uint32_t reason) {
+  return rc == TEV_ERR_LOCK_FAILED && reason == TEV_LOCK_NO_COVER_FILE ? "; name one with --cover-file PATH" : "";
+}
+
 // Asks before --force goes ahead; --yes answers for the user.
 bool Confirmed(const Args& args, const std::string& question) {
   if (args.Has("--yes")) return true;
@@ -304,8 +309,11 @@ int RunSend(const Args& args) {
   if (refused) return Complain(kExitRefused, "refused " + DescribeRefusal(*refused));
 
   if (dry_run) {
-    if (int32_t rc = TevLock(ctx.get()); rc != TEV_OK)
-      return Complain(kExitRefused, std::string("lock: ") + TevResultName(rc) + " (" + TevResultText(rc) + ")");
+    if (int32_t rc = TevLock(ctx.get()); rc != TEV_OK) {
+      const DWORD reason = GetLastError();  // the library's, after a refusal
+      return Complain(kExitRefused, std::string("lock: ") + TevResultName(rc) + " (" +
+                                        tev::client::ResultWords(rc, reason) + ")" + CoverFileHint(rc, reason));
+    }
     std::string why;
     std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
     std::optional<tev::decoder::DecodedTicket> decoded;
@@ -328,7 +336,11 @@ int RunSend(const Args& args) {
                                              : tev::client::PrintMethod::Auto;
   options.spool_timeout_ms = timeout_ms;
   const tev::client::SendOutcome outcome = tev::client::SendFile(ctx.get(), printer.c_str(), path.c_str(), options);
-  if (!outcome.ok()) return Complain(kExitRefused, "send of " + file + " failed at " + tev::client::Describe(outcome));
+  if (!outcome.ok())
+    return Complain(kExitRefused, "send of " + file + " failed at " + tev::client::Describe(outcome) +
+                                      (outcome.failed == tev::client::SendStep::Lock
+                                           ? CoverFileHint(outcome.result, outcome.error)
+                                           : std::string()));
   if (outcome.pages > 0)
     std::printf("sent %s to \"%s\" (%d page%s)\n", file.c_str(), printer.c_str(), outcome.pages,
                 outcome.pages == 1 ? "" : "s");

@@ -11,6 +11,8 @@
 #include "base/store.h"
 #include "job/lock.h"
 #include "job/test_access.h"
+#include "platform/os.h"
+#include "tevapi_text.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "support/ticket_access.h"
@@ -72,22 +74,25 @@ TEST_F(LockTest, StateTable) {
     int32_t result;
     Who after;
     bool published_after;
+    uint32_t reason = 0;  // the last error left by a lock-protocol refusal (TEV_LOCK_...)
   };
   auto none = [](LockTest&) {};
   const Row rows[] = {
       {"lock a free printer", kFree, none, kLock, TEV_OK, kA, true},
       {"lock whose commit fails", kFree, [](LockTest&) { tev::sim::SetPrinterDword(kPrinter, "SecureFlag", 1); },
-       kLock, TEV_ERR_LOCK_FAILED, kFree, false},
+       kLock, TEV_ERR_LOCK_FAILED, kFree, false, TEV_LOCK_NO_AUTH_USER},  // no user, no settings library
       {"lock whose multi-job file fails",
        kFree, [](LockTest& t) { MakeMultiJob(t.a_); tev::sim::FailNth(Op::TempFileName, 2, 5); },
-       kLock, TEV_ERR_LOCK_FAILED, kFree, false},
+       kLock, TEV_ERR_LOCK_FAILED, kFree, false, TEV_LOCK_TICKET_NOT_MADE},
       {"lock whose mark is not written", kFree, [](LockTest&) { tev::sim::FailNth(Op::RegSetValue, 6, 5); },
-       kLock, TEV_ERR_LOCK_FAILED, kFree, false},
-      {"lock again while holding", kA, none, kLock, TEV_ERR_LOCKED, kA, true},
-      {"lock while another holds", kB, none, kLock, TEV_ERR_LOCKED, kB, true},
+       kLock, TEV_ERR_LOCK_FAILED, kFree, false, TEV_LOCK_STORE_UNWRITABLE},
+      {"lock whose mark is unreadable", kFree, [](LockTest&) { SetStoreString(kPrinter, "Lock", "0"); },
+       kLock, TEV_ERR_LOCK_FAILED, kFree, false, TEV_LOCK_STORE_UNREADABLE},
+      {"lock again while holding", kA, none, kLock, TEV_ERR_LOCKED, kA, true, TEV_LOCK_HELD_BY_THIS},
+      {"lock while another holds", kB, none, kLock, TEV_ERR_LOCKED, kB, true, TEV_LOCK_HELD_BY_OTHER},
       {"unlock by the holder", kA, none, kUnlock, TEV_OK, kFree, false},
       {"unlock whose mark is not cleared", kA, [](LockTest&) { tev::sim::FailNth(Op::RegSetValue, 1, 5); },
-       kUnlock, TEV_ERR_LOCK_FAILED, kA, true},
+       kUnlock, TEV_ERR_LOCK_FAILED, kA, true, TEV_LOCK_STORE_UNWRITABLE},
       {"unlock while another holds", kB, none, kUnlock, TEV_ERR_HANDLE, kB, true},
       {"unlock a free printer", kFree, none, kUnlock, TEV_ERR_NOT_LOCKED, kFree, false},
       {"forced unlock from the same program", kB, none, kForced, TEV_OK, kFree, true},
@@ -112,9 +117,12 @@ TEST_F(LockTest, StateTable) {
     }
     SetStoreDword(kPrinter, "OpenCount", 7);
     row.arrange(*this);
+    tev::os::SetLastError(0);
     int32_t result = row.call == kLock ? TevLock(a_) : row.call == kUnlock ? TevUnlock(a_) : TevForcedUnlock(a_);
+    const uint32_t reason = tev::os::LastError();
     tev::sim::ClearFaults();
     EXPECT_EQ(result, row.result);
+    if (row.reason) EXPECT_EQ(reason, row.reason);
     uint32_t expected_holder = row.after == kFree ? 0 : tev::LowHalf(row.after == kA ? a_ : b_);
     EXPECT_EQ(Holder(), expected_holder);
     EXPECT_EQ(Published(), row.published_after);
@@ -323,6 +331,29 @@ TEST_F(LockTest, LockAfterAForcedUnlockLetsTheOldTicketGo) {
   ASSERT_EQ(TevUnlock(a_), TEV_OK);
   EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Mapping), 0);
   EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class LockReasonTest : public tevtest::SimTest {};
+
+// A cover page on a printer whose driver needs the page's file: the lock
+// says which piece is missing through the last error, and takes the file
+// once it is named.
+TEST_F(LockReasonTest, ACoverPageWithoutItsFileNamesTheMissingFile) {
+  TevHandle h = OpenFax(4, "Fax 4");
+  ASSERT_EQ(TevCoverPage(h, 1, 1), TEV_OK);
+  tev::os::SetLastError(0);
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(tev::os::LastError(), TEV_LOCK_NO_COVER_FILE);
+  EXPECT_STREQ(TevLockFailureText(TEV_LOCK_NO_COVER_FILE),
+               "a cover page is asked for and no cover-page file is named (TevSpecifyCoverPage, or "
+               "\"CoverPageName0\" in the printer's store or printer data)");
+  ASSERT_EQ(TevSpecifyCoverPage(h, "C:\\covers\\orders.fcp"), TEV_OK);
+  EXPECT_EQ(TevLock(h), TEV_OK);
+  EXPECT_EQ(TevUnlock(h), TEV_OK);
 }
 
 }  // namespace

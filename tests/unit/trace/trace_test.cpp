@@ -201,6 +201,38 @@ TEST_F(TraceTest, AFullFileBecomesTheOlderOneAndANewOneBegins) {
   for (const std::string& line : Lines(older + current)) EXPECT_TRUE(line.find("TevCheckPrinterDriver(") != std::string::npos) << line;
 }
 
+TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
+  struct Case {
+    const char* shows;
+    std::function<void(const std::string& printer)> arrange;
+    int32_t answer;
+    std::string moment;  // the start of the moment under the lock
+  } cases[] = {
+      {"no temporary file", [](const std::string&) { sim::FailNth(sim::Op::TempFileName, 1, 5); },
+       TEV_ERR_LOCK_FAILED, "commit failed: the temporary file was not created (last error 5, access denied)"},
+      {"the store refuses the ticket's name",
+       [](const std::string&) { sim::FailNth(sim::Op::RegSetValue, 1, 5); }, TEV_ERR_LOCK_FAILED,
+       "store \"Office Fax\" FaxSettings = "},
+      // Last: the stopped holder keeps the context from closing.
+      {"another process stopped while it holds the printer's mutex",
+       [](const std::string& p) { sim::StopMutexHolder(tev::contract::PrinterMutexName(p.c_str())); },
+       TEV_ERR_LOCK_FAILED, "wait for \"Local\\\\tevapi64.printer.Office Fax\" ran out after 5000 ms"},
+  };
+  for (const Case& c : cases) {
+    NewMachine();
+    const std::string path = TraceToFile();
+    TevHandle h = OpenFax(5, "Office Fax");
+    c.arrange("Office Fax");
+    EXPECT_EQ(TevLock(h), c.answer) << c.shows;
+    sim::ClearFaults();
+    const std::string text = ReadFile(path);
+    const size_t lock = text.find("TevLock(");
+    ASSERT_NE(lock, std::string::npos) << c.shows;
+    EXPECT_NE(text.find("  | " + c.moment, lock), std::string::npos) << c.shows << ":\n" << text;
+  }
+  check_leaks_ = false;
+}
+
 // How one argument is written.
 std::string Written(const std::function<void(tev::trace::Line&)>& put) {
   char buf[512];
