@@ -38,11 +38,11 @@ extern "C" {
 /* The handle of an open context; null means none. */
 typedef void* TevHandle;
 
-/* Result codes (docs/api/conventions.md). Four queries answer a truth value
- * instead: TevCheckPrinterDriver, TevCheckAuthentication,
- * TevCheckMailNotification (1 or 0) and TevCheckDirectAddress (4 or 0);
- * TevInitialize and TevCheckLockProc answer nonzero or 0. There 0 means "no",
- * not TEV_OK. */
+/* Result codes (docs/api/conventions.md). Six functions answer a truth value
+ * instead, and there 0 means "no", not TEV_OK: TevCheckPrinterDriver,
+ * TevCheckAuthentication, TevCheckMailNotification (1 or 0),
+ * TevCheckDirectAddress (4 or 0), TevInitialize and TevCheckLockProc
+ * (nonzero or 0). */
 #define TEV_OK 0
 #define TEV_ERR_HANDLE 1         /* bad handle; not the lock holder; count not lowered */
 #define TEV_ERR_PARAM 2          /* bad, missing or too long argument, or not offered */
@@ -240,7 +240,9 @@ TEVAPI int32_t TEVCALL TevShowFAXUI(TevHandle h);
 TEVAPI int32_t TEVCALL TevHowToSend(TevHandle h, int32_t value);
 /* Compression: 1 to 4 (default 3); kept for the driver, not in the ticket. */
 TEVAPI int32_t TEVCALL TevCompress(TevHandle h, int32_t value);
-/* Resolution: TEV_RESOLUTION_STANDARD, _FINE (default) or _SUPERFINE. */
+/* Resolution: TEV_RESOLUTION_STANDARD, _FINE (default) or _SUPERFINE. Answers
+ * TEV_OK on every context, but only legacy drivers receive it: the job
+ * ticket of a printer context has no field for it. */
 TEVAPI int32_t TEVCALL TevResolution(TevHandle h, int32_t value);
 /* Identification line on the pages: TEV_TTI_OFF or TEV_TTI_ON. */
 TEVAPI int32_t TEVCALL TevTTI(TevHandle h, int32_t value);

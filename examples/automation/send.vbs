@@ -2,12 +2,12 @@
 '
 '   cscript //nologo send.vbs PRINTER FILE NUMBER [NUMBER...]
 '
-' A text file (.txt, .log, .csv) is printed in readable pages; any other file
-' is printed by the program registered for it. A failure prints the library's
-' own words, for example
-'   lock failed: TEV_ERR_LOCKED: another context holds the printer (0x8004020A)
-' and ends the script; the job it leaves behind is closed and its printer
-' unlocked when the object is released, so nothing stays locked.
+' A text file (.txt, .text, .log) is printed in readable pages; any other
+' file, a .csv too, is printed by the program registered for it. A failure
+' prints the library's own words, for example
+'   send failed: TEV_ERR_LOCKED: another context holds the printer (0x8004020A)
+' and ends the script. WScript.Quit ends the process without releasing any
+' object, so Check closes the job first: nothing stays locked or open.
 Option Explicit
 
 Dim args, job, i
@@ -35,6 +35,7 @@ job.Close
 Sub Check(what)
   If Err.Number <> 0 Then
     WScript.Echo what & " failed: " & Err.Description & " (0x" & Hex(Err.Number) & ")"
+    job.Close
     WScript.Quit 1
   End If
 End Sub

@@ -16,6 +16,10 @@ HRESULT CreateFaxJob(REFIID riid, void** out);
 HRESULT CreateDialString(REFIID riid, void** out);
 HRESULT CreateSendResult(REFIID riid, void** out);
 
+// Unlocks and closes the context of every job still alive: the DLL is being
+// unloaded while a script still holds jobs it never released.
+void ReleaseOpenJobs();
+
 // An IEnumVARIANT over a fixed list of objects, for For Each and Enumerator.
 HRESULT NewEnumerator(std::vector<ComPtr<IDispatch>> items, IUnknown** out);
 

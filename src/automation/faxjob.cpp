@@ -3,6 +3,8 @@
 // when the library took it, so a refused value changes nothing on either side.
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "automation/classes.h"
 #include "automation/values.h"
@@ -64,13 +66,30 @@ class Destination : public Dispatch<ITevDestination> {
   DestinationData d_;
 };
 
+// The jobs alive in this process, so that an unload of the DLL can give up
+// what their scripts never released (ReleaseOpenJobs).
+std::mutex g_jobs_lock;
+std::set<FaxJob*> g_jobs;
+
 class FaxJob : public Dispatch<ITevFaxJob> {
  public:
-  FaxJob() : Dispatch(IID_ITevFaxJob, "Tevapi.FaxJob") {}
-  // A script that ends or fails mid-way leaves no printer locked.
+  FaxJob() : Dispatch(IID_ITevFaxJob, "Tevapi.FaxJob") {
+    std::lock_guard<std::mutex> hold(g_jobs_lock);
+    g_jobs.insert(this);
+  }
+  // A job released while it holds the printer unlocks and closes.
   ~FaxJob() override {
+    {
+      std::lock_guard<std::mutex> hold(g_jobs_lock);
+      g_jobs.erase(this);
+    }
+    GiveUp();
+  }
+  void GiveUp() {
     if (locked_) TevUnlock(h_);
     if (h_) TevClose(h_);
+    locked_ = false;
+    h_ = nullptr;
   }
 
   // ---- life cycle ------------------------------------------------------------
@@ -631,6 +650,11 @@ class Destinations : public Dispatch<ITevDestinations> {
 STDMETHODIMP FaxJob::get_Destinations(ITevDestinations** out) { return NewObject<Destinations>(out, this); }
 
 }  // namespace
+
+void ReleaseOpenJobs() {
+  std::lock_guard<std::mutex> hold(g_jobs_lock);
+  for (FaxJob* job : g_jobs) job->GiveUp();
+}
 
 HRESULT CreateFaxJob(REFIID riid, void** out) {
   return CreateAs<FaxJob, ITevFaxJob>(riid, out);

@@ -198,6 +198,16 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** out) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+// A normal unload (FreeLibrary, CoFreeUnusedLibraries, CoUninitialize)
+// gives up the printers of jobs never released; the library is still loaded
+// then. At process exit (reserved non-null) other threads are gone and
+// nothing may be called: the holder's object ends with the process, which
+// marks its lock as one whose holder is gone (tevfax status, tevfax unlock).
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ReleaseOpenJobs();
+  return TRUE;
+}
+
 STDAPI DllCanUnloadNow() { return g_live_objects == 0 ? S_OK : S_FALSE; }
 
 STDAPI DllRegisterServer() { return Register(HKEY_LOCAL_MACHINE); }

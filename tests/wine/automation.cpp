@@ -336,6 +336,41 @@ void ReleasedWhileLocked() {
   WT_CHECK(PrinterFree(kFaxF5));
 }
 
+// The child of UnloadedWhileLocked: a host that locks a job and frees the
+// DLL without releasing it. 0 when the job was locked before the unload.
+int LockAndUnload(const char* printer) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  HMODULE dll = LoadLibraryA((ProgramDirectory() + "tevauto64.dll").c_str());
+  using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+  auto get = dll ? reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")))
+                 : nullptr;
+  IClassFactory* factory = nullptr;
+  ITevFaxJob* job = nullptr;
+  if (!get || FAILED(get(CLSID_FaxJob, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
+      FAILED(factory->CreateInstance(nullptr, IID_ITevFaxJob, reinterpret_cast<void**>(&job))))
+    return 1;
+  VARIANT name;
+  VariantInit(&name);
+  V_VT(&name) = VT_BSTR;
+  V_BSTR(&name) = SysAllocString(std::wstring(printer, printer + std::strlen(printer)).c_str());
+  const bool locked = SUCCEEDED(job->Open(name)) && SUCCEEDED(job->Lock());
+  VariantClear(&name);
+  // The job is never released: the unload is all that ends it.
+  FreeLibrary(dll);
+  CoUninitialize();
+  return locked ? 0 : 2;
+}
+
+void UnloadedWhileLocked() {
+  Group("FaxJob: a normal unload of tevauto64.dll gives up a job its host never released");
+  const uint32_t open_count = StoreDword(kFaxF5, "OpenCount").value_or(0);
+  WT_CHECK_EQ(RunChild(std::string("lock-and-unload \"") + kFaxF5 + "\""), 0);
+  WT_CHECK_EQ(StoreDword(kFaxF5, "Lock").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF5, "FaxSettings").value_or(99), 0u);
+  WT_CHECK_EQ(StoreDword(kFaxF5, "OpenCount").value_or(99), open_count);
+  WT_CHECK(PrinterFree(kFaxF5));
+}
+
 void SendTextFile() {
   Group("FaxJob.Send: a text file reaches the printer's port in readable pages");
   const std::string letter = ProgramDirectory() + "letter.txt";
@@ -658,7 +693,8 @@ void Unregistration() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "lock-and-unload") == 0) return LockAndUnload(argv[2]);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Registration();
   PrintersListed();
@@ -667,6 +703,7 @@ int main() {
   LockedInBothLanguages();
   BadOptions();
   ReleasedWhileLocked();
+  UnloadedWhileLocked();
   SendTextFile();
   HostileArguments();
   DialStrings();

@@ -324,6 +324,13 @@ void StuckPrinterRecovered() {
   WT_CHECK_EQ(running.exit, 0);
   WT_CHECK(Contains(running.out, "\"holder\":\"running\""));
   WT_CHECK(Contains(running.out, "\"ticketPublished\":true"));
+  // The holder by its task name, and the process of that program that runs.
+  const std::string pid = std::to_string(GetProcessId(holder));
+  WT_CHECK(Contains(running.out, "\"holderTaskProcesses\":[") && Contains(running.out, pid));
+  Run shown = Tevfax("status " + Quoted(kFaxF1));
+  if (!WT_CHECK(Contains(shown.out, "by task \"wt_tevfax.exe\", holder still running; processes of wt_tevfax.exe now: ") &&
+                Contains(shown.out, pid)))
+    std::printf("# tevfax said: %s\n", shown.out.c_str());
   Run refused = Tevfax("unlock " + Quoted(kFaxF1));
   WT_CHECK_EQ(refused.exit, 1);
   WT_CHECK(Contains(refused.out, "still runs"));

@@ -1,6 +1,7 @@
 // The subcommands that talk to the spooler, the store and the legacy profile.
 #include "client/win.h"
 #include <io.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <optional>
@@ -145,6 +146,20 @@ std::string LineTypesOf(int32_t set) {
 
 // ---- the store ------------------------------------------------------------------
 
+// The ids of the running processes whose program file is named `program`.
+std::optional<std::vector<uint32_t>> ProcessesOf(const std::string& program) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<uint32_t> ids;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (_stricmp(entry.szExeFile, program.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
 StoreSnapshot ReadStore(const std::string& printer) {
   StoreSnapshot s;
   s.printer = printer;
@@ -160,7 +175,10 @@ StoreSnapshot ReadStore(const std::string& printer) {
   s.multi_job = key.ReadNumber(contract::kValueMultiJob);
   s.multi_job_count = key.ReadNumber(contract::kValueMultiJobCount);
   s.temp_file_name = key.Text(contract::kValueTempFileName);
-  if (s.lock.value.value_or(0) != 0) s.holder = contract::ProbeHolder(printer.c_str());
+  if (s.lock.value.value_or(0) != 0) {
+    s.holder = contract::ProbeHolder(printer.c_str());
+    if (s.task_name && !s.task_name->empty()) s.task_processes = ProcessesOf(TaskProgram(*s.task_name));
+  }
   return s;
 }
 

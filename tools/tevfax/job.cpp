@@ -85,7 +85,7 @@ const OptionRule kJobOptions[] = {
     {"--to-name", "NAME", true, "the recipient's name, for the --to before it (at most 64 characters)"},
     {"--to-line", "TYPE", true, "the line type of the --to before it (default: --line)"},
     {"--line", "TYPE", false, kLineHelp.c_str()},
-    {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3)"},
+    {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3); only legacy drivers receive it"},
     {"--at", "HHMM", false, "send at this time of day (0000-2359) instead of at once"},
     {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},
     {"--cover-file", "PATH", false, "the cover-page file (.fcp) for printers that need one with --cover"},

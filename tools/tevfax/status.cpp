@@ -39,11 +39,23 @@ std::string HolderLine(const StoreSnapshot& s) {
   if (!s.locked()) return "free";
   char mark[16];
   std::snprintf(mark, sizeof mark, "0x%08X", *s.lock.value);
-  std::string line = std::string("held (mark ") + mark + "), holder ";
+  std::string line = std::string("held (mark ") + mark + ")";
+  if (s.task_name && !s.task_name->empty()) line += " by task " + Text(s.task_name);
+  line += ", holder ";
   switch (s.holder) {
-    case HolderState::Running: return line + "still running";
-    case HolderState::Gone: return line + "gone (its process ended, or it is an older build that does not say)";
-    case HolderState::Unknown: return line + "unknown (its object could not be looked up)";
+    case HolderState::Running: line += "still running"; break;
+    case HolderState::Gone: line += "gone (its process ended, or it is an older build that does not say)"; break;
+    case HolderState::Unknown: line += "unknown (its object could not be looked up)"; break;
+  }
+  if (s.task_processes && s.task_name && !s.task_name->empty()) {
+    const std::string program = TaskProgram(*s.task_name);
+    if (s.task_processes->empty()) {
+      line += "; no process of " + program + " runs";
+    } else {
+      line += "; processes of " + program + " now: ";
+      for (size_t i = 0; i < s.task_processes->size(); ++i)
+        line += (i ? ", " : "") + std::to_string((*s.task_processes)[i]);
+    }
   }
   return line;
 }
@@ -53,6 +65,11 @@ std::string JsonNumber(const Number& v) { return v.value ? std::to_string(*v.val
 std::string JsonText(const std::optional<std::string>& v) { return v ? JsonString(*v) : "null"; }
 
 }  // namespace
+
+std::string TaskProgram(const std::string& task_name) {
+  const size_t slash = task_name.find_last_of("\\/");
+  return slash == std::string::npos ? task_name : task_name.substr(slash + 1);
+}
 
 Number Number::Unreadable(std::string found, std::string why) {
   Number n;
@@ -156,6 +173,14 @@ std::string FormatStatusJson(const StoreSnapshot& s) {
   field("openCount", JsonNumber(s.open_count));
   field("lock", JsonNumber(s.lock));
   field("holder", s.locked() ? JsonString(tev::contract::HolderStateName(s.holder)) : "null");
+  std::string pids = "null";
+  if (s.locked() && s.task_processes) {
+    pids = "[";
+    for (size_t i = 0; i < s.task_processes->size(); ++i)
+      pids += (i ? "," : "") + std::to_string((*s.task_processes)[i]);
+    pids += "]";
+  }
+  field("holderTaskProcesses", pids);
   if (s.legacy()) {
     field("operation", JsonNumber(s.operation));
   } else {

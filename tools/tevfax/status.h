@@ -56,6 +56,11 @@ struct StoreSnapshot {
   Number operation;                       // legacy only: the driver has not taken the options yet
   // When lock holds a number other than 0; an unreadable lock has no holder to ask.
   tev::contract::HolderState holder = tev::contract::HolderState::Unknown;
+  // While locked: the processes now running whose program has the file name
+  // of the task name (the holder's command-line token), by process id; the
+  // store keeps no process id, so this is as near as it can be told.
+  // nullopt when they were not looked up.
+  std::optional<std::vector<uint32_t>> task_processes;
 
   bool legacy() const { return printer.empty(); }
   // An unreadable "Lock" counts as held: the library will not lock over it.
@@ -66,6 +71,9 @@ struct StoreSnapshot {
   // Every unreadable value with its name, in the order status shows them.
   std::vector<std::pair<const char*, const Number*>> Unreadable() const;
 };
+
+// The program's file name in a task name: "report.exe" of "C:\Apps\report.exe".
+std::string TaskProgram(const std::string& task_name);
 
 std::string FormatStatusText(const StoreSnapshot& s);
 std::string FormatStatusJson(const StoreSnapshot& s);

@@ -115,12 +115,23 @@ void ServerProcess::Stop() {
 }
 
 bool RealDevice::Start(const std::string& password, std::string* error) {
-  char dir[] = "/tmp/tev-ftp-real-XXXXXX";
-  if (!mkdtemp(dir)) return *error = "mkdtemp", false;
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string dir = (base / "tev-ftp-real-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return *error = "mkdtemp", false;
   root_ = dir;
   log_ = root_ + "/commands.log";
   std::filesystem::create_directories(root_ + "/printer/teldoc_rslt");
   return process_.Start("real_server.py", {"--root", root_, "--password", password, "--log", log_}, error);
+}
+
+void RealDevice::Stop() {
+  process_.Stop();
+  if (root_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+  root_.clear();
 }
 
 void RealDevice::WriteResultFile(const std::string& name, const std::vector<uint8_t>& bytes) const {

@@ -34,8 +34,10 @@ std::string ServersDir();
 // pyftpdlib with the result account; files go into <root>/printer/teldoc_rslt.
 class RealDevice {
  public:
+  ~RealDevice() { Stop(); }
   bool Start(const std::string& password, std::string* error);
-  void Stop() { process_.Stop(); }
+  // Ends the server and removes its folder, results and log with it.
+  void Stop();
   uint16_t port() const { return process_.ports().at(0); }
   void WriteResultFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
   // Commands received since the last ClearLog(), one per line, PASS argument hidden.

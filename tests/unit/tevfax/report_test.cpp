@@ -177,8 +177,20 @@ TEST(TevfaxStatus, JsonIsValidForAnyText) {
   EXPECT_NE(json.find("\"holder\":\"gone\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"openCount\":2"), std::string::npos) << json;
   EXPECT_NE(json.find("\"fileTitle\":null"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"holderTaskProcesses\":null"), std::string::npos) << "not looked up";
+  s.task_name = "C:\\Apps\\report.exe";
+  s.task_processes = std::vector<uint32_t>{12, 34};
+  EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holderTaskProcesses\":[12,34]"), std::string::npos);
+  EXPECT_NE(tevfax::FormatStatusText(s).find("held (mark 0x00001234) by task \"C:\\Apps\\report.exe\", holder gone "
+                                             "(its process ended, or it is an older build that does not say); "
+                                             "processes of report.exe now: 12, 34"),
+            std::string::npos)
+      << tevfax::FormatStatusText(s);
+  s.task_processes = std::vector<uint32_t>{};
+  EXPECT_NE(tevfax::FormatStatusText(s).find("; no process of report.exe runs"), std::string::npos);
   s.lock = 0;
   EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holder\":null"), std::string::npos) << "no holder to speak of";
+  EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holderTaskProcesses\":null"), std::string::npos);
   EXPECT_NE(tevfax::FormatStatusText(s).find("lock            free"), std::string::npos);
   EXPECT_NE(json.find("\"unreadable\":{}"), std::string::npos) << json;
 }

@@ -136,8 +136,12 @@ void LinuxServer::Stop() {
 }
 
 std::string MakeWorkFolder(const char* prefix, const std::vector<std::string>& subfolders) {
-  char dir[96];
-  std::snprintf(dir, sizeof dir, "/tmp/%s-%lu-%lu", prefix, GetCurrentProcessId(), GetTickCount());
+  // The run's temporary folder (scripts/test gives each run its own), as a Linux path.
+  char base[MAX_PATH] = "/tmp";
+  const DWORD n = GetEnvironmentVariableA("TMPDIR", base, sizeof base);
+  if (n == 0 || n >= sizeof base || base[0] != '/') std::strcpy(base, "/tmp");
+  char dir[MAX_PATH + 96];
+  std::snprintf(dir, sizeof dir, "%s/%s-%lu-%lu", base, prefix, GetCurrentProcessId(), GetTickCount());
   CreateDirectoryA(WindowsPath(dir).c_str(), nullptr);
   for (const std::string& sub : subfolders) CreateDirectoryA(WindowsPath(dir + sub).c_str(), nullptr);
   return dir;

@@ -261,8 +261,12 @@ int RunChild(const std::string& args) {
 
 int RunCaptured(const std::string& command_line, std::string* output) {
   output->clear();
-  // One file per process, so that suites running side by side keep theirs.
-  const std::string path = ProgramDirectory() + "wt-captured-" + std::to_string(GetCurrentProcessId()) + ".out";
+  // One file per run: suites running side by side keep theirs, and a program
+  // that the child left running may still hold the last one open, so that
+  // its deletion is pending.
+  static unsigned runs = 0;
+  const std::string path = ProgramDirectory() + "wt-captured-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(++runs) + ".out";
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) return -1;
