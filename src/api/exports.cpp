@@ -55,8 +55,8 @@ TevHandle TEVCALL TevOpen(void* a, void* b) { return TEV_TRACED(Handle, OpenForD
 TevHandle TEVCALL TevOpenEx(const char* p) { return TEV_TRACED(Handle, OpenPrinterContext(p), p); }
 
 int32_t TEVCALL TevClose(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Close(h)), h); }
-int32_t TEVCALL TevLock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Lock(h)), h); }
-int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Unlock(h)), h); }
+int32_t TEVCALL TevLock(TevHandle h) { return TEV_TRACED(LockCode, TEV_BOTH(job, Lock(h)), h); }
+int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_TRACED(LockCode, TEV_BOTH(job, Unlock(h)), h); }
 int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, ForcedUnlock(h)), h); }
 int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, StartMultiJob(h)), h); }
 int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel) {

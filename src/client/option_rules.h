@@ -13,6 +13,11 @@
 
 namespace tev::client {
 
+// The header's constants as they stand in the words below, so that a range
+// is written once, in tevapi.h.
+#define TEV_RULE_TEXT_(value) #value
+#define TEV_RULE_TEXT(value) TEV_RULE_TEXT_(value)
+
 struct OptionRule {
   const char* property;  // "StartTime"
   const char* option;    // "--at"; "" where tevfax has none
@@ -20,12 +25,15 @@ struct OptionRule {
 };
 
 inline constexpr OptionRule kOptionRules[] = {
-    {"Resolution", "--resolution", "not 1 (standard), 2 (fine) or 3 (superfine)"},
-    {"HowToSend", "", "not 1 or 2"},
-    {"Compression", "", "not 1 to 4"},
+    {"Resolution", "--resolution",
+     "not " TEV_RULE_TEXT(TEV_RESOLUTION_STANDARD) " (standard), " TEV_RULE_TEXT(TEV_RESOLUTION_FINE) " (fine) or "
+     TEV_RULE_TEXT(TEV_RESOLUTION_SUPERFINE) " (superfine)"},
+    {"HowToSend", "", "not " TEV_RULE_TEXT(TEV_HOW_TO_SEND_MIN) " or " TEV_RULE_TEXT(TEV_HOW_TO_SEND_MAX)},
+    {"Compression", "", "not " TEV_RULE_TEXT(TEV_COMPRESS_MIN) " to " TEV_RULE_TEXT(TEV_COMPRESS_MAX)},
     {"LineType", "--line", "not a line type this printer offers"},
     {"StartTime", "--at", "not a time of day (00:00 to 23:59)"},
-    {"CoverPage", "--cover", "not a cover-page type 0 to 3"},
+    {"CoverPage", "--cover",
+     "not a cover-page type " TEV_RULE_TEXT(TEV_COVER_TYPE_0) " to " TEV_RULE_TEXT(TEV_COVER_TYPE_3)},
     {"CoverRecipient", "", "not up to 4 lines of at most 64 characters"},
     {"CoverMessage", "--message", "not a text of at most 256 characters"},
     {"CoverFile", "--cover-file", "not the path of a .fcp file of at most 259 characters"},

@@ -146,6 +146,14 @@ void Put(Line& line, const SendResult* r, bool ok) {
 }
 
 void PutAnswer(Line& line, Code, int32_t answer) { line.Format("%s (%d)", TevResultName(answer), answer); }
+// The reason in the words that the C caller reads with TevLockFailureText;
+// the wrapper keeps the last error that the call left.
+void PutAnswer(Line& line, LockCode, int32_t answer) {
+  PutAnswer(line, Code{}, answer);
+  if (answer != TEV_ERR_LOCK_FAILED && answer != TEV_ERR_LOCKED) return;
+  const uint32_t reason = os::LastError();
+  if (const char* words = TevLockFailureText(reason)) line.Format(", reason %u: %s", reason, words);
+}
 void PutAnswer(Line& line, Truth, int32_t answer) { line.Number(answer); }
 void PutAnswer(Line& line, Handle, const void* answer) { line.Pointer(answer); }
 bool Succeeded(Code, int32_t answer) { return answer == TEV_OK; }

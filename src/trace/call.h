@@ -20,6 +20,7 @@ namespace tev::trace {
 
 // What an export answers.
 struct Code {};    // a result code: TEV_OK (0)
+struct LockCode {};  // a result code with the reason that a refused lock or unlock leaves
 struct Truth {};   // a number that is no result code: 1, 0, 4
 struct Handle {};  // a handle, or null
 struct Nothing {}; // void
@@ -56,9 +57,11 @@ void Put(Line& line, const TevDocumentBoxInfo* b, bool ok);
 void Put(Line& line, const SendResult* r, bool ok);  // an output
 
 void PutAnswer(Line& line, Code, int32_t answer);
+void PutAnswer(Line& line, LockCode, int32_t answer);
 void PutAnswer(Line& line, Truth, int32_t answer);
 void PutAnswer(Line& line, Handle, const void* answer);
 bool Succeeded(Code, int32_t answer);
+inline bool Succeeded(LockCode, int32_t answer) { return Succeeded(Code{}, answer); }
 bool Succeeded(Truth, int32_t answer);
 bool Succeeded(Handle, const void* answer);
 

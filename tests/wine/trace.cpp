@@ -141,7 +141,8 @@ void AJobsTrace() {
   }
   const std::vector<std::string> expected = {
       "TevOpenEx ", "TevResolution TEV_OK (0)", "TevSender TEV_OK (0)", "TevSetAuthInfo TEV_OK (0)",
-      "TevSetPincode TEV_OK (0)", "TevLock TEV_OK (0)", "TevLock TEV_ERR_LOCKED (10)", "TevUnlock TEV_OK (0)",
+      "TevSetPincode TEV_OK (0)", "TevLock TEV_OK (0)",
+      "TevLock TEV_ERR_LOCKED (10), reason 1247: this context holds the lock", "TevUnlock TEV_OK (0)",
       "TevClose TEV_OK (0)"};
   WT_CHECK_EQ(calls.size(), expected.size());
   for (size_t i = 0; i < calls.size() && i < expected.size(); ++i) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../common/cli.h"
+#include "args.h"
 #include "../tevticket/published.h"
 #include "decoder/decoder.h"
 #include "platform/unique.h"
@@ -135,8 +136,18 @@ bool ParseNumber(const std::string& text, DWORD* value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc_given, char** argv_given) {
+  // Wide arguments: the --save FILE by its name as typed, every other one
+  // (printer, names, texts) refused when the ANSI code page cannot carry it.
+  tevtools::Arguments command_line(argc_given, argv_given);
+  const int argc = command_line.argc();
+  char** argv = command_line.argv();
   if (tevtools::AnsweredHelpOrVersion(argc, argv, "driversim", kHelp)) return 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string why;
+    if (std::strcmp(argv[i], "--save") == 0) ++i;
+    else if (!command_line.Carried(argv[i], &why)) return UsageError(why);
+  }
   if (argc < 2) return UsageError("no printer given");
   if (argv[1][0] == '-') return UsageError("the printer comes first, before " + std::string(argv[1]));
   const std::string printer = argv[1];
@@ -233,8 +244,10 @@ int main(int argc, char** argv) {
   std::snprintf(mark, sizeof mark, "0x%08lX", static_cast<unsigned long>(ticket->fax_settings));
   Say("found \"FaxSettings\" " + std::string(mark) + " and opened the mapping \"" + ticket->title + "\":");
   if (!save.empty()) {
-    std::ofstream out(save, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(ticket->bytes.data()), static_cast<std::streamsize>(ticket->bytes.size()));
+    if (std::FILE* out = _wfopen(command_line.Wide(save).c_str(), L"wb")) {
+      std::fwrite(ticket->bytes.data(), 1, ticket->bytes.size(), out);
+      std::fclose(out);
+    }
   }
   auto decoded = tev::decoder::DecodeTicket(ticket->bytes, tev::decoder::TicketShape::kWhole, &why);
   int rc = kTicketRead;

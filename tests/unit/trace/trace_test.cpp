@@ -87,7 +87,7 @@ TEST_F(TraceTest, AJobsTraceHoldsEachCallWithItsAnswerAndTheMomentsUnderIt) {
       "TevSetPincode(" + h + ", (set, 4 characters)) = TEV_OK (0)",
       "TevDocumentBox(" + h + ", {user \"ann\", document \"report\", password (set, 4 characters)}) = TEV_OK (0)",
       "TevLock(" + h + ") = TEV_OK (0)",
-      "TevLock(" + h + ") = TEV_ERR_LOCKED (10)",
+      "TevLock(" + h + ") = TEV_ERR_LOCKED (10), reason 1247: this context holds the lock",
       "TevUnlock(" + h + ") = TEV_OK (0)",
       "TevClose(" + h + ") = TEV_OK (0)",
   };
@@ -207,16 +207,19 @@ TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
     std::function<void(const std::string& printer)> arrange;
     int32_t answer;
     std::string moment;  // the start of the moment under the lock
+    std::string reason;  // the end of the call's line: the reason that the caller reads
   } cases[] = {
       {"no temporary file", [](const std::string&) { sim::FailNth(sim::Op::TempFileName, 1, 5); },
-       TEV_ERR_LOCK_FAILED, "commit failed: the temporary file was not created (last error 5, access denied)"},
+       TEV_ERR_LOCK_FAILED, "commit failed: the temporary file was not created (last error 5, access denied)",
+       ", reason 82: the ticket's temporary file, mapping or holder object could not be made"},
       {"the store refuses the ticket's name",
        [](const std::string&) { sim::FailNth(sim::Op::RegSetValue, 1, 5); }, TEV_ERR_LOCK_FAILED,
-       "store \"Office Fax\" FaxSettings = "},
+       "store \"Office Fax\" FaxSettings = ", ", reason 1013: a value of the printer's store cannot be written"},
       // Last: the stopped holder keeps the context from closing.
       {"another process stopped while it holds the printer's mutex",
        [](const std::string& p) { sim::StopMutexHolder(tev::contract::PrinterMutexName(p.c_str())); },
-       TEV_ERR_LOCK_FAILED, "wait for \"Local\\\\tevapi64.printer.Office Fax\" ran out after 5000 ms"},
+       TEV_ERR_LOCK_FAILED, "wait for \"Local\\\\tevapi64.printer.Office Fax\" ran out after 5000 ms",
+       ", reason 258: the printer's mutex was not had in time (another process holds it)"},
   };
   for (const Case& c : cases) {
     NewMachine();
@@ -229,6 +232,7 @@ TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
     const size_t lock = text.find("TevLock(");
     ASSERT_NE(lock, std::string::npos) << c.shows;
     EXPECT_NE(text.find("  | " + c.moment, lock), std::string::npos) << c.shows << ":\n" << text;
+    EXPECT_NE(text.find(c.reason + " in ", lock), std::string::npos) << c.shows << ":\n" << text;
   }
   check_leaks_ = false;
 }
