@@ -8,6 +8,15 @@
 #include "platform/owners.h"
 
 namespace tev {
+namespace {
+
+PrinterDriverName DriverNameIn(const void* info2) {
+  const char* driver = os::PrinterInfo2DriverName(info2);
+  if (!driver) return {};
+  return {std::string(driver), false};
+}
+
+}  // namespace
 
 std::vector<std::string> LoadSupportedDriverTable() {
   // One copy per process; the file is small and seldom changes, but every
@@ -36,16 +45,20 @@ std::vector<std::string> LoadSupportedDriverTable() {
 }
 
 PrinterDriverName ReadPrinterDriverName(os::Handle printer) {
-  uint32_t needed = 0;
-  if (os::PrinterGetInfo2(printer, nullptr, 0, &needed) || os::LastError() != os::kErrorInsufficientBuffer ||
-      needed == 0)
-    return {};
-  os::LockedBlock info(os::LockedBlock::New{needed});
+  // One fetch into a block that holds the information of most printers
+  // (its strings and device mode); only a larger one is fetched again, into
+  // a block of the size the spooler asked for. The size probe alone costs
+  // as much as the fetch.
+  constexpr uint32_t kUsualInfoRoom = 8192;
+  os::LockedBlock info(os::LockedBlock::New{kUsualInfoRoom});
   if (!info) return {std::nullopt, true};
-  if (!os::PrinterGetInfo2(printer, info.get(), needed, &needed)) return {};
-  const char* driver = os::PrinterInfo2DriverName(info.get());
-  if (!driver) return {};
-  return {std::string(driver), false};
+  uint32_t needed = 0;
+  if (os::PrinterGetInfo2(printer, info.get(), kUsualInfoRoom, &needed)) return DriverNameIn(info.get());
+  if (os::LastError() != os::kErrorInsufficientBuffer || needed <= kUsualInfoRoom) return {};
+  os::LockedBlock larger(os::LockedBlock::New{needed});
+  if (!larger) return {std::nullopt, true};
+  if (!os::PrinterGetInfo2(printer, larger.get(), needed, &needed)) return {};
+  return DriverNameIn(larger.get());
 }
 
 DriverMatch MatchFaxDriver(const char* printer_name) {

@@ -15,10 +15,11 @@ std::unordered_map<TevHandle, std::shared_ptr<LiveContext>>& LiveSet() {
 
 }  // namespace
 
-void RegisterHandle(TevHandle h, int32_t kind, std::string mutex_name) {
+void RegisterHandle(TevHandle h, int32_t kind, std::string mutex_name, os::UniqueHandle mutex) {
   auto live = std::make_shared<LiveContext>();
   live->kind = kind;
   live->mutex_name = std::move(mutex_name);
+  live->mutex = std::move(mutex);
   std::lock_guard lock(g_live_mutex);
   LiveSet()[h] = std::move(live);
 }
@@ -35,13 +36,13 @@ std::shared_ptr<LiveContext> FindLive(TevHandle h) {
   return it == LiveSet().end() ? nullptr : it->second;
 }
 
-TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name) {
+TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name, os::UniqueHandle mutex) {
   if (!counted) {
     os::MemUnlock(h);
     os::MemFree(h);
     return nullptr;
   }
-  RegisterHandle(h, kind, std::move(mutex_name));
+  RegisterHandle(h, kind, std::move(mutex_name), std::move(mutex));
   os::MemUnlock(h);
   return h;
 }

@@ -31,16 +31,19 @@ struct LiveContext {
   bool closed = false;            // set under `call` when the record is freed
   std::atomic<int32_t> kind = 0;  // read by the exports without the call lock
   std::string mutex_name;         // the named mutex of the state it shares with other processes
+  // That mutex itself, when the open keeps it for the context's life (a
+  // printer's): closed when the entry goes, after the close's last use.
+  os::UniqueHandle mutex;
 };
 
 // The last step of both opens for a record from AllocContext, still locked:
 // counted, it joins the live set and is unlocked, and its handle comes back;
 // otherwise it is freed and the open gives null.
-TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name);
+TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name, os::UniqueHandle mutex = {});
 
 // A context joins the live set when it is complete and leaves it when it is
 // freed; only live values are ever locked.
-void RegisterHandle(TevHandle h, int32_t kind = 0, std::string mutex_name = {});
+void RegisterHandle(TevHandle h, int32_t kind = 0, std::string mutex_name = {}, os::UniqueHandle mutex = {});
 void UnregisterHandle(TevHandle h);
 // The entry of a live handle, or null.
 std::shared_ptr<LiveContext> FindLive(TevHandle h);
@@ -93,6 +96,13 @@ int32_t WithContext(TevHandle h, Body&& body) {
 // everyone else, so after this the call fails as when the mutex is missing.
 inline constexpr uint32_t kMutexWaitMs = 5000;
 
+// The context's named mutex, taken for one call: the one it keeps, or one
+// opened by name for the call.
+inline os::MutexGuard TakeSharedMutex(const LiveContext& live) {
+  if (live.mutex) return os::MutexGuard(live.mutex.get(), kMutexWaitMs);
+  return os::MutexGuard(live.mutex_name.c_str(), kMutexWaitMs);
+}
+
 // The frame of a call that changes state shared with other processes (open
 // count, lock): the context's named mutex is taken before the context, so
 // no thread waits on another process while other threads wait for its
@@ -101,7 +111,7 @@ template <class Body>
 int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
   std::shared_ptr<LiveContext> live = FindLive(h);
   if (!live) return TEV_ERR_HANDLE;
-  os::MutexGuard guard(live->mutex_name.c_str(), kMutexWaitMs);
+  os::MutexGuard guard = TakeSharedMutex(*live);
   if (!guard.held()) trace::SharedWaitFailed(live->mutex_name.c_str(), kMutexWaitMs);
   ContextCall call(h, std::move(live));
   if (!call) return TEV_ERR_HANDLE;

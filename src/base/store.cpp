@@ -11,22 +11,14 @@
 namespace tev {
 namespace {
 
-// Opens (creating when missing) the printer's key for one operation.
-os::UniqueKey OpenStoreKey(const char* printer, os::KeyAccess access) {
-  std::optional<std::string> path = StoreKeyPath(printer);
-  if (!path) return os::UniqueKey();
-  return os::UniqueKey(os::RegCreateUserKey(path->c_str(), access));
-}
-
 // The registry's answer for a number: 0 with *number read, kErrorFileNotFound
 // when it is missing, another error when it cannot be read or is no number.
-uint32_t QueryNumber(const char* printer, const char* value, uint32_t* number) {
+uint32_t QueryNumber(const StoreKey& store, const char* value, uint32_t* number) {
   constexpr uint32_t kNoNumber = ~0u;
-  os::UniqueKey key = OpenStoreKey(printer, os::KeyAccess::QueryValue);
-  if (!key) return kNoNumber;
+  if (!store.get()) return kNoNumber;
   uint32_t size = sizeof *number;
   uint32_t type = 0;
-  uint32_t rc = os::RegQueryValue(key.get(), value, os::kRegDword, number, &size, &type);
+  uint32_t rc = os::RegQueryValue(store.get(), value, os::kRegDword, number, &size, &type);
   if (rc == 0 && !contract::IsStoreNumber(type, size)) return kNoNumber;
   return rc == os::kErrorMoreData ? kNoNumber : rc;
 }
@@ -42,60 +34,63 @@ std::optional<std::string> StoreKeyPath(const char* printer_name) {
   return contract::PrinterStoreKey(printer_name);
 }
 
-int StoreWrite(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size) {
-  os::UniqueKey key = OpenStoreKey(printer, os::KeyAccess::SetValue);
-  const bool written = key && os::RegSetValue(key.get(), value, type, data, size) == 0;
-  trace::StoreWritten(printer, value, type, data, size, written);
+StoreKey::StoreKey(const char* printer) : printer_(printer) {
+  if (std::optional<std::string> path = StoreKeyPath(printer))
+    key_.reset(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryAndSetValue));
+}
+
+int StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size) {
+  const bool written = store.get() && os::RegSetValue(store.get(), value, type, data, size) == 0;
+  trace::StoreWritten(store.printer(), value, type, data, size, written);
   return written ? 1 : 0;
 }
 
-int StoreReadSized(const char* printer, const char* value, uint32_t type, void* buf, uint32_t* size) {
-  os::UniqueKey key = OpenStoreKey(printer, os::KeyAccess::QueryValue);
-  if (!key) return 0;
-  return os::RegQueryValue(key.get(), value, type, buf, size) == 0 ? 1 : 0;
+int StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size) {
+  if (!store.get()) return 0;
+  return os::RegQueryValue(store.get(), value, type, buf, size) == 0 ? 1 : 0;
 }
 
-int StoreRead(const char* printer, const char* value, uint32_t type, void* buf, uint32_t size) {
-  return StoreReadSized(printer, value, type, buf, &size);
+int StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size) {
+  return StoreReadSized(store, value, type, buf, &size);
 }
 
-int StoreWriteString(const char* printer, const char* value, const char* text) {
-  return StoreWrite(printer, value, os::kRegSz, text, static_cast<uint32_t>(std::strlen(text) + 1));
+int StoreWriteString(const StoreKey& store, const char* value, const char* text) {
+  return StoreWrite(store, value, os::kRegSz, text, static_cast<uint32_t>(std::strlen(text) + 1));
 }
 
-int StoreWriteDword(const char* printer, const char* value, uint32_t number) {
-  return StoreWrite(printer, value, os::kRegDword, &number, sizeof number);
+int StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) {
+  return StoreWrite(store, value, os::kRegDword, &number, sizeof number);
 }
 
-std::optional<uint32_t> StoreReadNumber(const char* printer, const char* value) {
+std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value) {
   uint32_t number = 0;
-  if (QueryNumber(printer, value, &number) != 0) return std::nullopt;
+  if (QueryNumber(store, value, &number) != 0) return std::nullopt;
   return number;
 }
 
-uint32_t StoreReadDword(const char* printer, const char* value) { return StoreReadNumber(printer, value).value_or(0); }
+uint32_t StoreReadDword(const StoreKey& store, const char* value) { return StoreReadNumber(store, value).value_or(0); }
 
-std::optional<uint32_t> StoreReadDwordForUpdate(const char* printer, const char* value) {
+std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value) {
   uint32_t number = 0;
-  uint32_t rc = QueryNumber(printer, value, &number);
+  uint32_t rc = QueryNumber(store, value, &number);
   if (rc == os::kErrorFileNotFound) return 0;
   if (rc != 0) return std::nullopt;
   return number;
 }
 
-int WriteVersion(const char* printer) { return StoreWriteString(printer, "Version", "2.5"); }
-std::optional<uint32_t> ReadOpenCount(const char* printer) { return StoreReadDwordForUpdate(printer, "OpenCount"); }
-int WriteOpenCount(const char* printer, uint32_t count) { return StoreWriteDword(printer, "OpenCount", count); }
-uint32_t ReadLock(const char* printer) { return StoreReadDword(printer, "Lock"); }
-std::optional<uint32_t> ReadLockForUpdate(const char* printer) { return StoreReadDwordForUpdate(printer, "Lock"); }
-int WriteLock(const char* printer, uint32_t holder) { return StoreWriteDword(printer, "Lock", holder); }
-int WriteTaskName(const char* printer, const char* task_name) {
-  return StoreWriteString(printer, "TaskName", task_name);
+int WriteVersion(const StoreKey& store) { return StoreWriteString(store, "Version", "2.5"); }
+std::optional<uint32_t> ReadOpenCount(const StoreKey& store) { return StoreReadDwordForUpdate(store, "OpenCount"); }
+int WriteOpenCount(const StoreKey& store, uint32_t count) { return StoreWriteDword(store, "OpenCount", count); }
+uint32_t ReadLock(const StoreKey& store) { return StoreReadDword(store, "Lock"); }
+std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store) { return StoreReadDwordForUpdate(store, "Lock"); }
+int WriteLock(const StoreKey& store, uint32_t holder) { return StoreWriteDword(store, "Lock", holder); }
+int WriteTaskName(const StoreKey& store, const char* task_name) {
+  return StoreWriteString(store, "TaskName", task_name);
 }
-int ReadStoredTaskName(const char* printer, char (&buf)[os::kPathRoom]) {
+int ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]) {
   std::memset(buf, 0, sizeof buf);
   uint32_t size = sizeof buf;
-  if (!StoreReadSized(printer, "TaskName", os::kRegSz, buf, &size)) return 0;
+  if (!StoreReadSized(store, "TaskName", os::kRegSz, buf, &size)) return 0;
   // A value that fills the buffer without its terminator does not fit either.
   if (size == sizeof buf && buf[sizeof buf - 1] != '\0') {
     std::memset(buf, 0, sizeof buf);
@@ -103,19 +98,19 @@ int ReadStoredTaskName(const char* printer, char (&buf)[os::kPathRoom]) {
   }
   return 1;
 }
-int WriteMultiJob(const char* printer, int32_t multi_job) {
-  return StoreWriteDword(printer, "MultiJob", static_cast<uint32_t>(multi_job));
+int WriteMultiJob(const StoreKey& store, int32_t multi_job) {
+  return StoreWriteDword(store, "MultiJob", static_cast<uint32_t>(multi_job));
 }
-int WriteMultiJobCount(const char* printer) { return StoreWriteDword(printer, "MultiJobCount", 0); }
-int WriteTempFileName(const char* printer, const char* path) {
-  return StoreWriteString(printer, "TevTempFileName", path);
+int WriteMultiJobCount(const StoreKey& store) { return StoreWriteDword(store, "MultiJobCount", 0); }
+int WriteTempFileName(const StoreKey& store, const char* path) {
+  return StoreWriteString(store, "TevTempFileName", path);
 }
-int ClearTempFileName(const char* printer) { return StoreWriteString(printer, "TevTempFileName", ""); }
-int WriteFaxSettings(const char* printer, uint32_t mapping_low32) {
-  return StoreWriteDword(printer, "FaxSettings", mapping_low32);
+int ClearTempFileName(const StoreKey& store) { return StoreWriteString(store, "TevTempFileName", ""); }
+int WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32) {
+  return StoreWriteDword(store, "FaxSettings", mapping_low32);
 }
-int ClearFaxSettings(const char* printer) { return StoreWriteDword(printer, "FaxSettings", 0); }
-int WriteFileTitle(const char* printer, const char* title) { return StoreWriteString(printer, "FileTitle", title); }
+int ClearFaxSettings(const StoreKey& store) { return StoreWriteDword(store, "FaxSettings", 0); }
+int WriteFileTitle(const StoreKey& store, const char* title) { return StoreWriteString(store, "FileTitle", title); }
 
 std::string PrinterMutexName(const char* printer) {
   return contract::PrinterMutexName(printer);

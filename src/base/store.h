@@ -1,6 +1,7 @@
 // The printer's per-user registry store, shared with the fax driver:
-// HKEY_CURRENT_USER\Software\KOVRA\TELDOC\<printer name>. Each routine opens
-// the key for one operation and closes it again; 1 on success, 0 on failure.
+// HKEY_CURRENT_USER\Software\KOVRA\TELDOC\<printer name>. An operation opens
+// the key once (StoreKey) and every routine it calls uses that key; 1 on
+// success, 0 on failure.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "contract/store_contract.h"
 #include "platform/os.h"
+#include "platform/owners.h"
 
 namespace tev {
 
@@ -24,43 +26,60 @@ bool PrinterNameFits(const char* printer_name);
 // is ever written under a cut path.
 std::optional<std::string> StoreKeyPath(const char* printer_name);
 
-int StoreWrite(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size);
-int StoreRead(const char* printer, const char* value, uint32_t type, void* buf, uint32_t size);
-int StoreReadSized(const char* printer, const char* value, uint32_t type, void* buf, uint32_t* size);
+// The printer's key, opened (created when missing) once for one operation
+// (an open, a lock, an unlock, a close...) and handed down to every value
+// that operation reads or writes. A key that could not be opened fails every
+// read and write, as each of them would have failed on its own.
+class StoreKey {
+ public:
+  explicit StoreKey(const char* printer);
+  StoreKey(const StoreKey&) = delete;
+  StoreKey& operator=(const StoreKey&) = delete;
+  os::Handle get() const { return key_.get(); }
+  const char* printer() const { return printer_; }
+
+ private:
+  const char* printer_;  // outlives the key: the caller's name for the operation
+  os::UniqueKey key_;
+};
+
+int StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size);
+int StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size);
+int StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size);
 
 // Named accessors.
-int StoreWriteString(const char* printer, const char* value, const char* text);  // with terminator
-int StoreWriteDword(const char* printer, const char* value, uint32_t number);
+int StoreWriteString(const StoreKey& store, const char* value, const char* text);  // with terminator
+int StoreWriteDword(const StoreKey& store, const char* value, uint32_t number);
 // A number is a REG_DWORD of 4 bytes (contract::IsStoreNumber); any other
 // type or size under its name is no number, not even a cut one: its bytes
 // taken as one would restart a count or free a held printer.
 // The number, or nullopt when it is missing or unreadable.
-std::optional<uint32_t> StoreReadNumber(const char* printer, const char* value);
+std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value);
 // A missing or unreadable number reads as 0.
-uint32_t StoreReadDword(const char* printer, const char* value);
+uint32_t StoreReadDword(const StoreKey& store, const char* value);
 // For a read that a following write depends on: a missing value reads as 0,
 // but a store that cannot be read, or a value that is no number, gives
 // nullopt, so that it is never taken for a free printer or a count of 0.
-std::optional<uint32_t> StoreReadDwordForUpdate(const char* printer, const char* value);
+std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value);
 
-int WriteVersion(const char* printer);
+int WriteVersion(const StoreKey& store);
 // nullopt when the store cannot be read; a missing count is 0.
-std::optional<uint32_t> ReadOpenCount(const char* printer);
-int WriteOpenCount(const char* printer, uint32_t count);
-uint32_t ReadLock(const char* printer);
+std::optional<uint32_t> ReadOpenCount(const StoreKey& store);
+int WriteOpenCount(const StoreKey& store, uint32_t count);
+uint32_t ReadLock(const StoreKey& store);
 // nullopt when the store cannot be read; a missing mark is a free printer.
-std::optional<uint32_t> ReadLockForUpdate(const char* printer);
-int WriteLock(const char* printer, uint32_t holder);
-int WriteTaskName(const char* printer, const char* task_name);
+std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store);
+int WriteLock(const StoreKey& store, uint32_t holder);
+int WriteTaskName(const StoreKey& store, const char* task_name);
 // Reads "TaskName" into kPathRoom bytes; 0 when missing or too long.
-int ReadStoredTaskName(const char* printer, char (&buf)[os::kPathRoom]);
-int WriteMultiJob(const char* printer, int32_t multi_job);
-int WriteMultiJobCount(const char* printer);  // always 0
-int WriteTempFileName(const char* printer, const char* path);
-int ClearTempFileName(const char* printer);
-int WriteFaxSettings(const char* printer, uint32_t mapping_low32);
-int ClearFaxSettings(const char* printer);
-int WriteFileTitle(const char* printer, const char* title);
+int ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]);
+int WriteMultiJob(const StoreKey& store, int32_t multi_job);
+int WriteMultiJobCount(const StoreKey& store);  // always 0
+int WriteTempFileName(const StoreKey& store, const char* path);
+int ClearTempFileName(const StoreKey& store);
+int WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32);
+int ClearFaxSettings(const StoreKey& store);
+int WriteFileTitle(const StoreKey& store, const char* title);
 
 // Name of the system-wide mutex that serialises a printer's count and lock updates.
 std::string PrinterMutexName(const char* printer);

@@ -156,20 +156,32 @@ void ConvertInto(const char16_t* text, size_t max_units, char* dest, uint32_t de
   std::memset(dest + written, 0, dest_size - static_cast<uint32_t>(written));
 }
 
-// The first and last steps of every read: the name in UTF-16, the library
-// loaded and the printer's settings opened, the read mode passed on; the
-// read itself in between; everything closed and unloaded after it.
-template <class Read>
-uint32_t WithSettings(const char* printer, const void* dest, uint32_t dest_size, Read read) {
-  if (!printer || (!dest && dest_size != 0)) return os::kErrorInvalidParameter;
-  WideName name(printer);
-  if (name.error() != 0) return name.error();
+// The text item's read on an open session: asks the size, then the text,
+// and converts it into dest.
+uint32_t ReadText(const SettingsSession& session, uint32_t item, char* dest, uint32_t dest_size) {
+  abi::GetText get_text = session.get_text();
+  if (!get_text) return os::kErrorProcNotFound;
+  uint32_t needed = 0;
+  uint32_t result = get_text(session.settings(), item, kSettingsScope, nullptr, 0, &needed);
+  if (needed != 0) {
+    os::LockedBlock text(os::LockedBlock::New{needed});
+    if (!text) {
+      result = FailureCode(os::kErrorNotEnoughMemory);
+    } else {
+      uint32_t needed_again = 0;
+      result = get_text(session.settings(), item, kSettingsScope, text.as<char16_t>(), needed, &needed_again);
+      // Also after a failed read: the destination then gets what the buffer holds.
+      ConvertInto(text.as<char16_t>(), needed / sizeof(char16_t), dest, dest_size);
+    }
+  }
+  return result;
+}
 
-  SettingsLibraryTurn turn;
-  SettingsSession session;
-  if (uint32_t rc = session.Open(name.get()); rc != 0) return rc;
-  session.ApplyReadMode();
-  return read(session);
+uint32_t ReadFixed(const SettingsSession& session, uint32_t item, uint32_t scope, void* dest, uint32_t dest_size) {
+  abi::GetValue get_value = session.get_value();
+  if (!get_value) return os::kErrorProcNotFound;
+  uint32_t needed = 0;
+  return get_value(session.settings(), item, scope, kSettingsValueType, dest, dest_size, &needed);
 }
 
 }  // namespace
@@ -180,34 +192,59 @@ SettingsLibraryTurn::~SettingsLibraryTurn() { g_settings_library.unlock(); }
 void SetAlternateReadMode(uint32_t flag) { g_alternate_read_mode.store(flag != 0 ? 1 : 0); }
 uint32_t AlternateReadMode() { return g_alternate_read_mode.load(); }
 
+// The name in UTF-16, the library loaded and the printer's settings opened,
+// once; the read mode goes with every read, as it may change between them.
+struct SettingsReads::Session {
+  SettingsLibraryTurn turn;
+  SettingsSession session;
+};
+
+SettingsReads::SettingsReads(const char* printer) : printer_(printer) {}
+SettingsReads::~SettingsReads() = default;
+
+SettingsReads::Session* SettingsReads::Opened() {
+  if (tried_) return session_.get();
+  tried_ = true;
+  if (!printer_) {
+    open_error_ = os::kErrorInvalidParameter;
+    return nullptr;
+  }
+  WideName name(printer_);
+  if (name.error() != 0) {
+    open_error_ = name.error();
+    return nullptr;
+  }
+  auto session = std::make_unique<Session>();
+  if (uint32_t rc = session->session.Open(name.get()); rc != 0) {
+    open_error_ = rc;
+    return nullptr;
+  }
+  session_ = std::move(session);
+  return session_.get();
+}
+
+uint32_t SettingsReads::String(uint32_t item, char* dest, uint32_t dest_size) {
+  if (!dest && dest_size != 0) return os::kErrorInvalidParameter;
+  Session* s = Opened();
+  if (!s) return open_error_;
+  s->session.ApplyReadMode();
+  return ReadText(s->session, item, dest, dest_size);
+}
+
+uint32_t SettingsReads::Value(uint32_t item, uint32_t scope, void* dest, uint32_t dest_size) {
+  if (!dest && dest_size != 0) return os::kErrorInvalidParameter;
+  Session* s = Opened();
+  if (!s) return open_error_;
+  s->session.ApplyReadMode();
+  return ReadFixed(s->session, item, scope, dest, dest_size);
+}
+
 uint32_t ReadDriverString(const char* printer, uint32_t item, char* dest, uint32_t dest_size) {
-  return WithSettings(printer, dest, dest_size, [&](const SettingsSession& session) -> uint32_t {
-    abi::GetText get_text = session.get_text();
-    if (!get_text) return os::kErrorProcNotFound;
-    uint32_t needed = 0;
-    uint32_t result = get_text(session.settings(), item, kSettingsScope, nullptr, 0, &needed);
-    if (needed != 0) {
-      os::LockedBlock text(os::LockedBlock::New{needed});
-      if (!text) {
-        result = FailureCode(os::kErrorNotEnoughMemory);
-      } else {
-        uint32_t needed_again = 0;
-        result = get_text(session.settings(), item, kSettingsScope, text.as<char16_t>(), needed, &needed_again);
-        // Also after a failed read: the destination then gets what the buffer holds.
-        ConvertInto(text.as<char16_t>(), needed / sizeof(char16_t), dest, dest_size);
-      }
-    }
-    return result;
-  });
+  return SettingsReads(printer).String(item, dest, dest_size);
 }
 
 uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, void* dest, uint32_t dest_size) {
-  return WithSettings(printer, dest, dest_size, [&](const SettingsSession& session) -> uint32_t {
-    abi::GetValue get_value = session.get_value();
-    if (!get_value) return os::kErrorProcNotFound;
-    uint32_t needed = 0;
-    return get_value(session.settings(), item, scope, kSettingsValueType, dest, dest_size, &needed);
-  });
+  return SettingsReads(printer).Value(item, scope, dest, dest_size);
 }
 
 int QueryPrintNotification(const char* printer, uint32_t* value) {

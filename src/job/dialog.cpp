@@ -24,7 +24,7 @@ int32_t StartMultiJob(TevHandle h) {
     // The mode goes to the store with the lock, so it must be chosen before it.
     // A mark that cannot be read may be anyone's lock: no mode is chosen, and
     // no lock state is claimed that was not read.
-    const std::optional<uint32_t> holder = ReadLockForUpdate(ctx.PrinterName);
+    const std::optional<uint32_t> holder = ReadLockForUpdate(StoreKey(ctx.PrinterName));
     if (!holder) return TEV_ERR_HANDLE;
     if (*holder != 0) return TEV_ERR_LOCKED;
     ctx.MultiJob = kMultiJob;
@@ -37,7 +37,7 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel) {
   char printer_name[kNameSize] = {};
   int32_t rc = WithContext(h, [&](TevContext& ctx) {
     // A mark that cannot be read does not show this context as the holder.
-    const std::optional<uint32_t> holder = ReadLockForUpdate(ctx.PrinterName);
+    const std::optional<uint32_t> holder = ReadLockForUpdate(StoreKey(ctx.PrinterName));
     if (!holder) return TEV_ERR_HANDLE;
     if (*holder == 0) return TEV_ERR_NOT_LOCKED;
     // The mark alone may be another process's context with the same value.

@@ -24,9 +24,9 @@ namespace {
 constexpr char kMultiJobFilePrefix[] = "tev";
 
 // The empty file a multi-job driver keeps its pages in, named in the store.
-bool PublishMultiJobFile(const char* printer, char (&path)[os::kPathRoom]) {
+bool PublishMultiJobFile(const StoreKey& store, char (&path)[os::kPathRoom]) {
   if (!MakeTempFile(kMultiJobFilePrefix, path)) return false;
-  if (WriteTempFileName(printer, path) == 1) return true;
+  if (WriteTempFileName(store, path) == 1) return true;
   os::FileDelete(path);  // nobody was told of it
   return false;
 }
@@ -46,8 +46,9 @@ void CloseOrphanedTicket(TevContext& ctx) {
 }
 
 // The first steps of the lock, the unlock and the forced unlock: the
-// printer's mutex held, then the context taken, for the rest; `no_mutex` is
-// the result when the mutex cannot be had. The steps say in *reason why a
+// printer's mutex held, then the context taken, and the printer's key opened
+// once for every value the steps read and write; `no_mutex` is the result
+// when the mutex cannot be had. The steps say in *reason why a
 // refusal of the lock protocol came (a TEV_LOCK_ reason of tevapi.h), left
 // as the caller's last error (WithLockReason).
 template <class Steps>
@@ -58,7 +59,8 @@ int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
       reason = TEV_LOCK_MUTEX_BUSY;
       return no_mutex;
     }
-    return steps(call.ctx(), call.ctx().PrinterName, reason);
+    const StoreKey store(call.ctx().PrinterName);
+    return steps(call.ctx(), store, reason);
   });
   return WithLockReason(rc, reason);
 }
@@ -72,8 +74,8 @@ bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
 namespace job {
 
 int32_t Lock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name, uint32_t& reason) {
-    std::optional<uint32_t> holder = ReadLockForUpdate(name);
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store, uint32_t& reason) {
+    std::optional<uint32_t> holder = ReadLockForUpdate(store);
     if (!holder) {
       reason = TEV_LOCK_STORE_UNREADABLE;
       return TEV_ERR_LOCK_FAILED;
@@ -87,7 +89,7 @@ int32_t Lock(TevHandle h) {
     CloseOrphanedTicket(ctx);
 
     CommitState commit;
-    if (!PublishJob(ctx, commit)) {
+    if (!PublishJob(ctx, commit, store)) {
       reason = commit.fault;
       return TEV_ERR_LOCK_FAILED;
     }
@@ -97,20 +99,20 @@ int32_t Lock(TevHandle h) {
     // options stay pending for the next try.
     const bool multi_job = ctx.MultiJob == kMultiJob;
     char multi_job_path[os::kPathRoom] = {};
-    if (multi_job && !PublishMultiJobFile(name, multi_job_path)) {
-      WithdrawTicket(ctx, commit);
+    if (multi_job && !PublishMultiJobFile(store, multi_job_path)) {
+      WithdrawTicket(ctx, commit, store);
       reason = TEV_LOCK_TICKET_NOT_MADE;
       return TEV_ERR_LOCK_FAILED;
     }
     const bool holder_object = OpenHolderObject(ctx);
-    if (!holder_object || !WriteLock(name, LowHalf(h))) {
+    if (!holder_object || !WriteLock(store, LowHalf(h))) {
       reason = holder_object ? TEV_LOCK_STORE_UNWRITABLE : TEV_LOCK_TICKET_NOT_MADE;
       CloseHolderObject(ctx);
       if (multi_job) {
-        ClearTempFileName(name);
+        ClearTempFileName(store);
         os::FileDelete(multi_job_path);
       }
-      WithdrawTicket(ctx, commit);
+      WithdrawTicket(ctx, commit, store);
       return TEV_ERR_LOCK_FAILED;
     }
     ReleaseCommittedBuffers(ctx);
@@ -119,8 +121,8 @@ int32_t Lock(TevHandle h) {
 }
 
 int32_t Unlock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const char* name, uint32_t& reason) {
-    std::optional<uint32_t> holder = ReadLockForUpdate(name);
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store, uint32_t& reason) {
+    std::optional<uint32_t> holder = ReadLockForUpdate(store);
     if (!holder) {
       reason = TEV_LOCK_STORE_UNREADABLE;
       return TEV_ERR_LOCK_FAILED;
@@ -139,28 +141,28 @@ int32_t Unlock(TevHandle h) {
     // The mark goes first: when it cannot be cleared, the printer stays held
     // with its ticket still published, and the unlock can simply be repeated.
     // Under the mutex no other context sees the steps in between.
-    if (!WriteLock(name, 0)) {
+    if (!WriteLock(store, 0)) {
       reason = TEV_LOCK_STORE_UNWRITABLE;
       return TEV_ERR_LOCK_FAILED;
     }
-    if (ctx.MultiJob == kMultiJob) ClearTempFileName(name);  // the file itself is the driver's
+    if (ctx.MultiJob == kMultiJob) ClearTempFileName(store);  // the file itself is the driver's
     CloseTicketHandles(ctx);
     CloseHolderObject(ctx);
-    ClearFaxSettings(name);
+    ClearFaxSettings(store);
     return TEV_OK;
   });
 }
 
 int32_t ForcedUnlock(TevHandle h) {
   // The same mutex guards "OpenCount" in open and close.
-  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const char* name, uint32_t&) {
+  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const StoreKey& store, uint32_t&) {
     char stored[kNameSize];
-    if (!ReadStoredTaskName(name, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
+    if (!ReadStoredTaskName(store, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
 
     // Recovery after an instance of the same application ended while holding
     // the printer: this context is taken to be the only one still open.
-    WriteOpenCount(name, 1);
-    WriteLock(name, 0);
+    WriteOpenCount(store, 1);
+    WriteLock(store, 0);
     CloseHolderObject(ctx);  // a holder in another process keeps its own until it unlocks or ends
     return TEV_OK;
   });

@@ -75,18 +75,22 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   ctx->owned.PrinterHandle = printer.get();
   ctx->Family = FamilyOfRow(match.row);
 
-  WriteVersion(printer_name);
+  const StoreKey store(printer_name);
+  WriteVersion(store);
 
+  // The printer's mutex stays open with the context for its lock, unlock and close.
+  std::string mutex_name = PrinterMutexName(printer_name);
+  os::UniqueHandle mutex(os::MutexCreate(mutex_name.c_str()));
   bool counted = false;
   {
     // Opens and closes in other processes must not lose a count update.
-    os::MutexGuard guard(PrinterMutexName(printer_name).c_str(), kMutexWaitMs);
-    if (!guard.held()) trace::SharedWaitFailed(PrinterMutexName(printer_name).c_str(), kMutexWaitMs);
-    std::optional<uint32_t> count = guard.held() ? ReadOpenCount(printer_name) : std::nullopt;
-    counted = count && *count < kMaxOpenCount && WriteOpenCount(printer_name, *count + 1);
+    os::MutexGuard guard(mutex.get(), kMutexWaitMs);
+    if (!guard.held()) trace::SharedWaitFailed(mutex_name.c_str(), kMutexWaitMs);
+    std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
+    counted = count && *count < kMaxOpenCount && WriteOpenCount(store, *count + 1);
   }
   if (counted) printer.release();  // the record owns it now
-  return FinishOpen(h, counted, TEV_KIND_PRINTER, PrinterMutexName(printer_name));
+  return FinishOpen(h, counted, TEV_KIND_PRINTER, std::move(mutex_name), std::move(mutex));
 }
 
 TevHandle OpenDefaultPrinterContext() {
@@ -101,9 +105,10 @@ int32_t Close(TevHandle h) {
   // The same mutex guards "OpenCount" in every process's opens and closes.
   return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
     TevContext& ctx = call.ctx();
-    if (HoldsPrinterLock(ctx, ReadLock(ctx.PrinterName))) return TEV_ERR_LOCKED;
-    std::optional<uint32_t> count = mutex_held ? ReadOpenCount(ctx.PrinterName) : std::nullopt;
-    if (!count || *count == 0 || !WriteOpenCount(ctx.PrinterName, *count - 1)) return TEV_ERR_HANDLE;
+    const StoreKey store(ctx.PrinterName);
+    if (HoldsPrinterLock(ctx, ReadLock(store))) return TEV_ERR_LOCKED;
+    std::optional<uint32_t> count = mutex_held ? ReadOpenCount(store) : std::nullopt;
+    if (!count || *count == 0 || !WriteOpenCount(store, *count - 1)) return TEV_ERR_HANDLE;
     // A ticket still published after a forced unlock goes with its context.
     call.EndContext();
     return TEV_OK;

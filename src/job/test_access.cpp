@@ -30,7 +30,7 @@ int32_t SetKind(TevHandle h, int32_t kind) {
 uint32_t ReadLockHolder(TevHandle h) {
   uint32_t holder = 0;
   WithContext(h, [&](TevContext& ctx) {
-    holder = ReadLock(ctx.PrinterName);
+    holder = ReadLock(StoreKey(ctx.PrinterName));
     return TEV_OK;
   });
   return holder;
@@ -38,7 +38,7 @@ uint32_t ReadLockHolder(TevHandle h) {
 
 int WriteLockHolder(TevHandle h, uint32_t holder) {
   const int32_t rc =
-      WithContext(h, [&](TevContext& ctx) { return WriteLock(ctx.PrinterName, holder) ? TEV_OK : TEV_ERR_HANDLE; });
+      WithContext(h, [&](TevContext& ctx) { return WriteLock(StoreKey(ctx.PrinterName), holder) ? TEV_OK : TEV_ERR_HANDLE; });
   return rc == TEV_OK ? 1 : 0;
 }
 

@@ -38,7 +38,8 @@ Handle MemHandleOf(const void* locked_address);
 size_t MemSize(Handle block);
 
 // ---- Registry below HKEY_CURRENT_USER -------------------------------------
-enum class KeyAccess { SetValue, QueryValue };
+// QueryAndSetValue: one key for an operation that reads and writes several values.
+enum class KeyAccess { SetValue, QueryValue, QueryAndSetValue };
 inline constexpr uint32_t kRegSz = 1;
 inline constexpr uint32_t kRegBinary = 3;
 inline constexpr uint32_t kRegDword = 4;

@@ -25,21 +25,24 @@ using UniqueBlock = Unique<MemFree>;  // an unlocked movable block
 using UniqueDc = Unique<DcDelete>;
 
 // Holds a named mutex acquired for one scope; after wait_ms without it the
-// guard is not held, as when the mutex cannot be created.
+// guard is not held, as when the mutex cannot be created. By name it opens
+// the mutex for the scope; by handle it takes one the caller keeps open.
 class MutexGuard {
  public:
-  MutexGuard(const char* name, uint32_t wait_ms) : mutex_(MutexCreate(name)) {
-    held_ = mutex_ && MutexAcquire(mutex_.get(), wait_ms);
+  MutexGuard(const char* name, uint32_t wait_ms) : owned_(MutexCreate(name)), mutex_(owned_.get()) {
+    held_ = mutex_ && MutexAcquire(mutex_, wait_ms);
   }
+  MutexGuard(Handle mutex, uint32_t wait_ms) : mutex_(mutex) { held_ = mutex_ && MutexAcquire(mutex_, wait_ms); }
   ~MutexGuard() {
-    if (held_) MutexRelease(mutex_.get());
+    if (held_) MutexRelease(mutex_);
   }
   MutexGuard(const MutexGuard&) = delete;
   MutexGuard& operator=(const MutexGuard&) = delete;
   bool held() const { return held_; }
 
  private:
-  UniqueHandle mutex_;
+  UniqueHandle owned_;
+  Handle mutex_;
   bool held_ = false;
 };
 

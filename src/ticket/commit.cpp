@@ -42,9 +42,9 @@ std::string_view Bounded(const char* text, size_t room) { return {text, strnlen(
 uint32_t RecordCountOf(const uint8_t* ticket_header) { return layout::ReadNumber(ticket_header, header::RecordCount); }
 
 // A text default: a value that is missing or does not fit changes nothing.
-void ReadStoreText(const TevContext& ctx, const char* value, layout::Field field) {
+void ReadStoreText(const TevContext& ctx, const StoreKey& store, const char* value, layout::Field field) {
   char text[kStoreTextRoom + 1] = {};
-  if (StoreRead(ctx.PrinterName, value, os::kRegSz, text, kStoreTextRoom))
+  if (StoreRead(store, value, os::kRegSz, text, kStoreTextRoom))
     layout::WriteText(ctx.owned.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
 }
 
@@ -74,9 +74,14 @@ uint8_t ReverseBits(uint8_t b) {
 void Abandon(TevContext& ctx, CommitState& state) {
   if (state.built_ticket) DiscardAssembledTicket(ctx);
   state.built_ticket = false;
+  // Buffers this commit made go again, so that the next one reads the
+  // store's and the driver's defaults anew instead of keeping a read that
+  // failed this time.
+  if (state.made_options) ReleaseBuffer(ctx.owned.OptionsBuffer);
+  if (state.made_header) ReleaseBuffer(ctx.owned.HeaderBuffer);
   if (state.options_saved && ctx.owned.OptionsBuffer)
     std::memcpy(ctx.owned.OptionsBuffer, state.options_before, layout::kOptionsSize);
-  state.options_saved = false;
+  state.options_saved = state.made_options = state.made_header = false;
 }
 
 }  // namespace
@@ -129,54 +134,53 @@ bool AssembleTicket(TevContext& ctx) {
   return true;
 }
 
-void ReadStoreDefaults(TevContext& ctx) {
-  const char* printer = ctx.PrinterName;
+void ReadStoreDefaults(TevContext& ctx, const StoreKey& store, SettingsReads& settings) {
   uint8_t* o = ctx.owned.OptionsBuffer;
 
-  const std::optional<uint32_t> option = StoreReadNumber(printer, "Option");
+  const std::optional<uint32_t> option = StoreReadNumber(store, "Option");
   if (option) layout::WriteNumber(o, options::Flags, *option);
 
-  const uint32_t tti_type = StoreReadDword(printer, "TTIType");
+  const uint32_t tti_type = StoreReadDword(store, "TTIType");
   if (tti_type >= 1 && tti_type <= 10) layout::WriteNumber(o, options::TTIType, tti_type & 0xFF);
 
-  for (const TextDefault& d : kTextDefaults) ReadStoreText(ctx, d.value, d.field);
+  for (const TextDefault& d : kTextDefaults) ReadStoreText(ctx, store, d.value, d.field);
 
-  ReadStoreText(ctx, option && (*option & kOptionNamesFile) ? "OutputFileName" : "FolderName",
+  ReadStoreText(ctx, store, option && (*option & kOptionNamesFile) ? "OutputFileName" : "FolderName",
                 options::OutputPath);
 
   if (IsSenderInfoFamily(ctx.Family)) {
     // The driver keeps these itself; a failed read leaves the store's values.
-    ReadDriverString(printer, kItemUserID, TextAt(o, options::UserID), options::UserID.size);
-    ReadDriverString(printer, kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
+    settings.String(kItemUserID, TextAt(o, options::UserID), options::UserID.size);
+    settings.String(kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
   }
 
-  ReadStoreText(ctx, "SenderAddress", options::SenderAddress);
+  ReadStoreText(ctx, store, "SenderAddress", options::SenderAddress);
 
   uint8_t code[kStoreTextRoom + 1] = {};
   uint32_t code_size = kStoreTextRoom;
-  if (StoreReadSized(printer, "SenderCode", os::kRegBinary, code, &code_size)) {
+  if (StoreReadSized(store, "SenderCode", os::kRegBinary, code, &code_size)) {
     if (code_size > kStoreTextRoom) code_size = kStoreTextRoom;
     UnscrambleSenderCode(code, code_size);
     code[code_size] = 0;
     layout::WriteText(o, options::SenderCode, Bounded(reinterpret_cast<const char*>(code), code_size));
   }
 
-  uint32_t mail = StoreReadDword(printer, "ResultMailFlags");
+  uint32_t mail = StoreReadDword(store, "ResultMailFlags");
   if (!(mail & kResultMailOn)) return;
   layout::SetBits(o, options::Flags, layout::kResultMail);
   if (mail & kResultMailOptionBit) layout::SetBits(o, options::Flags, layout::kResultMailOption);
   if (mail & kResultMailMachine) {
-    ReadStoreText(ctx, "RMMachineAddress", options::ResultMailAddress);
+    ReadStoreText(ctx, store, "RMMachineAddress", options::ResultMailAddress);
   } else {
     layout::SetBits(o, options::Flags, layout::kResultMailDirect);
-    ReadStoreText(ctx, "RMDirectAddress", options::ResultMailAddress);
+    ReadStoreText(ctx, store, "RMDirectAddress", options::ResultMailAddress);
   }
 }
 
-bool FindCoverPageName(TevContext& ctx) {
+bool FindCoverPageName(TevContext& ctx, const StoreKey& store) {
   if (!IsCoverPageFileFamily(ctx.Family)) return true;
   char name[kStoreTextRoom + 1] = {};
-  if (!StoreRead(ctx.PrinterName, "CoverPageName0", os::kRegSz, name, kStoreTextRoom)) {
+  if (!StoreRead(store, "CoverPageName0", os::kRegSz, name, kStoreTextRoom)) {
     std::memset(name, 0, sizeof name);
     uint32_t needed = 0;
     if (os::PrinterGetData(ctx.owned.PrinterHandle, "CoverPageName0", name, kStoreTextRoom, &needed) != 0) return false;
@@ -195,15 +199,15 @@ void FillPrintNotification(TevContext& ctx) {
   layout::WriteNumber(ctx.owned.OptionsBuffer, options::PrintNotification, value);
 }
 
-void FillPinCode(TevContext& ctx) {
+void FillPinCode(TevContext& ctx, const StoreKey& store) {
   if (!layout::TextEmpty(ctx.owned.OptionsBuffer, options::PinCode)) return;
   if ((ReadPinCodeOption(ctx.owned.PrinterHandle) & kPinFromStore) != kPinFromStore) return;
   char pin[kPinCodeRoom + 1] = {};
-  if (StoreRead(ctx.PrinterName, "PinCode", os::kRegSz, pin, kPinCodeRoom))
+  if (StoreRead(store, "PinCode", os::kRegSz, pin, kPinCodeRoom))
     layout::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
 }
 
-bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
+bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options, SettingsReads& settings) {
   uint8_t* o = ctx.owned.OptionsBuffer;
   if (!(ReadSecureFlag(ctx.owned.PrinterHandle) & kSecureAuthentication) || !layout::TextEmpty(o, options::AuthUser))
     return true;
@@ -219,19 +223,17 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
   if (IsPinCodeFamily(ctx.Family)) {
     SetAlternateReadMode(1);
     uint32_t flags = 0;
-    if (ReadDriverValue(ctx.PrinterName, kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
+    if (settings.Value(kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
         !(flags & kAuthFlagAlternateMode))
       SetAlternateReadMode(0);
   } else {
     SetAlternateReadMode(0);
   }
-  if (ReadDriverString(ctx.PrinterName, kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0)
-    return false;
-  return ReadDriverString(ctx.PrinterName, kItemAuthPassword, TextAt(o, options::AuthPassword),
-                          options::AuthPassword.size) == 0;
+  if (settings.String(kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0) return false;
+  return settings.String(kItemAuthPassword, TextAt(o, options::AuthPassword), options::AuthPassword.size) == 0;
 }
 
-bool PublishTicket(TevContext& ctx, uint32_t* fault) {
+bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
   *fault = TEV_LOCK_TICKET_NOT_MADE;
   char path[os::kPathRoom] = {};
   if (!MakeTempFile(kTicketFilePrefix, path)) return Stop("the temporary file was not created");
@@ -270,9 +272,9 @@ bool PublishTicket(TevContext& ctx, uint32_t* fault) {
   os::MappingUnview(view);
 
   // A driver that cannot find the ticket would send the job without it.
-  if (!WriteFaxSettings(ctx.PrinterName, LowHalf(ctx.owned.MappingHandle)) || !WriteFileTitle(ctx.PrinterName, title)) {
+  if (!WriteFaxSettings(store, LowHalf(ctx.owned.MappingHandle)) || !WriteFileTitle(store, title)) {
     CloseTicketHandles(ctx);
-    ClearFaxSettings(ctx.PrinterName);
+    ClearFaxSettings(store);
     *fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("FaxSettings or FileTitle was not written to the store");
   }
@@ -281,8 +283,11 @@ bool PublishTicket(TevContext& ctx, uint32_t* fault) {
   return true;
 }
 
-bool PublishJob(TevContext& ctx, CommitState& state) {
+bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   state = CommitState{};
+  // The store's defaults and the authentication read the driver's settings
+  // through one load of its library.
+  SettingsReads settings(ctx.PrinterName);
 
   const uint8_t* dialog_options = nullptr;
   if (!ctx.owned.AssembledTicket) {
@@ -302,6 +307,8 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
   }
 
   if (!ctx.owned.OptionsBuffer) {
+    state.made_header = !ctx.owned.HeaderBuffer;
+    state.made_options = true;
     if (EnsureTicketBuffers(ctx) != TEV_OK) {
       Abandon(ctx, state);
       state.fault = TEV_LOCK_NO_MEMORY;
@@ -309,33 +316,32 @@ bool PublishJob(TevContext& ctx, CommitState& state) {
     }
     // With a dialog ticket the new buffer holds the dialog's options: the
     // user chose them for this job, so the store's defaults stay out.
-    if (!dialog_options) ReadStoreDefaults(ctx);
+    if (!dialog_options) ReadStoreDefaults(ctx, store, settings);
   }
   std::memcpy(state.options_before, ctx.owned.OptionsBuffer, layout::kOptionsSize);
   state.options_saved = true;
 
   if (layout::HasBits(ctx.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn) &&
-      layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx)) {
+      layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx, store)) {
     Abandon(ctx, state);
     state.fault = TEV_LOCK_NO_COVER_FILE;
     return Stop("the printer data has no CoverPageName0");
   }
   FillPrintNotification(ctx);
-  FillPinCode(ctx);
-  if (!FillAuthentication(ctx, dialog_options)) {
+  FillPinCode(ctx, store);
+  if (!FillAuthentication(ctx, dialog_options, settings)) {
     Abandon(ctx, state);
     state.fault = TEV_LOCK_NO_AUTH_USER;
     return Stop("the driver's settings library gave no authentication user or password");
   }
-  if (!PublishTicket(ctx, &state.fault)) {  // says why itself
+  if (!PublishTicket(ctx, store, &state.fault)) {  // says why itself
     Abandon(ctx, state);
     return false;
   }
 
   // After publication a failed write takes the ticket back, as the unlock would.
-  if (!WriteMultiJob(ctx.PrinterName, ctx.MultiJob) || !WriteMultiJobCount(ctx.PrinterName) ||
-      !WriteTaskName(ctx.PrinterName, ctx.TaskName)) {
-    WithdrawTicket(ctx, state);
+  if (!WriteMultiJob(store, ctx.MultiJob) || !WriteMultiJobCount(store) || !WriteTaskName(store, ctx.TaskName)) {
+    WithdrawTicket(ctx, state, store);
     state.fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("MultiJob, MultiJobCount or TaskName was not written to the store");
   }
@@ -348,15 +354,15 @@ void ReleaseCommittedBuffers(TevContext& ctx) {
   FreeRecordsBuffer(ctx);
 }
 
-void WithdrawTicket(TevContext& ctx, CommitState& state) {
+void WithdrawTicket(TevContext& ctx, CommitState& state, const StoreKey& store) {
   CloseTicketHandles(ctx);
-  ClearFaxSettings(ctx.PrinterName);
+  ClearFaxSettings(store);
   Abandon(ctx, state);
 }
 
-bool CommitTicket(TevContext& ctx) {
+bool CommitTicket(TevContext& ctx, const StoreKey& store) {
   CommitState state;
-  if (!PublishJob(ctx, state)) return false;
+  if (!PublishJob(ctx, state, store)) return false;
   ReleaseCommittedBuffers(ctx);
   return true;
 }

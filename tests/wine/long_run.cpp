@@ -17,6 +17,7 @@
 
 #include "printers.h"
 #include "tevapi.h"
+#include "whole_job.h"
 #include "wine_test.h"
 
 using namespace tevwine;
@@ -45,24 +46,11 @@ bool OpenClose() {
   return h && TevClose(h) == TEV_OK;
 }
 
-// open, 3 options, 10 destinations one by one, lock, unlock, close. On a
-// family-1 printer: no driver library is loaded at the lock, since under
-// Wine every load and unload of a stand-in library (static C++ runtime)
-// keeps about 73 KB of its own, which would hide what the library keeps.
-bool WholeJob() {
-  TevHandle h = TevOpenEx(kFaxF1);
-  if (!h) return false;
-  bool ok = TevResolution(h, 1) == TEV_OK && TevTTI(h, 2) == TEV_OK && TevCompress(h, 2) == TEV_OK;
-  for (int i = 0; ok && i < 10; ++i) {
-    TevDestination destination{1, {}};
-    std::snprintf(destination.Address, sizeof destination.Address, "0301555%04d", i);
-    TevRecipientNames names{};
-    std::snprintf(names.RcptText1, sizeof names.RcptText1, "Recipient %d", i);
-    ok = TevSenderIndiv(h, &destination, &names) == TEV_OK;
-  }
-  ok = ok && TevLock(h) == TEV_OK && TevUnlock(h) == TEV_OK;
-  return TevClose(h) == TEV_OK && ok;
-}
+// The whole job on a family-1 printer: no driver library is loaded at the
+// lock, since under Wine every load and unload of a stand-in library
+// (static C++ runtime) keeps about 73 KB of its own, which would hide what
+// the library keeps.
+bool WholeJob() { return tevjob::WholeJob(kFaxF1); }
 
 std::string LegacyProfile() {
   char dir[MAX_PATH] = {};

@@ -49,6 +49,8 @@ std::string ValueKey(const char* name) { return Lower(name ? name : ""); }
 using namespace detail;
 
 bool KeyExists(const std::string& path) { return FindKey(path) != nullptr; }
+void RecordRegWrites() { St().record_reg_writes = true; }
+const std::vector<RegWrite>& RegWrites() { return St().reg_writes; }
 
 std::optional<RegValue> GetRegValue(const std::string& path, const std::string& name) {
   RegKey* key = FindKey(path);
@@ -123,11 +125,12 @@ uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* da
   if (Inject(Op::RegSetValue)) return LastError();
   auto it = St().key_handles.find(Value(key));
   if (it == St().key_handles.end()) return kErrInvalidHandle;
-  if (it->second.access != KeyAccess::SetValue) return kErrAccessDenied;
+  if (it->second.access == KeyAccess::QueryValue) return kErrAccessDenied;
   if (!data && size > 0) return kErrorInvalidParameter;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  sim::SetRegValue(it->second.path, name ? name : "", type,
-                   bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>());
+  std::vector<uint8_t> stored = bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
+  if (St().record_reg_writes) St().reg_writes.push_back({it->second.path, name ? name : "", {type, stored}});
+  sim::SetRegValue(it->second.path, name ? name : "", type, std::move(stored));
   return 0;
 }
 
@@ -138,7 +141,7 @@ uint32_t RegQueryValue(Handle key, const char* name, uint32_t /*type*/, void* bu
   if (Inject(Op::RegQueryValue)) return LastError();
   auto it = St().key_handles.find(Value(key));
   if (it == St().key_handles.end()) return kErrInvalidHandle;
-  if (it->second.access != KeyAccess::QueryValue) return kErrAccessDenied;
+  if (it->second.access == KeyAccess::SetValue) return kErrAccessDenied;
   if (buf && !size) return kErrorInvalidParameter;
   auto& keys = St().keys;
   auto k = keys.find(it->second.path);

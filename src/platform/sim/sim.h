@@ -117,6 +117,16 @@ struct RegValue {
   std::vector<uint8_t> data;
 };
 bool KeyExists(const std::string& path);
+// Every value stored through the seam's RegSetValue since RecordRegWrites()
+// was called on this machine, in order (the tests' own SetReg* calls are not
+// in it; Reset() stops the recording). Path lower-case, normalised.
+struct RegWrite {
+  std::string path;
+  std::string name;
+  RegValue value;
+};
+void RecordRegWrites();
+const std::vector<RegWrite>& RegWrites();
 std::optional<RegValue> GetRegValue(const std::string& path, const std::string& name);
 void SetRegValue(const std::string& path, const std::string& name, uint32_t type, std::vector<uint8_t> data);
 void SetRegDword(const std::string& path, const std::string& name, uint32_t value);

@@ -152,6 +152,8 @@ struct State {
   // registry
   std::map<std::string, RegKey> keys;  // lower normalised path
   std::map<uint64_t, KeyHandle> key_handles;
+  bool record_reg_writes = false;
+  std::vector<RegWrite> reg_writes;  // every RegSetValue that stored a value, when recorded
 
   // spooler and GDI
   std::map<std::string, Printer> printers;    // lower name

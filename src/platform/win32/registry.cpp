@@ -7,7 +7,9 @@ using win32::As;
 using win32::Of;
 
 Handle RegCreateUserKey(const char* path, KeyAccess access) {
-  const REGSAM sam = access == KeyAccess::SetValue ? KEY_SET_VALUE : KEY_QUERY_VALUE;
+  const REGSAM sam = access == KeyAccess::SetValue     ? KEY_SET_VALUE
+                     : access == KeyAccess::QueryValue ? KEY_QUERY_VALUE
+                                                       : KEY_QUERY_VALUE | KEY_SET_VALUE;
   HKEY key = nullptr;
   LSTATUS rc = ::RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam,
                                  nullptr, &key, nullptr);

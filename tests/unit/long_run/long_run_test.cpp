@@ -17,6 +17,7 @@
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "tevapi.h"
+#include "whole_job.h"
 
 // The counting replacements below hand out malloc's blocks on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -99,19 +100,7 @@ TEST_F(LongRun, OpensJobsAndLegacyJobsKeepNothing) {
          return h && TevClose(h) == TEV_OK;
        }},
       {"whole job: open, 3 options, 10 destinations, lock, unlock, close", false,
-       [&] {
-         TevHandle h = TevOpenEx(printer.c_str());
-         if (!h) return false;
-         bool ok = TevResolution(h, 1) == TEV_OK && TevTTI(h, 2) == TEV_OK && TevCompress(h, 2) == TEV_OK;
-         for (int i = 0; ok && i < 10; ++i) {
-           TevDestination destination{1, {}};
-           std::snprintf(destination.Address, sizeof destination.Address, "0301555%04d", i);
-           TevRecipientNames names{};
-           ok = TevSenderIndiv(h, &destination, &names) == TEV_OK;
-         }
-         ok = ok && TevLock(h) == TEV_OK && TevUnlock(h) == TEV_OK;
-         return TevClose(h) == TEV_OK && ok;
-       }},
+       [&] { return tevjob::WholeJob(printer.c_str()); }},
       {"legacy job: open, destination, lock, the driver's part, unlock, close", true,
        [&] {
          TevHandle h = TevOpen(nullptr, nullptr);
