@@ -8,10 +8,12 @@
 // The arguments arrive wide (tools/common/args.h): files are opened by the
 // name as typed, and an argument that must reach the library as ANSI text
 // but cannot is refused, its character named.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.h"
@@ -115,15 +117,15 @@ const std::vector<Command>& Commands() {
        "(counted from 1, with a caret) and what it means.",
        {std::begin(kCheckOptions), std::end(kCheckOptions)}, RunCheck},
       {"devprinter", "tevfax devprinter add [--name PRINTER] [--family N] [--output FILE] [--table FILE]\n"
-                     "       tevfax devprinter remove [--name PRINTER] [--table FILE]",
+                     "tevfax devprinter remove [--name PRINTER] [--table FILE]",
        "For machines without the fax driver: add installs a printer on a generic driver of the system\n"
        "(Windows: \"Generic / Text Only\"; Wine: its PostScript driver as \"TEV Development Fax Driver\"),\n"
        "on a port that writes each job to FILE (the job replaces what the file held), and names that\n"
        "driver in a free row of the family's rows of the driver table. driversim then plays the fax\n"
        "driver: it publishes printer data and reads each ticket. The stand-in sends nothing and makes no\n"
-       "fax image: FILE holds what the generic driver made of the job. remove takes the printer, its port and file, the driver (unless another printer uses\n"
-       "it), the table row (the file too when no other row names a driver) and the printer's store key\n"
-       "away. Both need an administrator on Windows.",
+       "fax image: FILE holds what the generic driver made of the job. remove takes the printer, its\n"
+       "port and file, the driver (unless another printer uses it), the table row (the file too when no\n"
+       "other row names a driver) and the printer's store key away. Both need an administrator on Windows.",
        {std::begin(kDevPrinterOptions), std::end(kDevPrinterOptions)}, RunDevPrinter},
       {"trace", "tevfax trace on [FILE] | off | status | show [--follow]",
        "Switches the library's support trace for the current user (the setting TraceFile under\n"
@@ -141,9 +143,19 @@ const Command* Find(const std::string& name) {
   return nullptr;
 }
 
+// A synopsis of several lines, each line after `first` and the later ones
+// after `then`.
+void PrintSynopsis(FILE* to, const char* first, const char* then, std::string_view synopsis) {
+  for (const char* prefix = first; !synopsis.empty(); prefix = then) {
+    const size_t end = std::min(synopsis.find('\n'), synopsis.size());
+    std::fprintf(to, "%s%.*s\n", prefix, static_cast<int>(end), synopsis.data());
+    synopsis.remove_prefix(std::min(end + 1, synopsis.size()));
+  }
+}
+
 void PrintOverview(FILE* to) {
   std::fputs("tevfax: fax jobs and printer state from the command line\n\nusage:\n", to);
-  for (const Command& c : Commands()) std::fprintf(to, "  %s\n", c.synopsis);
+  for (const Command& c : Commands()) PrintSynopsis(to, "  ", "  ", c.synopsis);
   std::fputs("  tevfax help [COMMAND] | tevfax COMMAND --help | tevfax --version\n\n"
              "exit status: 0 success, 1 refused by the library, the printer or the device, 2 usage error\n"
              "examples:\n"
@@ -155,7 +167,8 @@ void PrintOverview(FILE* to) {
 }
 
 void PrintHelp(const Command& c) {
-  std::printf("usage: %s\n\n%s\n", c.synopsis, c.about);
+  PrintSynopsis(stdout, "usage: ", "       ", c.synopsis);
+  std::printf("\n%s\n", c.about);
   if (!c.options.empty()) std::printf("\noptions:\n%s", OptionsHelp(c.options).c_str());
 }
 
