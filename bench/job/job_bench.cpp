@@ -1,6 +1,6 @@
 // The whole job through the DLL (open, 3 options, 10 destinations one by
 // one, lock, unlock, close) beside the same job made of only the system
-// calls the interface requires (spec_calls.cpp), in one process, taking
+// calls the interface requires (required_calls.cpp), in one process, taking
 // turns: each round times a short batch of each, and the median of the
 // rounds' ratios counts, so a busy machine slows both alike.
 //
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "printers.h"
-#include "spec_calls.h"
+#include "required_calls.h"
 #include "tevapi.h"
 #include "whole_job.h"
 
@@ -35,30 +35,30 @@ int main(int argc, char** argv) {
   const std::string driver = std::string(tevwine::kDriverNamePrefix) + "00";  // row 0
 
   // Both roads once, so that neither pays for the other's first use.
-  if (!tevjob::WholeJob(printer) || !SpecCallsJob(printer, driver.c_str())) {
+  if (!tevjob::WholeJob(printer) || !RequiredCallsJob(printer, driver.c_str())) {
     std::fprintf(stderr, "bench_job: a job failed on \"%s\" (is the Wine prefix set up?)\n", printer);
     return 1;
   }
   auto batch = [&](bool library, int& failed) {
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
-    for (int i = 0; i < jobs; ++i) failed += (library ? tevjob::WholeJob(printer) : SpecCallsJob(printer, driver.c_str())) ? 0 : 1;
+    for (int i = 0; i < jobs; ++i) failed += (library ? tevjob::WholeJob(printer) : RequiredCallsJob(printer, driver.c_str())) ? 0 : 1;
     QueryPerformanceCounter(&t1);
     return Seconds(t0, t1) / jobs;
   };
   // Short rounds, the two roads side by side in turn: the machine's load
   // changes between rounds far more than within one, so each round's own
   // ratio is the measurement, and the median of them the result.
-  std::vector<double> ratios, library_times, spec_times;
+  std::vector<double> ratios, library_times, required_times;
   int failed = 0;
   for (int r = 0; r < rounds; ++r) {
     const bool library_first = r % 2 == 0;
     const double first = batch(library_first, failed);
     const double second = batch(!library_first, failed);
-    const double library = library_first ? first : second, spec = library_first ? second : first;
+    const double library = library_first ? first : second, required = library_first ? second : first;
     library_times.push_back(library);
-    spec_times.push_back(spec);
-    ratios.push_back(library / spec);
+    required_times.push_back(required);
+    ratios.push_back(library / required);
   }
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::printf("%d rounds of %d jobs each way; per job: library median %.0f us (fastest %.0f), system calls alone "
               "median %.0f us (fastest %.0f)\n",
               rounds, jobs, median(library_times) * 1e6, *std::min_element(library_times.begin(), library_times.end()) * 1e6,
-              median(spec_times) * 1e6, *std::min_element(spec_times.begin(), spec_times.end()) * 1e6);
+              median(required_times) * 1e6, *std::min_element(required_times.begin(), required_times.end()) * 1e6);
   std::printf("library / system calls = %.2f (median of the rounds' ratios; quartiles %.2f to %.2f)\n", median(ratios),
               [&] { auto v = ratios; std::sort(v.begin(), v.end()); return v[v.size() / 4]; }(),
               [&] { auto v = ratios; std::sort(v.begin(), v.end()); return v[v.size() * 3 / 4]; }());

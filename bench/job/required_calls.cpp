@@ -1,11 +1,11 @@
-// The calls, in their order, that each step of the job is specified to make:
+// The calls, in their order, that each step of the job is required to make:
 // the store opened, used once and closed for every value; the printer's
 // level-2 information asked for its size first; the record and its buffers
 // in movable blocks, the record locked for each call; the destinations'
 // block grown by one entry each; the ticket in a named mapping over a
 // delete-on-close file. No mutex, no holder object and no driver table on
 // disk: those are the library's own choices, not the interface's.
-#include "spec_calls.h"
+#include "required_calls.h"
 
 #include <windows.h>
 #include <commdlg.h>
@@ -71,7 +71,7 @@ void FreeLockedBlock(HGLOBAL block) {
 
 }  // namespace
 
-bool SpecCallsJob(const char* printer_name, const char* driver) {
+bool RequiredCallsJob(const char* printer_name, const char* driver) {
   const Store store{std::string("Software\\KOVRA\\TELDOC\\") + printer_name};
 
   // Open: the driver check, the record, "Version", "OpenCount".

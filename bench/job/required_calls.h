@@ -4,4 +4,4 @@
 
 // open, 3 options, 10 destinations one by one, lock, unlock, close on the
 // printer; false when a call failed.
-bool SpecCallsJob(const char* printer, const char* driver);
+bool RequiredCallsJob(const char* printer, const char* driver);
