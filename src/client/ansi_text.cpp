@@ -63,11 +63,6 @@ AnsiText ToAnsi(const wchar_t* text, size_t length) {
   return out;
 }
 
-size_t ZeroAt(const std::wstring& text) {
-  const size_t at = text.find(L'\0');
-  return at == std::wstring::npos ? 0 : at + 1;
-}
-
 std::string Shown(const std::wstring& text) {
   std::string out;
   for (size_t i = 0, units = 1; i < text.size(); i += units)

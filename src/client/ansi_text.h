@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tev::client {
 
@@ -20,9 +21,16 @@ struct AnsiText {
 AnsiText ToAnsi(const wchar_t* text, size_t length);
 inline AnsiText ToAnsi(const std::wstring& w) { return ToAnsi(w.c_str(), w.size()); }
 
-// The 1-based position of the first zero character, 0 when there is none: a
-// text that stays wide is cut there by every call that takes it.
-size_t ZeroAt(const std::wstring& text);
+// The 1-based position of the first zero character, 0 when there is none:
+// every call that takes the text as a C string would cut it there. Also for
+// the tools' narrow texts, on every platform.
+template <class Char>
+size_t ZeroAt(std::basic_string_view<Char> text) {
+  const size_t at = text.find(Char{});
+  return at == text.npos ? 0 : at + 1;
+}
+inline size_t ZeroAt(const std::wstring& text) { return ZeroAt(std::wstring_view(text)); }
+inline size_t ZeroAt(const std::string& text) { return ZeroAt(std::string_view(text)); }
 
 // "U+03A9" for each character (a surrogate pair is one).
 std::string CodePoints(const std::wstring& text);

@@ -50,11 +50,4 @@ class Arguments {
 // The bytes of a file an argument names, read whole; false when it cannot be read.
 bool ReadArgumentFile(const Arguments& args, const std::string& arg, std::string* bytes);
 
-// The 1-based position of the first zero character in text, 0 when none:
-// a line of a list with one is refused, not cut there.
-inline size_t ZeroPosition(const std::string& text) {
-  const size_t at = text.find('\0');
-  return at == std::string::npos ? 0 : at + 1;
-}
-
 }  // namespace tevtools

@@ -19,6 +19,7 @@
 #include "args.h"
 #include "batch.h"
 #include "console.h"
+#include "client/ansi_text.h"
 #include "client/line_types.h"
 #include "dialstr/dialstr.h"
 #include "dialstr/vocabulary.h"
@@ -251,7 +252,7 @@ int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) continue;
     std::string verdict;
-    if (const size_t zero = tevtools::ZeroPosition(text)) {
+    if (const size_t zero = tev::client::ZeroAt(text)) {
       // The library would read the line only up to it.
       verdict = "a zero character at position " + std::to_string(zero);
       text = text.substr(0, zero - 1) + "<U+0000>" + text.substr(zero);

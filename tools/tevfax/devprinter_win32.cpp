@@ -67,8 +67,6 @@ std::string TempFolder() {
   return n > 0 && n < MAX_PATH ? dir : "C:\\";
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // ---- printers, drivers, ports ------------------------------------------------
 
 struct PrinterFacts {

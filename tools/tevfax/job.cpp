@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "client/ansi_text.h"
 #include "client/option_rules.h"
 #include "tevapi_text.h"
 
@@ -175,7 +176,7 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
     const std::string shown = args.line ? args.line->Display(path) : path;
     if (!password) return fail("--auth-password-file: cannot read " + shown);
     // A zero would cut the password short for the library.
-    if (const size_t zero = tevtools::ZeroPosition(*password))
+    if (const size_t zero = tev::client::ZeroAt(*password))
       return fail("--auth-password-file: the first line of " + shown + " contains a zero character at position " +
                   std::to_string(zero));
     job.auth_password = std::move(*password);
