@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy_profile.h"
 #include "printers.h"
 #include "tevapi.h"
 #include "wine_test.h"
@@ -85,15 +86,9 @@ void* ByOrdinal(HMODULE m, int ordinal) {
 }
 void* ByName(HMODULE m, const char* name) { return reinterpret_cast<void*>(GetProcAddress(m, name)); }
 
-std::string LegacyProfile() {
-  char dir[MAX_PATH] = {};
-  GetSystemDirectoryA(dir, sizeof dir);
-  return std::string(dir) + "\\tevapi32.ini";
-}
-
 // "OpenCount" of the legacy profile; -1 when absent.
 int LegacyOpenCount() {
-  return static_cast<int>(GetPrivateProfileIntA("STATUS", "OpenCount", -1, LegacyProfile().c_str()));
+  return static_cast<int>(GetPrivateProfileIntA("STATUS", "OpenCount", -1, LegacyProfilePath().c_str()));
 }
 
 void TestExports() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "contract/holder.h"
+#include "legacy_profile.h"
 #include "printers.h"
 #include "tevapi.h"
 #include "wine_test.h"
@@ -52,14 +53,8 @@ void KilledHolderIsSeenAsGone(const char* what, const std::string& child_args, c
   WT_CHECK(lock_value().value_or(0) != 0);  // stuck until someone clears it
 }
 
-std::string ProfilePath() {
-  char dir[MAX_PATH] = {};
-  GetSystemDirectoryA(dir, sizeof dir);
-  return std::string(dir) + "\\tevapi32.ini";
-}
-
 std::optional<uint32_t> LegacyLock() {
-  return GetPrivateProfileIntA("STATUS", "Lock", 0, ProfilePath().c_str());
+  return GetPrivateProfileIntA("STATUS", "Lock", 0, LegacyProfilePath().c_str());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "legacy/legacy.h"
+#include "legacy_profile.h"
 #include "printers.h"
 #include "tevapi.h"
 #include "wine_test.h"
@@ -32,15 +32,9 @@ namespace {
 
 constexpr char kSharedName[] = "Local\\tevwine.legacy.race";
 
-std::string ProfilePath() {
-  char dir[MAX_PATH] = {};
-  GetSystemDirectoryA(dir, sizeof dir);
-  return std::string(dir) + "\\tevapi32.ini";
-}
-
 // The file as "[SECTION]" and "key=value" lines, blank lines and line ends dropped.
 std::string ProfileText() {
-  std::ifstream file(ProfilePath(), std::ios::binary);
+  std::ifstream file(LegacyProfilePath(), std::ios::binary);
   std::string out, line;
   while (std::getline(file, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -50,49 +44,16 @@ std::string ProfileText() {
   return out;
 }
 
-std::string Read(const char* section, const char* key) {
-  char buf[8192] = {};
-  GetPrivateProfileStringA(section, key, "<absent>", buf, sizeof buf, ProfilePath().c_str());
-  return buf;
-}
-
-bool Write(const char* section, const char* key, const char* value) {
-  return WritePrivateProfileStringA(section, key, value, ProfilePath().c_str()) != 0;
-}
-
 std::string LockText(TevHandle h) {
   return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h))));
 }
-
-// Holds the mutex under which the library reads and writes the profile. A
-// driver that writes the profile takes it too: every profile write rewrites
-// the whole file, so unserialised writers lose each other's updates.
-class ProfileMutex {
- public:
-  ProfileMutex() : mutex_(CreateMutexA(nullptr, FALSE, tev::legacy::kProfileMutexName)) {
-    if (mutex_) WaitForSingleObject(mutex_, INFINITE);
-  }
-  ~ProfileMutex() {
-    if (mutex_) {
-      ReleaseMutex(mutex_);
-      CloseHandle(mutex_);
-    }
-  }
-
- private:
-  HANDLE mutex_;
-};
 
 // What the legacy driver does while it prints a job of this process: asks
 // whether the job comes from the lock holder, takes the options and marks
 // them taken. The options it read, or empty when the check said no.
 std::string DriverTakesTheJob() {
   if (TevCheckLockProc(kLegacyDriver) != 1) return "";
-  ProfileMutex mutex;
-  std::string options = Read("TEVINFO", "Send") + "|" + Read("TEVINFO", "SendList") + "|" +
-                        Read("TEVINFO", "StartTime");
-  if (!Write("STATUS", "Operation", "0")) return "";
-  return options;
+  return TakeLegacyOptions();
 }
 
 // Counters shared by the racing children.
@@ -162,7 +123,7 @@ int ChildRace(int rounds) {
       if (DriverTakesTheJob().empty()) {
         InterlockedIncrement(&shared->wrong_owner);
         ProfileMutex mutex;
-        Write("STATUS", "Operation", "0");
+        SetProfileValue("STATUS", "Operation", "0");
       }
       InterlockedDecrement(&shared->holders);
       if (int32_t rc = TevUnlock(h); rc != TEV_OK) Failed(errors, i, "TevUnlock", rc);
@@ -232,11 +193,11 @@ void LegacyContextOnTheDefaultPrinter() {
 
   Group("a whole job in another process");
   WT_CHECK_EQ(RunChild("job"), 0);
-  WT_CHECK_EQ(Read("STATUS", "OpenCount"), std::string("1"));
-  WT_CHECK_EQ(Read("STATUS", "Lock"), std::string("0"));
+  WT_CHECK_EQ(ProfileValue("STATUS", "OpenCount"), std::string("1"));
+  WT_CHECK_EQ(ProfileValue("STATUS", "Lock"), std::string("0"));
 
   WT_CHECK_EQ(TevClose(h), TEV_OK);
-  WT_CHECK_EQ(Read("STATUS", "OpenCount"), std::string("0"));
+  WT_CHECK_EQ(ProfileValue("STATUS", "OpenCount"), std::string("0"));
   WT_CHECK_EQ(TevClose(h), TEV_ERR_HANDLE);
 }
 
@@ -246,15 +207,15 @@ void NumbersBeyond32BitsAreRefused() {
   WT_CHECK(TevInitialize() != 0);
   TevHandle h = TevOpen(nullptr, nullptr);
   if (!WT_CHECK(h != nullptr)) return;
-  WT_CHECK(Write("STATUS", "OpenCount", "4294967297"));
+  WT_CHECK(SetProfileValue("STATUS", "OpenCount", "4294967297"));
   WT_CHECK(TevOpen(nullptr, nullptr) == nullptr);
-  WT_CHECK_EQ(Read("STATUS", "OpenCount"), std::string("4294967297"));
+  WT_CHECK_EQ(ProfileValue("STATUS", "OpenCount"), std::string("4294967297"));
   WT_CHECK_EQ(TevClose(h), TEV_ERR_HANDLE);
-  WT_CHECK(Write("STATUS", "OpenCount", "1"));
-  WT_CHECK(Write("STATUS", "Lock", "4294967296"));
+  WT_CHECK(SetProfileValue("STATUS", "OpenCount", "1"));
+  WT_CHECK(SetProfileValue("STATUS", "Lock", "4294967296"));
   WT_CHECK_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
-  WT_CHECK_EQ(Read("STATUS", "Lock"), std::string("4294967296"));
-  WT_CHECK(Write("STATUS", "Lock", "0"));
+  WT_CHECK_EQ(ProfileValue("STATUS", "Lock"), std::string("4294967296"));
+  WT_CHECK(SetProfileValue("STATUS", "Lock", "0"));
   WT_CHECK_EQ(TevClose(h), TEV_OK);
 }
 
@@ -278,9 +239,9 @@ void ProcessesRaceForTheLock() {
   WT_CHECK_EQ(static_cast<long>(shared->overlaps), 0L);
   WT_CHECK_EQ(static_cast<long>(shared->wrong_owner), 0L);
   WT_CHECK(shared->locks_taken > 0);
-  WT_CHECK_EQ(Read("STATUS", "OpenCount"), std::string("0"));
-  WT_CHECK_EQ(Read("STATUS", "Lock"), std::string("0"));
-  WT_CHECK_EQ(Read("TEVINFO", "TaskName"), std::string("<absent>"));
+  WT_CHECK_EQ(ProfileValue("STATUS", "OpenCount"), std::string("0"));
+  WT_CHECK_EQ(ProfileValue("STATUS", "Lock"), std::string("0"));
+  WT_CHECK_EQ(ProfileValue("TEVINFO", "TaskName"), std::string("<absent>"));
   UnmapViewOfFile(shared);
   CloseHandle(mapping);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "legacy_profile.h"
 #include "printers.h"
 #include "tevapi.h"
 #include "whole_job.h"
@@ -52,16 +53,10 @@ bool OpenClose() {
 // the library keeps.
 bool WholeJob() { return tevjob::WholeJob(kFaxF1); }
 
-std::string LegacyProfile() {
-  char dir[MAX_PATH] = {};
-  GetSystemDirectoryA(dir, sizeof dir);
-  return std::string(dir) + "\\tevapi32.ini";
-}
-
 // The legacy context of the default printer: the driver's part (options
 // taken) is one profile write between the lock and the unlock.
 bool LegacyJob() {
-  static const std::string profile = LegacyProfile();
+  static const std::string profile = LegacyProfilePath();
   TevHandle h = TevOpen(nullptr, nullptr);
   if (!h) return false;
   bool ok = TevSender(h, 1, "5550100") == TEV_OK && TevLock(h) == TEV_OK &&

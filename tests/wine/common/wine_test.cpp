@@ -239,11 +239,15 @@ Child StartProgram(std::string command_line, void* out, void* err, void* in) {
 }
 
 int WaitChild(Child& child) {
-  if (!child.process) return -1;
   // A child that hangs must not hang the suite; it is stopped and counts as failed.
   constexpr DWORD kLongEnough = 120000;
+  return WaitChild(child, kLongEnough);
+}
+
+int WaitChild(Child& child, unsigned long limit_ms) {
+  if (!child.process) return -1;
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(child.process, kLongEnough) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(child.process, limit_ms) != WAIT_OBJECT_0) {
     TerminateProcess(child.process, static_cast<UINT>(-1));
     WaitForSingleObject(child.process, INFINITE);
   } else if (!GetExitCodeProcess(child.process, &code)) {

@@ -103,6 +103,9 @@ Child StartChild(const std::string& args);
 // error and input are the given inheritable handles, or ours where null.
 Child StartProgram(std::string command_line, void* out = nullptr, void* err = nullptr, void* in = nullptr);
 int WaitChild(Child& child);
+// The same with a limit of its own: a child still running after limit_ms
+// is stopped and counts as failed (-1).
+int WaitChild(Child& child, unsigned long limit_ms);
 // Runs a whole command line with standard input from NUL and standard output
 // and error together into *output (without CRs), as WaitChild waits for it;
 // its exit code, or -1 when it could not be started or had to be stopped.
