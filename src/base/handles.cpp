@@ -15,7 +15,7 @@ std::unordered_map<TevHandle, std::shared_ptr<LiveContext>>& LiveSet() {
 
 }  // namespace
 
-void RegisterHandle(TevHandle h, int32_t kind, std::string mutex_name, os::UniqueHandle mutex) {
+void RegisterHandle(TevHandle h, int32_t kind, std::string mutex_name, os::SharedMutex mutex) {
   auto live = std::make_shared<LiveContext>();
   live->kind = kind;
   live->mutex_name = std::move(mutex_name);
@@ -36,7 +36,7 @@ std::shared_ptr<LiveContext> FindLive(TevHandle h) {
   return it == LiveSet().end() ? nullptr : it->second;
 }
 
-TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name, os::UniqueHandle mutex) {
+TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name, os::SharedMutex mutex) {
   if (!counted) {
     os::MemUnlock(h);
     os::MemFree(h);

@@ -32,18 +32,18 @@ struct LiveContext {
   std::atomic<int32_t> kind = 0;  // read by the exports without the call lock
   std::string mutex_name;         // the named mutex of the state it shares with other processes
   // That mutex itself, when the open keeps it for the context's life (a
-  // printer's): closed when the entry goes, after the close's last use.
-  os::UniqueHandle mutex;
+  // printer's); a call that holds it shares the handle until it releases.
+  os::SharedMutex mutex;
 };
 
 // The last step of both opens for a record from AllocContext, still locked:
 // counted, it joins the live set and is unlocked, and its handle comes back;
 // otherwise it is freed and the open gives null.
-TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name, os::UniqueHandle mutex = {});
+TevHandle FinishOpen(TevHandle h, bool counted, int32_t kind, std::string mutex_name, os::SharedMutex mutex = {});
 
 // A context joins the live set when it is complete and leaves it when it is
 // freed; only live values are ever locked.
-void RegisterHandle(TevHandle h, int32_t kind = 0, std::string mutex_name = {}, os::UniqueHandle mutex = {});
+void RegisterHandle(TevHandle h, int32_t kind = 0, std::string mutex_name = {}, os::SharedMutex mutex = {});
 void UnregisterHandle(TevHandle h);
 // The entry of a live handle, or null.
 std::shared_ptr<LiveContext> FindLive(TevHandle h);
@@ -99,7 +99,7 @@ inline constexpr uint32_t kMutexWaitMs = 5000;
 // The context's named mutex, taken for one call: the one it keeps, or one
 // opened by name for the call.
 inline os::MutexGuard TakeSharedMutex(const LiveContext& live) {
-  if (live.mutex) return os::MutexGuard(live.mutex.get(), kMutexWaitMs);
+  if (live.mutex) return os::MutexGuard(live.mutex, kMutexWaitMs);
   return os::MutexGuard(live.mutex_name.c_str(), kMutexWaitMs);
 }
 

@@ -80,11 +80,11 @@ TevHandle OpenPrinterContext(const char* printer_name) {
 
   // The printer's mutex stays open with the context for its lock, unlock and close.
   std::string mutex_name = PrinterMutexName(printer_name);
-  os::UniqueHandle mutex(os::MutexCreate(mutex_name.c_str()));
+  os::SharedMutex mutex = os::ShareMutex(os::MutexCreate(mutex_name.c_str()));
   bool counted = false;
   {
     // Opens and closes in other processes must not lose a count update.
-    os::MutexGuard guard(mutex.get(), kMutexWaitMs);
+    os::MutexGuard guard(mutex, kMutexWaitMs);
     if (!guard.held()) trace::SharedWaitFailed(mutex_name.c_str(), kMutexWaitMs);
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(store, *count + 1);

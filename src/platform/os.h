@@ -121,8 +121,11 @@ bool HandleClose(Handle h);          // files, mappings, mutexes, events
 
 Handle MutexCreate(const char* name);  // named, system-wide
 // Waits at most timeout_ms; false on time-out (kErrorWaitTimeout) or failure.
-// An abandoned mutex counts as acquired.
-bool MutexAcquire(Handle mutex, uint32_t timeout_ms);
+// A mutex whose owner ended holding it counts as acquired; *abandoned, when
+// given, tells so. The mutex then belongs to this thread, recursively, until
+// it releases it as often as it acquired it: closing a handle does not
+// release it, and a release through a closed handle fails.
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned = nullptr);
 bool MutexRelease(Handle mutex);
 
 // Named events whose existence is the message: a process keeps one open to

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "platform/os.h"
@@ -24,26 +25,37 @@ using UniqueModule = Unique<ModuleFree>;
 using UniqueBlock = Unique<MemFree>;  // an unlocked movable block
 using UniqueDc = Unique<DcDelete>;
 
+// A mutex handle that several owners keep open at once: a context for its
+// life, and each guard for as long as it holds the mutex. Windows releases a
+// mutex only through an open handle (a close does not release it), so the
+// guard that releases shares the handle it releases through.
+using SharedMutex = std::shared_ptr<const UniqueHandle>;
+inline SharedMutex ShareMutex(Handle mutex) { return mutex ? std::make_shared<const UniqueHandle>(mutex) : nullptr; }
+
 // Holds a named mutex acquired for one scope; after wait_ms without it the
 // guard is not held, as when the mutex cannot be created. By name it opens
-// the mutex for the scope; by handle it takes one the caller keeps open.
+// the mutex for the scope; by a shared handle it keeps that one open until
+// it has released it.
 class MutexGuard {
  public:
-  MutexGuard(const char* name, uint32_t wait_ms) : owned_(MutexCreate(name)), mutex_(owned_.get()) {
-    held_ = mutex_ && MutexAcquire(mutex_, wait_ms);
+  MutexGuard(const char* name, uint32_t wait_ms) : MutexGuard(ShareMutex(MutexCreate(name)), wait_ms) {}
+  MutexGuard(SharedMutex mutex, uint32_t wait_ms) : mutex_(std::move(mutex)) {
+    held_ = mutex_ && MutexAcquire(mutex_->get(), wait_ms, &abandoned_);
   }
-  MutexGuard(Handle mutex, uint32_t wait_ms) : mutex_(mutex) { held_ = mutex_ && MutexAcquire(mutex_, wait_ms); }
   ~MutexGuard() {
-    if (held_) MutexRelease(mutex_);
+    if (held_) MutexRelease(mutex_->get());
   }
   MutexGuard(const MutexGuard&) = delete;
   MutexGuard& operator=(const MutexGuard&) = delete;
   bool held() const { return held_; }
+  // Held, from an owner that ended without releasing it: what it guarded may
+  // be half changed.
+  bool abandoned() const { return held_ && abandoned_; }
 
  private:
-  UniqueHandle owned_;
-  Handle mutex_;
+  SharedMutex mutex_;
   bool held_ = false;
+  bool abandoned_ = false;
 };
 
 // Keeps a movable block locked for one scope: one the caller owns, or a new

@@ -277,10 +277,25 @@ void TestFilesMappingsMutexes() {
     WT_CHECK(os::MutexRelease(mutex.get()));
     WT_CHECK(!os::MutexRelease(mutex.get()));  // not the owner any more
     WT_CHECK_EQ(RunChild(std::string("--try-mutex ") + kMutexName), 0);
-    // An owner that dies holding it leaves it abandoned: acquiring still works.
+    // An owner that dies holding it leaves it abandoned: acquiring still works, and says so.
     WT_CHECK_EQ(RunChild(std::string("--abandon-mutex ") + kMutexName), 0);
-    WT_CHECK(os::MutexAcquire(mutex.get(), 0));
+    bool abandoned = false;
+    WT_CHECK(os::MutexAcquire(mutex.get(), 0, &abandoned));
+    WT_CHECK(abandoned);
     WT_CHECK(os::MutexRelease(mutex.get()));
+    WT_CHECK(os::MutexAcquire(mutex.get(), 0, &abandoned));
+    WT_CHECK(!abandoned);
+    WT_CHECK(os::MutexRelease(mutex.get()));
+
+    // A close does not release: a thread that closed the handle it acquired
+    // through keeps the mutex, and cannot release it through that handle.
+    os::Handle second = os::MutexCreate(kMutexName);
+    WT_CHECK(os::MutexAcquire(second, 0));
+    WT_CHECK(os::HandleClose(second));
+    WT_CHECK(!os::MutexRelease(second));
+    WT_CHECK_EQ(RunChild(std::string("--try-mutex ") + kMutexName), 1);  // still held here
+    WT_CHECK(os::MutexRelease(mutex.get()));  // through a handle that is open
+    WT_CHECK_EQ(RunChild(std::string("--try-mutex ") + kMutexName), 0);
   }
 }
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/sim/state.h"
 
@@ -220,6 +222,25 @@ void PretendMappingExists(bool on) { St().pretend_mapping_exists = on; }
 void StopMutexHolder(const std::string& name) { St().foreign_holders[name] = true; }
 void EndMutexHolder(const std::string& name) {
   if (auto f = St().foreign_holders.find(name); f != St().foreign_holders.end()) f->second = false;
+}
+
+void SwitchThread(uint32_t thread) { St().thread = thread; }
+uint32_t CurrentThread() { return St().thread; }
+
+void EndThread(uint32_t thread) {
+  for (auto& [h, m] : St().mutex_handles)
+    if (m->owner == thread) {
+      m->owner = 0;
+      m->recursion = 0;
+      m->abandoned = true;
+    }
+}
+
+std::vector<std::string> OwnedMutexes() {
+  std::set<std::string> owned;
+  for (const auto& [h, m] : St().mutex_handles)
+    if (m->owner != 0) owned.insert(m->name.empty() ? "(unnamed)" : m->name);
+  return {owned.begin(), owned.end()};
 }
 
 int OpenDeleteOnCloseFiles() {
@@ -507,10 +528,9 @@ bool HandleClose(Handle h) {
     std::shared_ptr<MutexObj> obj = x->second;
     s.mutex_handles.erase(x);
     --LiveOf(Resource::Mutex);
-    if (--obj->handles == 0) {
-      // The last handle of an owned mutex abandons it; single process, so it simply goes.
-      if (!obj->name.empty()) s.mutexes_by_name.erase(obj->name);
-    }
+    // A close never releases: the owner keeps the mutex while any handle
+    // keeps the object. With the last handle the object goes, owned or not.
+    if (--obj->handles == 0 && !obj->name.empty()) s.mutexes_by_name.erase(obj->name);
     return true;
   }
   if (auto e = s.event_handles.find(v); e != s.event_handles.end()) {
@@ -551,30 +571,41 @@ Handle MutexCreate(const char* name) {
   return h;
 }
 
-bool MutexAcquire(Handle mutex, uint32_t timeout_ms) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned_out) {
   if (Inject(Op::MutexAcquire)) return false;
   State& s = St();
   auto it = s.mutex_handles.find(Value(mutex));
   if (it == s.mutex_handles.end()) return Fail(kErrInvalidHandle, false);
-  // The sim never really waits: a stopped holder times the wait out at
-  // once, and a wait without a time-out would be a hang.
-  if (auto f = s.foreign_holders.find(it->second->name); f != s.foreign_holders.end()) {
-    if (f->second && timeout_ms == kInfiniteWait) {
-      std::fprintf(stderr, "sim: endless wait for mutex %s, whose holder is stopped\n", it->second->name.c_str());
+  MutexObj& m = *it->second;
+  // The sim never really waits: a holder that is stopped, or another
+  // simulated thread, times the wait out at once, and a wait without a
+  // time-out would be a hang.
+  const auto foreign = s.foreign_holders.find(m.name);
+  const bool stopped_holder = foreign != s.foreign_holders.end() && foreign->second;
+  if (stopped_holder || (m.owner != 0 && m.owner != s.thread)) {
+    if (timeout_ms == kInfiniteWait) {
+      std::fprintf(stderr, "sim: endless wait for mutex %s, which another thread holds\n", m.name.c_str());
       std::abort();
     }
-    if (f->second) return Fail(kErrorWaitTimeout, false);
-    s.foreign_holders.erase(f);  // abandoned, and now ours
+    return Fail(kErrorWaitTimeout, false);
   }
-  ++it->second->owned;
+  bool abandoned = std::exchange(m.abandoned, false);
+  if (foreign != s.foreign_holders.end()) {  // that holder ended: abandoned, and now ours
+    s.foreign_holders.erase(foreign);
+    abandoned = true;
+  }
+  m.owner = s.thread;
+  ++m.recursion;
+  if (abandoned_out) *abandoned_out = abandoned;
   return true;
 }
 
 bool MutexRelease(Handle mutex) {
   auto it = St().mutex_handles.find(Value(mutex));
   if (it == St().mutex_handles.end()) return Fail(kErrInvalidHandle, false);
-  if (it->second->owned == 0) return Fail(kErrNotOwner, false);
-  --it->second->owned;
+  MutexObj& m = *it->second;
+  if (m.owner != St().thread) return Fail(kErrNotOwner, false);
+  if (--m.recursion == 0) m.owner = 0;
   return true;
 }
 

@@ -173,6 +173,19 @@ void StopMutexHolder(const std::string& name);
 // abandoned and succeeds, as on Windows.
 void EndMutexHolder(const std::string& name);
 
+// ---- Threads of this process ------------------------------------------------------------
+// The sim runs on one real thread; the calls after SwitchThread(n) are made
+// by simulated thread n (1 at Reset()). A mutex belongs to the thread that
+// acquired it: another thread's wait for it times out at once (one without
+// a time-out aborts), and its release fails with 288.
+void SwitchThread(uint32_t thread);
+uint32_t CurrentThread();
+// Thread n ends: every mutex it still owns is abandoned, and the next wait
+// for it succeeds, told so.
+void EndThread(uint32_t thread);
+// Names of the mutexes some thread owns right now ("(unnamed)" for one without).
+std::vector<std::string> OwnedMutexes();
+
 // ---- Modules -----------------------------------------------------------------------
 // A loadable module: exported names to addresses (function pointers cast to void*).
 using ModuleTable = std::map<std::string, void*>;

@@ -106,10 +106,14 @@ struct FileObj {
   int mapping_refs = 0;  // mappings made over the file keep it alive
 };
 
+// A mutex belongs to the simulated thread that acquired it, as many times as
+// it did; a handle's close never changes that.
 struct MutexObj {
   std::string name;
   int handles = 0;
-  int owned = 0;  // recursion count
+  uint32_t owner = 0;     // simulated thread id, 0 when free
+  int recursion = 0;
+  bool abandoned = false; // its owner ended holding it; the next wait is told
 };
 
 // An event is only its name and its handles here: nothing in the library waits on one.
@@ -182,6 +186,7 @@ struct State {
   // Named mutexes another process holds: true while that holder is stopped,
   // false once it ended without releasing (the next wait gets it abandoned).
   std::map<std::string, bool> foreign_holders;
+  uint32_t thread = 1;  // the simulated thread that makes the calls
   std::map<uint64_t, std::shared_ptr<EventObj>> event_handles;
   std::map<std::string, std::shared_ptr<EventObj>> events_by_name;
 

@@ -110,10 +110,11 @@ bool HandleClose(Handle h) { return ::CloseHandle(As<HANDLE>(h)) != FALSE; }
 
 Handle MutexCreate(const char* name) { return Of(::CreateMutexA(nullptr, FALSE, name)); }
 
-bool MutexAcquire(Handle mutex, uint32_t timeout_ms) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned) {
   // An owner that died without releasing leaves the mutex to us, owned.
   DWORD r = ::WaitForSingleObject(As<HANDLE>(mutex), timeout_ms);
   if (r == WAIT_TIMEOUT) ::SetLastError(WAIT_TIMEOUT);  // the wait itself sets none
+  if (abandoned) *abandoned = r == WAIT_ABANDONED;
   return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 

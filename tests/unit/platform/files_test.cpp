@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "machine.h"
 
@@ -272,6 +273,50 @@ TEST_F(Mutexes, NamedMutexesAreSharedAndOwnedRecursively) {
   os::HandleClose(b);
   EXPECT_EQ(os::MutexCreate("Local\\a\\b"), nullptr);
   EXPECT_EQ(os::LastError(), 3u);
+}
+
+// The rules a lock between processes rests on: the mutex is the acquiring
+// thread's, a close does not release it, only its owner releases it and
+// only through an open handle, and it is abandoned when its owner ends.
+TEST_F(Mutexes, AMutexBelongsToItsThreadUntilItReleasesOrEnds) {
+  os::Handle kept = os::MutexCreate("Local\\m");
+  os::Handle mine = os::MutexCreate("Local\\m");
+  ASSERT_TRUE(kept && mine);
+  ASSERT_TRUE(os::MutexAcquire(mine, 0));
+  os::HandleClose(mine);
+  EXPECT_EQ(sim::OwnedMutexes(), std::vector<std::string>{"Local\\m"}) << "a close does not release";
+  EXPECT_FALSE(os::MutexRelease(mine));
+  EXPECT_EQ(os::LastError(), 6u) << "no release through a closed handle";
+
+  sim::SwitchThread(2);
+  EXPECT_FALSE(os::MutexAcquire(kept, 5000));
+  EXPECT_EQ(os::LastError(), 258u);
+  EXPECT_FALSE(os::MutexRelease(kept));
+  EXPECT_EQ(os::LastError(), 288u) << "only the owner releases";
+
+  sim::SwitchThread(1);
+  EXPECT_TRUE(os::MutexAcquire(kept, 0)) << "recursive for its owner";
+  bool abandoned = true;
+  sim::EndThread(1);
+  sim::SwitchThread(2);
+  EXPECT_TRUE(os::MutexAcquire(kept, 0, &abandoned));
+  EXPECT_TRUE(abandoned) << "the wait after the owner ended is told";
+  EXPECT_TRUE(os::MutexRelease(kept));
+  EXPECT_TRUE(os::MutexAcquire(kept, 0, &abandoned));
+  EXPECT_FALSE(abandoned) << "told once";
+  EXPECT_TRUE(os::MutexRelease(kept));
+  EXPECT_TRUE(sim::OwnedMutexes().empty());
+
+  // With its last handle the object goes, owned or not, and the name is free.
+  ASSERT_TRUE(os::MutexAcquire(kept, 0));
+  os::HandleClose(kept);
+  EXPECT_TRUE(sim::OwnedMutexes().empty());
+  os::Handle fresh = os::MutexCreate("Local\\m");
+  EXPECT_EQ(os::LastError(), 0u);
+  sim::SwitchThread(1);
+  EXPECT_TRUE(os::MutexAcquire(fresh, 0));
+  EXPECT_TRUE(os::MutexRelease(fresh));
+  os::HandleClose(fresh);
 }
 
 }  // namespace

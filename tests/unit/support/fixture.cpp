@@ -46,6 +46,8 @@ void SimTest::SetUp() {
 }
 
 void SimTest::TearDown() {
+  // No call returns with a mutex still owned, whatever the test did.
+  for (const std::string& name : tev::sim::OwnedMutexes()) ADD_FAILURE() << "mutex still owned: " << name;
   CloseAll();
   if (check_leaks_ && !HasFatalFailure()) CheckNoLeaks();
   tev::sim::Reset();
