@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "linux_server.h"
 #include "platform/net.h"
 #include "platform/os.h"
 #include "platform/owners.h"
@@ -412,10 +413,12 @@ void TestSockets() {
       WT_CHECK_EQ(os::SocketReceive(server.get(), buf, sizeof buf, 5000), 0);  // peer closed
     }
   }
-  // Nobody listens on the port once the listener is closed: refused.
+  // Nobody listens on a port this program holds without listening: refused.
+  // (The closed listener's port could be anyone's by now.)
   listener.reset();
+  RefusingPort held;
   os::UniqueSocket refused(os::SocketOpen());
-  WT_CHECK(!os::SocketConnect(refused.get(), loopback, port, 5000));
+  WT_CHECK(held.port() != 0 && !os::SocketConnect(refused.get(), loopback, static_cast<uint16_t>(held.port()), 5000));
   os::NetStop();
 }
 

@@ -307,8 +307,9 @@ void Deadlines() {
 
 void Unreachable() {
   Group("an unreachable device");
-  // Nothing listens on port 1 of the loopback: the connect is refused at once.
-  if (!WT_CHECK(PointFtpServiceAt(1))) return;
+  // Nothing listens on a port this program holds: the connect is refused at once.
+  RefusingPort refusing;
+  if (!WT_CHECK(refusing.port() != 0) || !WT_CHECK(PointFtpServiceAt(refusing.port()))) return;
   ExpectFetch("connection refused", kHost, "r0001.dat", 100);
   ExpectFetch("not an address", "127.0.0", "r0001.dat", 100);
 }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "linux_server.h"
 #include "printers.h"
 #include "tevapi.h"
 #include "wine_test.h"
@@ -439,10 +440,15 @@ void LegacyResetAndResult() {
   }
   if (!previous.empty()) SetDefaultPrinter(previous.c_str());
 
-  // Nothing listens on this loopback port's FTP service.
-  Run result = Tevfax("result 127.0.0.1 no-such-result");
-  WT_CHECK_EQ(result.exit, 1);
-  WT_CHECK(Contains(result.out, "status 100"));
+  // The device refuses: its FTP service is a port this program holds, not
+  // whatever the machine runs on 21.
+  RefusingPort refusing;
+  if (WT_CHECK(refusing.port() != 0) && WT_CHECK(PointFtpServiceAt(refusing.port()))) {
+    Run result = Tevfax("result 127.0.0.1 no-such-result");
+    WT_CHECK_EQ(result.exit, 1);
+    if (!WT_CHECK(Contains(result.out, "status 100"))) std::printf("# tevfax said: %s\n", result.out.c_str());
+  }
+  RestoreServices();
 }
 
 }  // namespace

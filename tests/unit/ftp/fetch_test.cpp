@@ -518,13 +518,13 @@ TEST_F(FetchTest, PortComesFromTheServicesDatabase) {
   EXPECT_EQ(net::Connects()[0].port, scripted_->port());
   EXPECT_EQ(net::Connects()[0].address, "127.0.0.1");
 
-  // Without an entry the client goes to port 21 (whatever answers there).
+  // Without an entry the client goes to port 21. Its connect fails where it
+  // starts, so whatever this machine runs on 21 is never spoken to.
   net::Reset();
   net::RemoveFtpService();
-  tev::SetFtpTimeouts(kShortTimeouts);
-  SendResult r = Untouched();
-  TevGetSendResult(kHost, "r0001.dat", &r);
-  ASSERT_FALSE(net::Connects().empty());
+  net::FailNth(net::NetOp::Connect, 1);
+  ExpectFetch(kHost, "r0001.dat", 100, {}, "no ftp entry");
+  ASSERT_EQ(net::Connects().size(), 1u);
   EXPECT_EQ(net::Connects()[0].port, 21);
 }
 

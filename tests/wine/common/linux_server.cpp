@@ -1,5 +1,6 @@
 #include "linux_server.h"
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -89,6 +90,25 @@ bool PointFtpServiceAt(int port) {
 
 void RestoreServices() {
   if (g_services_saved) WriteWholeFile(kServicesFile, g_services_original.data(), g_services_original.size());
+}
+
+RefusingPort::RefusingPort() : socket_(INVALID_SOCKET) {
+  WSADATA wsa;
+  started_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  if (!started_) return;
+  socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof sa;
+  if (socket_ != INVALID_SOCKET && bind(socket_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&sa), &size) == 0)
+    port_ = ntohs(sa.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  if (started_) WSACleanup();
 }
 
 bool LinuxServer::Start(const std::string& work, const std::string& name, const std::string& script,

@@ -1,8 +1,9 @@
 // Loopback devices for the Wine suites: Linux server processes (the FTP test
-// servers of tests/ftp) started from a Windows program, and the prefix's
-// services file that tells the library which port "ftp" is.
+// servers of tests/ftp) started from a Windows program, a port that refuses,
+// and the prefix's services file that tells the library which port "ftp" is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,24 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 // file back as it was before the first change.
 bool PointFtpServiceAt(int port);
 void RestoreServices();
+
+// A loopback port that this program holds, bound but not listening: while it
+// lives no other program can listen there, so every connection to it is
+// refused, whatever else the machine runs (a well-known port such as 21 or 1
+// may have a server on it).
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }  // 0 when none could be had
+
+ private:
+  bool started_ = false;
+  uintptr_t socket_;
+  int port_ = 0;
+};
 
 // A Linux server process that reports its ports in a ready file and ends when
 // its stop file appears (or after a few minutes, should this program die).
