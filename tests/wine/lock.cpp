@@ -14,6 +14,7 @@
 #include "printers.h"
 #include "tevapi.h"
 #include "base/layout.h"
+#include "contract/objects.h"
 #include "wine_test.h"
 
 using namespace tevwine;
@@ -141,7 +142,7 @@ int RaceChild(int printer_index) {
 // Takes the printer's mutex, as a process inside an open, a close or a lock
 // does, says so, and stays there until it is stopped and ended.
 int HoldMutexChild(int printer_index) {
-  const std::string name = std::string("Local\\tevapi64.printer.") + PrinterAt(printer_index).name;
+  const std::string name = tev::contract::PrinterMutexName(PrinterAt(printer_index).name);
   HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHolderReady);
   if (!mutex || !ready || WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) return kChildFailed;
