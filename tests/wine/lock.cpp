@@ -325,12 +325,18 @@ void DriverLibrariesFillTheTicket() {
       WT_CHECK(layout::HasBits(o, layout::options::Flags, layout::kPrintNotificationOn));
     }
     WT_CHECK_EQ(TevUnlock(h), TEV_OK);
-    // Each read opened and closed the printer's settings and gave the interface back.
+    // Three reads (the flags, the user, the password), each loading, opening,
+    // closing and unloading the settings library on its own; one notification
+    // query, loading and unloading its library; nothing left loaded.
     const char* root = "Software\\TevFakes\\KOVFAXSC64";
-    WT_CHECK(UserDword(root, "Opens").value_or(0) > 0);
-    WT_CHECK_EQ(UserDword(root, "Closes"), UserDword(root, "Opens"));
-    WT_CHECK_EQ(UserDword(root, "Disposes"), UserDword(root, "GetInterfaces"));
+    for (const char* count : {"Loads", "GetInterfaces", "Opens", "Closes", "Disposes", "Unloads"})
+      CheckEqual(__FILE__, __LINE__, count, UserDword(root, count), std::optional<uint32_t>(3));
     WT_CHECK_EQ(UserDword(root, "LastMode"), std::optional<uint32_t>(2u << 16));  // the alternate mode
+    const char* notify_root = "Software\\TevFakes\\NTFYINF";
+    WT_CHECK_EQ(UserDword(notify_root, "Loads"), std::optional<uint32_t>(1));
+    WT_CHECK_EQ(UserDword(notify_root, "Unloads"), std::optional<uint32_t>(1));
+    WT_CHECK(GetModuleHandleA("KOVFAXSC64.DLL") == nullptr);
+    WT_CHECK(GetModuleHandleA("NTFYINF.DLL") == nullptr);
 
     // Without the password the driver cannot deliver, and the lock fails.
     HKEY key;
