@@ -150,38 +150,6 @@ int HoldMutexChild(int printer_index) {
   return kChildOk;
 }
 
-// ---- the driver's libraries --------------------------------------------------------------
-
-std::string DriverDirectory() {
-  char dir[MAX_PATH] = {};
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir, &needed)) return {};
-  return dir;
-}
-
-bool SetUserText(const std::string& key, const char* name, const wchar_t* text) {
-  HKEY h;
-  std::wstring wkey(key.begin(), key.end());
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, wkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != 0)
-    return false;
-  std::wstring wname(name, name + std::strlen(name));
-  LONG rc = RegSetValueExW(h, wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                           static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
-  RegCloseKey(h);
-  return rc == 0;
-}
-
-bool SetUserNumber(const std::string& key, const char* name, DWORD value) {
-  HKEY h;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != 0)
-    return false;
-  LONG rc = RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(h);
-  return rc == 0;
-}
-
-void DeleteUserKey(const char* key) { RegDeleteTreeA(HKEY_CURRENT_USER, key); }
-
 // ---- the suite ------------------------------------------------------------------------------
 
 void SecondProcessReadsTheTicket() {
