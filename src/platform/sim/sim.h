@@ -207,8 +207,11 @@ void BeforeNextCall(Op op, std::function<void()> run);
 // ---- Modules -----------------------------------------------------------------------
 // A loadable module: exported names to addresses (function pointers cast to void*).
 using ModuleTable = std::map<std::string, void*>;
+// Called as Windows calls a DLL's entry point: attached true when a load maps
+// the module, false when the last free unmaps it.
+using ModuleEntryPoint = void (*)(bool attached);
 // path: a full path (compared case-insensitively) or a bare name for the search order.
-void AddModule(const std::string& path, ModuleTable table);
+void AddModule(const std::string& path, ModuleTable table, ModuleEntryPoint entry = nullptr);
 void RemoveModule(const std::string& path);
 // Paths asked of ModuleLoad, in order.
 const std::vector<std::string>& ModuleLoads();

@@ -140,6 +140,7 @@ struct EventObj {
 struct ModuleObj {
   std::string key;  // registration key
   ModuleTable table;  // kept while loaded, even when the registration goes
+  sim::ModuleEntryPoint entry = nullptr;
   uint64_t handle = 0;
   int refs = 0;
 };
@@ -211,6 +212,7 @@ struct State {
 
   // modules
   std::map<std::string, ModuleTable> module_tables;  // registration key -> table
+  std::map<std::string, sim::ModuleEntryPoint> module_entries;  // registration key -> entry point
   std::map<std::string, uint32_t> module_errors;     // registration key -> error
   std::map<std::string, ModuleObj> loaded;           // registration key -> loaded module
   std::map<uint64_t, std::string> module_handles;    // handle -> registration key
