@@ -68,6 +68,8 @@ typedef void* TevHandle;
                                            dialog's ticket is no longer usable */
 #define TEV_LOCK_NO_MEMORY 8UL          /* ERROR_NOT_ENOUGH_MEMORY */
 #define TEV_LOCK_MUTEX_BUSY 258UL       /* WAIT_TIMEOUT: the printer's mutex was not had in time */
+#define TEV_LOCK_MUTEX_REFUSED 5UL      /* ERROR_ACCESS_DENIED: the printer's mutex is another account's, or
+                                           cannot be opened */
 #define TEV_LOCK_HELD_BY_OTHER 170UL    /* ERROR_BUSY: TEV_ERR_LOCKED, another context holds the printer */
 #define TEV_LOCK_HELD_BY_THIS 1247UL    /* ERROR_ALREADY_INITIALIZED: TEV_ERR_LOCKED, this context holds the lock */
 #define TEV_LOCK_DRIVER_PENDING 21UL   /* ERROR_NOT_READY: TevUnlock of a legacy context, TEV_ERR_LOCKED: the

@@ -68,6 +68,8 @@ TEVAPI_INLINE const char* TevLockFailureText(unsigned long error) {
       return "the destinations do not fit one ticket, or the dialog's ticket is no longer usable";
     case TEV_LOCK_NO_MEMORY: return "out of memory";
     case TEV_LOCK_MUTEX_BUSY: return "the printer's mutex was not had in time (another process holds it)";
+    case TEV_LOCK_MUTEX_REFUSED:
+      return "the printer's mutex belongs to another account, or this one may not open it";
     case TEV_LOCK_HELD_BY_OTHER: return "another context holds the printer";
     case TEV_LOCK_HELD_BY_THIS: return "this context holds the lock";
     case TEV_LOCK_DRIVER_PENDING: return "the driver has not taken the options yet; unlock again later";

@@ -2,7 +2,12 @@
 // one, lock, unlock, close) beside the same job made of only the system
 // calls the interface requires (required_calls.cpp), in one process, taking
 // turns: each round times a short batch of each, and the median of the
-// rounds' ratios counts, so a busy machine slows both alike.
+// rounds' ratios counts, so a busy machine slows both alike. Once on a
+// family-1 printer, whose job asks the driver's libraries nothing, and once
+// on a family-5 printer with device authentication, whose lock reads three
+// settings (each loading and unloading the settings library) and queries
+// print notification once (loading and unloading its library); the stand-ins
+// of the Wine suites play the driver's libraries.
 //
 //   bench_job.exe [rounds] [jobs per round]     (default 40 and 25)
 #include <windows.h>
@@ -10,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,7 @@
 #include "required_calls.h"
 #include "tevapi.h"
 #include "whole_job.h"
+#include "wine_test.h"
 
 namespace {
 
@@ -26,23 +33,42 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
-}  // namespace
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
-int main(int argc, char** argv) {
-  const int rounds = argc >= 2 ? std::atoi(argv[1]) : 40;
-  const int jobs = argc >= 3 ? std::atoi(argv[2]) : 25;
-  const char* printer = tevwine::kFaxF1;
-  const std::string driver = std::string(tevwine::kDriverNamePrefix) + "00";  // row 0
+double Quartile(std::vector<double> v, int q) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() * q / 4];
+}
 
-  // Both roads once, so that neither pays for the other's first use.
-  if (!tevjob::WholeJob(printer) || !RequiredCallsJob(printer, driver.c_str())) {
-    std::fprintf(stderr, "bench_job: a job failed on \"%s\" (is the Wine prefix set up?)\n", printer);
-    return 1;
+struct Bench {
+  const char* printer;  // one of the Wine prefix's test printers
+  FamilyAsks asks;
+  const char* shows;
+};
+
+std::string DriverOf(const char* printer) {
+  for (const tevwine::TestPrinter& p : tevwine::kTestPrinters)
+    if (std::strcmp(p.name, printer) == 0) return tevwine::DriverOfRow(p.row);
+  return {};
+}
+
+// Both roads once, so that neither pays for the other's first use, then the
+// rounds; false when a job failed.
+bool Measure(const Bench& b, int rounds, int jobs) {
+  const std::string driver = DriverOf(b.printer);
+  if (!tevjob::WholeJob(b.printer) || !RequiredCallsJob(b.printer, driver.c_str(), b.asks)) {
+    std::fprintf(stderr, "bench_job: a job failed on \"%s\" (is the Wine prefix set up?)\n", b.printer);
+    return false;
   }
-  auto batch = [&](bool library, int& failed) {
+  int failed = 0;
+  auto batch = [&](bool library) {
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
-    for (int i = 0; i < jobs; ++i) failed += (library ? tevjob::WholeJob(printer) : RequiredCallsJob(printer, driver.c_str())) ? 0 : 1;
+    for (int i = 0; i < jobs; ++i)
+      failed += (library ? tevjob::WholeJob(b.printer) : RequiredCallsJob(b.printer, driver.c_str(), b.asks)) ? 0 : 1;
     QueryPerformanceCounter(&t1);
     return Seconds(t0, t1) / jobs;
   };
@@ -50,27 +76,75 @@ int main(int argc, char** argv) {
   // changes between rounds far more than within one, so each round's own
   // ratio is the measurement, and the median of them the result.
   std::vector<double> ratios, library_times, required_times;
-  int failed = 0;
   for (int r = 0; r < rounds; ++r) {
     const bool library_first = r % 2 == 0;
-    const double first = batch(library_first, failed);
-    const double second = batch(!library_first, failed);
+    const double first = batch(library_first);
+    const double second = batch(!library_first);
     const double library = library_first ? first : second, required = library_first ? second : first;
     library_times.push_back(library);
     required_times.push_back(required);
     ratios.push_back(library / required);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  std::printf("%d rounds of %d jobs each way; per job: library median %.0f us (fastest %.0f), system calls alone "
+  std::printf("%s (%s)\n", b.printer, b.shows);
+  std::printf("  %d rounds of %d jobs each way; per job: library median %.0f us (fastest %.0f), system calls alone "
               "median %.0f us (fastest %.0f)\n",
-              rounds, jobs, median(library_times) * 1e6, *std::min_element(library_times.begin(), library_times.end()) * 1e6,
-              median(required_times) * 1e6, *std::min_element(required_times.begin(), required_times.end()) * 1e6);
-  std::printf("library / system calls = %.2f (median of the rounds' ratios; quartiles %.2f to %.2f)\n", median(ratios),
-              [&] { auto v = ratios; std::sort(v.begin(), v.end()); return v[v.size() / 4]; }(),
-              [&] { auto v = ratios; std::sort(v.begin(), v.end()); return v[v.size() * 3 / 4]; }());
-  if (failed) std::fprintf(stderr, "bench_job: %d jobs failed\n", failed);
-  return failed ? 1 : 0;
+              rounds, jobs, Median(library_times) * 1e6,
+              *std::min_element(library_times.begin(), library_times.end()) * 1e6, Median(required_times) * 1e6,
+              *std::min_element(required_times.begin(), required_times.end()) * 1e6);
+  std::printf("  library / system calls = %.2f (median of the rounds' ratios; quartiles %.2f to %.2f)\n",
+              Median(ratios), Quartile(ratios, 1), Quartile(ratios, 3));
+  if (failed) std::fprintf(stderr, "bench_job: %d jobs failed on \"%s\"\n", failed, b.printer);
+  return failed == 0;
+}
+
+// The driver's libraries for the family-5 printer: the settings stand-in in
+// the driver directory's "3" folder with a user and password to read, the
+// print-notification stand-in beside this program, and the printer asking
+// for device authentication. Undone by the destructor.
+class DriverLibraries {
+ public:
+  DriverLibraries() {
+    installed_ = tevwine::DriverDirectory() + "\\3\\KOVFAXSC64.DLL";
+    CreateDirectoryA((tevwine::DriverDirectory() + "\\3").c_str(), nullptr);
+    ok_ = CopyFileA((tevwine::ProgramDirectory() + "KOVFAXSC64.DLL").c_str(), installed_.c_str(), FALSE) != 0;
+    const std::string settings = std::string(kSettingsKey) + "\\" + tevwine::kFaxF5;
+    const std::string notify = std::string(kNotifyKey) + "\\" + tevwine::kFaxF5;
+    ok_ = ok_ && tevwine::SetUserText(settings, "Item9", L"bench-user") &&
+          tevwine::SetUserText(settings, "Item10", L"bench-password") &&
+          tevwine::SetUserNumber(settings, "Value9", 0x100) && tevwine::SetUserNumber(notify, "Capability", 1) &&
+          tevwine::SetUserNumber(notify, "Value", 1) && tevwine::SetPrinterDword(tevwine::kFaxF5, "SecureFlag", 1);
+  }
+  ~DriverLibraries() {
+    tevwine::SetPrinterDword(tevwine::kFaxF5, "SecureFlag", 0);
+    tevwine::DeleteUserKey(kSettingsKey);
+    tevwine::DeleteUserKey(kNotifyKey);
+    DeleteFileA(installed_.c_str());
+  }
+  DriverLibraries(const DriverLibraries&) = delete;
+  DriverLibraries& operator=(const DriverLibraries&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  static constexpr char kSettingsKey[] = "Software\\TevFakes\\KOVFAXSC64";
+  static constexpr char kNotifyKey[] = "Software\\TevFakes\\NTFYINF";
+  std::string installed_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc >= 2 ? std::atoi(argv[1]) : 40;
+  const int jobs = argc >= 3 ? std::atoi(argv[2]) : 25;
+  const Bench family1 = {tevwine::kFaxF1, {true, false, false}, "family 1: no driver library asked"};
+  const Bench family5 = {tevwine::kFaxF5, {false, true, true},
+                         "family 5, device authentication: 3 settings reads and 1 notification query per lock"};
+  bool ok = Measure(family1, rounds, jobs);
+  DriverLibraries libraries;
+  if (!libraries.ok()) {
+    std::fprintf(stderr, "bench_job: the driver's stand-in libraries could not be put in place\n");
+    return 1;
+  }
+  ok = Measure(family5, rounds, jobs) && ok;
+  return ok ? 0 : 1;
 }

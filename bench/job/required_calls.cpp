@@ -3,8 +3,10 @@
 // level-2 information asked for its size first; the record and its buffers
 // in movable blocks, the record locked for each call; the destinations'
 // block grown by one entry each; the ticket in a named mapping over a
-// delete-on-close file. No mutex, no holder object and no driver table on
-// disk: those are the library's own choices, not the interface's.
+// delete-on-close file; each read of the driver's settings loads, opens,
+// reads, closes and unloads KOVFAXSC64.DLL, each print-notification query
+// loads and unloads NTFYINF.DLL. No mutex, no holder object and no driver
+// table on disk: those are the library's own choices, not the interface's.
 #include "required_calls.h"
 
 #include <windows.h>
@@ -15,7 +17,11 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/driver_bridge.h"
+
 namespace {
+
+namespace abi = tev::settings_abi;
 
 constexpr size_t kRecordBytes = 5000;  // about the context record
 constexpr DWORD kHeaderBytes = 282, kOptionsBytes = 1636, kEntryBytes = 458;
@@ -69,9 +75,91 @@ void FreeLockedBlock(HGLOBAL block) {
   GlobalFree(block);
 }
 
+template <class F>
+F Slot(const abi::Interface* iface, int slot) {
+  return reinterpret_cast<F>(iface->slot[slot]);
+}
+
+template <class F>
+F Entry(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// One read of the driver's settings, whole: the name in UTF-16, the library
+// loaded from the driver directory's "3" folder, its interface, the printer's
+// settings opened with the read mode, the read; closed, disposed of, unloaded.
+template <class Read>
+DWORD SettingsRead(const char* printer, bool alternate_mode, Read read) {
+  const size_t chars = std::strlen(printer);
+  auto* name = static_cast<char16_t*>(GlobalAlloc(GPTR, 2 * chars + 2));
+  MultiByteToWideChar(CP_ACP, 0, printer, -1, reinterpret_cast<wchar_t*>(name), static_cast<int>(chars + 1));
+  DWORD rc = ERROR_MOD_NOT_FOUND;
+  char path[MAX_PATH] = {};
+  DWORD needed = 0;
+  GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(path), MAX_PATH, &needed);
+  const std::string file = std::string(path) + tev::kSettingsLibrarySubdir + tev::kSettingsLibrary;
+  if (HMODULE library = LoadLibraryA(file.c_str())) {
+    auto get_interface = Entry<abi::GetInterfaceFn>(library, tev::kSettingsGetInterface);
+    auto dispose = Entry<abi::DisposeInterfaceFn>(library, tev::kSettingsDisposeInterface);
+    abi::Interface* iface = nullptr;
+    if (get_interface && dispose && (rc = get_interface(tev::kSettingsInterfaceVersion, &iface)) == 0) {
+      uint64_t settings = 0;
+      if ((rc = Slot<abi::Open>(iface, abi::kOpen)(name, &settings)) == 0) {
+        Slot<abi::SetMode>(iface, abi::kSetMode)(settings, alternate_mode ? 2 : 0, alternate_mode ? 0 : 2);
+        rc = read(iface, settings);
+        Slot<abi::Close>(iface, abi::kClose)(settings);
+        dispose = Entry<abi::DisposeInterfaceFn>(library, tev::kSettingsDisposeInterface);
+      }
+      dispose(iface);
+    }
+    FreeLibrary(library);
+  }
+  GlobalFree(name);
+  return rc;
+}
+
+DWORD ReadSettingsText(const char* printer, uint32_t item, bool alternate_mode, char* dest, int dest_size) {
+  return SettingsRead(printer, alternate_mode, [&](const abi::Interface* iface, uint64_t settings) {
+    auto get_text = Slot<abi::GetText>(iface, abi::kGetText);
+    uint32_t needed = 0;
+    DWORD rc = get_text(settings, item, tev::kSettingsScope, nullptr, 0, &needed);
+    if (needed != 0) {
+      auto* text = static_cast<char16_t*>(GlobalAlloc(GPTR, needed));
+      rc = get_text(settings, item, tev::kSettingsScope, text, needed, &needed);
+      WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), -1, dest, dest_size - 1, nullptr,
+                          nullptr);
+      GlobalFree(text);
+    }
+    return rc;
+  });
+}
+
+DWORD ReadSettingsValue(const char* printer, uint32_t item, bool alternate_mode, DWORD* value) {
+  return SettingsRead(printer, alternate_mode, [&](const abi::Interface* iface, uint64_t settings) {
+    uint32_t needed = 0;
+    return Slot<abi::GetValue>(iface, abi::kGetValue)(settings, item, tev::kSettingsScope, tev::kSettingsValueType,
+                                                      value, sizeof *value, &needed);
+  });
+}
+
+// The print-notification query: the library loaded by its bare name, asked
+// and unloaded again. The value, 0 when there is none.
+DWORD PrintNotification(const char* printer) {
+  HMODULE library = LoadLibraryA(tev::kNotificationLibrary);
+  if (!library) return 0;
+  uint32_t capability = 0, value = 0;
+  auto capability_of = Entry<tev::notification_abi::CapabilityFn>(library, tev::kNotificationCapability);
+  if (capability_of && capability_of(printer, &capability) == 0 && (capability & tev::kNotificationAvailableBits)) {
+    auto value_of = Entry<tev::notification_abi::ValueFn>(library, tev::kNotificationValue);
+    if (!value_of || value_of(&value) != 0) value = 0;
+  }
+  FreeLibrary(library);
+  return value;
+}
+
 }  // namespace
 
-bool RequiredCallsJob(const char* printer_name, const char* driver) {
+bool RequiredCallsJob(const char* printer_name, const char* driver, const FamilyAsks& family) {
   const Store store{std::string("Software\\KOVRA\\TELDOC\\") + printer_name};
 
   // Open: the driver check, the record, "Version", "OpenCount".
@@ -105,7 +193,7 @@ bool RequiredCallsJob(const char* printer_name, const char* driver) {
   for (int i = 0; i < 10; ++i) {
     LockRecord(record);
     PrinterDword(printer, "HWOption");
-    PrinterDword(printer, "HWOption");
+    if (family.max_by_hw_options) PrinterDword(printer, "HWOption");
     PrinterDword(printer, "SecureFlag");
     if (!header) header = NewLockedBlock(kHeaderBytes, &header_data);
     if (!options) options = NewLockedBlock(kOptionsBytes, &options_data);
@@ -121,14 +209,24 @@ bool RequiredCallsJob(const char* printer_name, const char* driver) {
   }
 
   // Lock: the mark read; the ticket assembled, completed from the printer's
-  // capabilities, published and named in the store; the buffers released;
-  // the mark written.
+  // capabilities and the driver's libraries, published and named in the
+  // store; the buffers released; the mark written.
   LockRecord(record);
   ok = store.ReadDword("Lock") == 0 && ok;
   void* ticket_data = nullptr;
   HGLOBAL ticket = NewLockedBlock(kHeaderBytes + 10 * kEntryBytes, &ticket_data);
+  DWORD notification = family.print_notification ? PrintNotification(printer_name) : 0;
+  std::memcpy(options_data, &notification, sizeof notification);
   PrinterDword(printer, "PinCodeOption");
-  PrinterDword(printer, "SecureFlag");
+  if (PrinterDword(printer, "SecureFlag") & 0x1) {  // the device asks for authentication
+    DWORD flags = 0;
+    const bool alternate =
+        family.auth_flags_first && ReadSettingsValue(printer_name, tev::kItemAuthFlags, true, &flags) == 0 &&
+        (flags & tev::kAuthFlagAlternateMode);
+    char user[129] = {}, password[129] = {};
+    ok = ReadSettingsText(printer_name, tev::kItemAuthUser, alternate, user, sizeof user) == 0 &&
+         ReadSettingsText(printer_name, tev::kItemAuthPassword, alternate, password, sizeof password) == 0 && ok;
+  }
   char dir[MAX_PATH] = {}, path[MAX_PATH] = {}, title[256] = {};
   GetTempPathA(MAX_PATH, dir);
   GetTempFileNameA(dir, "kov", 0, path);

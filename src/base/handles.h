@@ -96,26 +96,39 @@ int32_t WithContext(TevHandle h, Body&& body) {
 // everyone else, so after this the call fails as when the mutex is missing.
 inline constexpr uint32_t kMutexWaitMs = 5000;
 
-// The context's named mutex, taken for one call: the one it keeps, or one
-// opened by name for the call.
+// The context's named mutex, taken for one call: the one a printer context
+// keeps (the user's), or the legacy profile's (the machine's), opened by name.
 inline os::MutexGuard TakeSharedMutex(const LiveContext& live) {
   if (live.mutex) return os::MutexGuard(live.mutex, kMutexWaitMs);
-  return os::MutexGuard(live.mutex_name.c_str(), kMutexWaitMs);
+  return os::MutexGuard(live.mutex_name.c_str(), kMutexWaitMs, os::Reach::Machine);
+}
+
+// Takes the named mutex of shared state for one scope, and says in the
+// trace when it could not, or when its last owner ended holding it.
+inline void NoteSharedMutex(const os::MutexGuard& guard, const char* name) {
+  if (!guard.held()) trace::SharedWaitFailed(name, kMutexWaitMs, guard.error());
+  if (guard.abandoned()) trace::SharedMutexAbandoned(name);
+}
+
+// The TEV_LOCK_ reason of a mutex that was not had.
+inline uint32_t MutexFailureReason(const os::MutexGuard& guard) {
+  return guard.error() == os::kErrorAccessDenied ? TEV_LOCK_MUTEX_REFUSED : TEV_LOCK_MUTEX_BUSY;
 }
 
 // The frame of a call that changes state shared with other processes (open
 // count, lock): the context's named mutex is taken before the context, so
 // no thread waits on another process while other threads wait for its
-// context. body(ContextCall&, bool mutex_held) decides what a missing mutex means.
+// context. body(ContextCall&, const os::MutexGuard&) decides what a mutex
+// that was not had means.
 template <class Body>
 int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
   std::shared_ptr<LiveContext> live = FindLive(h);
   if (!live) return TEV_ERR_HANDLE;
   os::MutexGuard guard = TakeSharedMutex(*live);
-  if (!guard.held()) trace::SharedWaitFailed(live->mutex_name.c_str(), kMutexWaitMs);
+  NoteSharedMutex(guard, live->mutex_name.c_str());
   ContextCall call(h, std::move(live));
   if (!call) return TEV_ERR_HANDLE;
-  return body(call, guard.held());
+  return body(call, guard);
 }
 
 // The answer of a lock or unlock: a refusal of the lock protocol

@@ -1,5 +1,6 @@
 #include "contract/holder.h"
 
+#include "contract/objects.h"
 #include "contract/store_contract.h"
 #include "platform/owners.h"
 

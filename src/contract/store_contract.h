@@ -5,17 +5,31 @@
 // so that a client can include it without linking the library's internals.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tev::contract {
 
+// The longest name a system object may have (MAX_PATH less its terminator).
+inline constexpr size_t kMaxObjectName = 259;
+
 // Names of system objects may not contain backslashes after their namespace;
-// printer names may (\\server\share), so they become slashes.
-inline std::string ObjectNameFor(const char* prefix, const char* printer) {
-  std::string name = prefix;
+// printer names may (\\server\share), so they become slashes. A name too
+// long for an object keeps its beginning and ends in "~" and a 64-bit
+// FNV-1a hash of the whole printer name, in hex, so that it stays one
+// printer's alone.
+inline std::string ObjectNameFor(std::string_view prefix, const char* printer) {
+  std::string name(prefix);
   for (const char* p = printer; *p; ++p) name += (*p == '\\') ? '/' : *p;
-  return name;
+  if (name.size() <= kMaxObjectName) return name;
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char* p = printer; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 0x100000001b3ull;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tail = "~";
+  for (int shift = 60; shift >= 0; shift -= 4) tail += kHex[(hash >> shift) & 0xF];
+  name.resize(kMaxObjectName - tail.size());
+  return name + tail;
 }
 
 // HKEY_CURRENT_USER\<kSettingsKey>: the per-user settings, the password of
@@ -53,21 +67,30 @@ inline constexpr char kValueTempFileName[] = "TevTempFileName";
 inline constexpr char kLegacyProfileName[] = "tevapi32.ini";
 inline constexpr char kLegacyStatusSection[] = "STATUS";
 
+// The objects by which processes share a printer's state and the legacy
+// profile's. A printer's store is its user's in every session, so its
+// objects are the user's in every session ("Global\\" with the user's SID in
+// the name, open to that user alone); the profile file is the machine's, so
+// its objects are the machine's, open to every user. An empty user gives
+// an empty name, which names no object.
+//
 // While a context holds a printer's lock, its process keeps an event of this
 // name open (an event, so that it outlives the thread that locked). Another
 // process that finds "Lock" set but cannot open the event knows the holder
 // is gone.
-inline std::string HolderObjectName(const char* printer) {
-  return ObjectNameFor("Local\\tevapi64.holder.", printer);
+inline std::string HolderObjectName(std::string_view user, const char* printer) {
+  if (user.empty()) return {};
+  return ObjectNameFor("Global\\tevapi64.holder." + std::string(user) + ".", printer);
 }
 // The same for the legacy profile's lock.
-inline constexpr char kLegacyHolderObjectName[] = "Local\\tevapi64.holder.legacy";
+inline constexpr char kLegacyHolderObjectName[] = "Global\\tevapi64.holder.legacy";
 
 // The mutexes under which "OpenCount" and "Lock" are tested and changed; a
 // program that repairs them takes the same one.
-inline std::string PrinterMutexName(const char* printer) {
-  return ObjectNameFor("Local\\tevapi64.printer.", printer);
+inline std::string PrinterMutexName(std::string_view user, const char* printer) {
+  if (user.empty()) return {};
+  return ObjectNameFor("Global\\tevapi64.printer." + std::string(user) + ".", printer);
 }
-inline constexpr char kLegacyMutexName[] = "Local\\tevapi64.legacy.profile";
+inline constexpr char kLegacyMutexName[] = "Global\\tevapi64.legacy.profile";
 
 }  // namespace tev::contract

@@ -36,9 +36,9 @@ F SlotOf(const abi::Interface* iface, int slot) {
   return reinterpret_cast<F>(iface->slot[slot]);
 }
 
-// One loaded, opened settings library; everything is closed again by the
-// destructor in the order the library expects: settings handle, interface,
-// module.
+// One loaded, opened settings library: the first steps of every read. The
+// destructor takes the last ones, in the order the library expects:
+// settings handle, interface, module.
 class SettingsSession {
  public:
   SettingsSession() = default;
@@ -46,16 +46,14 @@ class SettingsSession {
   SettingsSession& operator=(const SettingsSession&) = delete;
 
   ~SettingsSession() {
-    if (opened_ && iface_) {
+    if (opened_) {
       if (auto close = SlotOf<abi::Close>(iface_, abi::kClose)) close(settings_);
-      settings_ = 0;
-      opened_ = false;
-    }
-    if (iface_) {
+      // Closing finds the entry by name again; it keeps nothing from the open but the handles.
       if (auto dispose = reinterpret_cast<abi::DisposeInterfaceFn>(
               os::ModuleSymbol(module_.get(), kSettingsDisposeInterface)))
         dispose(iface_);
-      iface_ = nullptr;
+    } else if (iface_) {
+      dispose_(iface_);
     }
     module_.reset();
   }
@@ -72,7 +70,8 @@ class SettingsSession {
     auto get_interface =
         reinterpret_cast<abi::GetInterfaceFn>(os::ModuleSymbol(module_.get(), kSettingsGetInterface));
     if (!get_interface) return FailureCode(os::kErrorProcNotFound);
-    if (!os::ModuleSymbol(module_.get(), kSettingsDisposeInterface)) return FailureCode(os::kErrorProcNotFound);
+    dispose_ = reinterpret_cast<abi::DisposeInterfaceFn>(os::ModuleSymbol(module_.get(), kSettingsDisposeInterface));
+    if (!dispose_) return FailureCode(os::kErrorProcNotFound);
 
     abi::Interface* iface = nullptr;
     if (uint32_t rc = get_interface(kSettingsInterfaceVersion, &iface); rc != 0) return rc;
@@ -103,6 +102,7 @@ class SettingsSession {
 
  private:
   os::UniqueModule module_;
+  abi::DisposeInterfaceFn dispose_ = nullptr;
   abi::Interface* iface_ = nullptr;
   uint64_t settings_ = 0;
   bool opened_ = false;
@@ -184,6 +184,21 @@ uint32_t ReadFixed(const SettingsSession& session, uint32_t item, uint32_t scope
   return get_value(session.settings(), item, scope, kSettingsValueType, dest, dest_size, &needed);
 }
 
+// Every read whole: the name in UTF-16, the library loaded and the printer's
+// settings opened, the read mode passed on; the read itself; everything
+// closed and unloaded before it returns. Nothing is kept for the next read.
+template <class Read>
+uint32_t WithSettings(const char* printer, const void* dest, uint32_t dest_size, Read read) {
+  if (!printer || (!dest && dest_size != 0)) return os::kErrorInvalidParameter;
+  WideName name(printer);
+  if (name.error() != 0) return name.error();
+  SettingsLibraryTurn turn;
+  SettingsSession session;
+  if (uint32_t rc = session.Open(name.get()); rc != 0) return rc;
+  session.ApplyReadMode();
+  return read(session);
+}
+
 }  // namespace
 
 SettingsLibraryTurn::SettingsLibraryTurn() { g_settings_library.lock(); }
@@ -192,59 +207,14 @@ SettingsLibraryTurn::~SettingsLibraryTurn() { g_settings_library.unlock(); }
 void SetAlternateReadMode(uint32_t flag) { g_alternate_read_mode.store(flag != 0 ? 1 : 0); }
 uint32_t AlternateReadMode() { return g_alternate_read_mode.load(); }
 
-// The name in UTF-16, the library loaded and the printer's settings opened,
-// once; the read mode goes with every read, as it may change between them.
-struct SettingsReads::Session {
-  SettingsLibraryTurn turn;
-  SettingsSession session;
-};
-
-SettingsReads::SettingsReads(const char* printer) : printer_(printer) {}
-SettingsReads::~SettingsReads() = default;
-
-SettingsReads::Session* SettingsReads::Opened() {
-  if (tried_) return session_.get();
-  tried_ = true;
-  if (!printer_) {
-    open_error_ = os::kErrorInvalidParameter;
-    return nullptr;
-  }
-  WideName name(printer_);
-  if (name.error() != 0) {
-    open_error_ = name.error();
-    return nullptr;
-  }
-  auto session = std::make_unique<Session>();
-  if (uint32_t rc = session->session.Open(name.get()); rc != 0) {
-    open_error_ = rc;
-    return nullptr;
-  }
-  session_ = std::move(session);
-  return session_.get();
-}
-
-uint32_t SettingsReads::String(uint32_t item, char* dest, uint32_t dest_size) {
-  if (!dest && dest_size != 0) return os::kErrorInvalidParameter;
-  Session* s = Opened();
-  if (!s) return open_error_;
-  s->session.ApplyReadMode();
-  return ReadText(s->session, item, dest, dest_size);
-}
-
-uint32_t SettingsReads::Value(uint32_t item, uint32_t scope, void* dest, uint32_t dest_size) {
-  if (!dest && dest_size != 0) return os::kErrorInvalidParameter;
-  Session* s = Opened();
-  if (!s) return open_error_;
-  s->session.ApplyReadMode();
-  return ReadFixed(s->session, item, scope, dest, dest_size);
-}
-
 uint32_t ReadDriverString(const char* printer, uint32_t item, char* dest, uint32_t dest_size) {
-  return SettingsReads(printer).String(item, dest, dest_size);
+  return WithSettings(printer, dest, dest_size,
+                      [&](const SettingsSession& session) { return ReadText(session, item, dest, dest_size); });
 }
 
 uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, void* dest, uint32_t dest_size) {
-  return SettingsReads(printer).Value(item, scope, dest, dest_size);
+  return WithSettings(printer, dest, dest_size,
+                      [&](const SettingsSession& session) { return ReadFixed(session, item, scope, dest, dest_size); });
 }
 
 int QueryPrintNotification(const char* printer, uint32_t* value) {

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace tev {
 
@@ -70,30 +69,6 @@ uint32_t ReadDriverString(const char* printer, uint32_t item, char* dest, uint32
 // Reads one fixed-size item; dest receives the library's bytes unchanged.
 uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, void* dest, uint32_t dest_size);
 
-// The reads of one operation (a lock's commit) on one printer, with the
-// settings library loaded and the printer's settings opened at most once:
-// at the first read, kept until this ends. A library that cannot be loaded
-// or opened gives every read the same error, without a second try. Holds
-// the settings library's turn from the first read to its end. The results
-// are those of ReadDriverString and ReadDriverValue.
-class SettingsReads {
- public:
-  explicit SettingsReads(const char* printer);
-  ~SettingsReads();
-  SettingsReads(const SettingsReads&) = delete;
-  SettingsReads& operator=(const SettingsReads&) = delete;
-  uint32_t String(uint32_t item, char* dest, uint32_t dest_size);
-  uint32_t Value(uint32_t item, uint32_t scope, void* dest, uint32_t dest_size);
-
- private:
-  struct Session;
-  // The open session, or null with the reason in open_error_.
-  Session* Opened();
-  const char* printer_;
-  std::unique_ptr<Session> session_;
-  bool tried_ = false;
-  uint32_t open_error_ = 0;
-};
 // Holds the settings library for this thread for one scope: a mode set and
 // the reads that depend on it run together. Every read takes it as well.
 class SettingsLibraryTurn {

@@ -12,6 +12,7 @@
 #include "base/handles.h"
 #include "base/store.h"
 #include "base/temp_file.h"
+#include "contract/objects.h"
 #include "contract/store_contract.h"
 #include "job/job.h"
 #include "platform/owners.h"
@@ -34,7 +35,7 @@ bool PublishMultiJobFile(const StoreKey& store, char (&path)[os::kPathRoom]) {
 // Shows other processes that the holder still runs; the OS closes it when
 // the process dies.
 bool OpenHolderObject(TevContext& ctx) {
-  ctx.owned.HolderObject = os::EventCreate(contract::HolderObjectName(ctx.PrinterName).c_str());
+  ctx.owned.HolderObject = os::EventCreate(contract::HolderObjectName(ctx.PrinterName).c_str(), os::Reach::User);
   return ctx.owned.HolderObject != nullptr;
 }
 
@@ -54,9 +55,9 @@ void CloseOrphanedTicket(TevContext& ctx) {
 template <class Steps>
 int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
   uint32_t reason = 0;
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
-    if (!mutex_held) {
-      reason = TEV_LOCK_MUTEX_BUSY;
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+    if (!mutex.held()) {
+      reason = MutexFailureReason(mutex);
       return no_mutex;
     }
     const StoreKey store(call.ctx().PrinterName);

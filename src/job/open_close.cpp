@@ -80,17 +80,21 @@ TevHandle OpenPrinterContext(const char* printer_name) {
 
   // The printer's mutex stays open with the context for its lock, unlock and close.
   std::string mutex_name = PrinterMutexName(printer_name);
-  os::SharedMutex mutex = os::ShareMutex(os::MutexCreate(mutex_name.c_str()));
+  os::SharedMutex mutex = os::ShareMutex(os::MutexCreate(mutex_name.c_str(), os::Reach::User));
   bool counted = false;
+  uint32_t kept_out = 0;  // why the mutex was not had
   {
     // Opens and closes in other processes must not lose a count update.
     os::MutexGuard guard(mutex, kMutexWaitMs);
-    if (!guard.held()) trace::SharedWaitFailed(mutex_name.c_str(), kMutexWaitMs);
+    NoteSharedMutex(guard, mutex_name.c_str());
+    if (!guard.held()) kept_out = guard.error();
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(store, *count + 1);
   }
   if (counted) printer.release();  // the record owns it now
-  return FinishOpen(h, counted, TEV_KIND_PRINTER, std::move(mutex_name), std::move(mutex));
+  TevHandle opened = FinishOpen(h, counted, TEV_KIND_PRINTER, std::move(mutex_name), std::move(mutex));
+  if (!opened && kept_out) os::SetLastError(kept_out);  // the caller learns why
+  return opened;
 }
 
 TevHandle OpenDefaultPrinterContext() {
@@ -103,11 +107,11 @@ namespace job {
 
 int32_t Close(TevHandle h) {
   // The same mutex guards "OpenCount" in every process's opens and closes.
-  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
+  return WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
     TevContext& ctx = call.ctx();
     const StoreKey store(ctx.PrinterName);
     if (HoldsPrinterLock(ctx, ReadLock(store))) return TEV_ERR_LOCKED;
-    std::optional<uint32_t> count = mutex_held ? ReadOpenCount(store) : std::nullopt;
+    std::optional<uint32_t> count = mutex.held() ? ReadOpenCount(store) : std::nullopt;
     if (!count || *count == 0 || !WriteOpenCount(store, *count - 1)) return TEV_ERR_HANDLE;
     // A ticket still published after a forced unlock goes with its context.
     call.EndContext();

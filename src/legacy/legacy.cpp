@@ -34,8 +34,8 @@ void SetLegacyDefaults(TevContext& ctx) {
 // processes writing at once lose one of the writes, and a reader can meet a
 // file that is being rewritten.
 struct ProfileGuard : os::MutexGuard {
-  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs) {
-    if (!held()) trace::SharedWaitFailed(kProfileMutexName, kMutexWaitMs);
+  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs, os::Reach::Machine) {
+    NoteSharedMutex(*this, kProfileMutexName);
   }
 };
 
@@ -149,8 +149,8 @@ TevHandle Open() {
 }
 
 int32_t Close(TevHandle h) {
-  return WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
-    if (!mutex_held) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
+  return WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+    if (!mutex.held()) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
     if (HoldsLock(h, ReadProfileLockMark().value_or(0))) return TEV_ERR_LOCKED;
     std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
     if (!count || *count == 0 || !ProfileWriteUnsigned(kStatusSection, kOpenCount, *count - 1)) return TEV_ERR_HANDLE;
@@ -166,9 +166,9 @@ int32_t Lock(TevHandle h) {
   // The test of "Lock" and the write of the new holder must not interleave
   // with another process doing the same.
   uint32_t reason = 0;  // why a refusal came, left as the last error
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, bool mutex_held) {
-    reason = TEV_LOCK_MUTEX_BUSY;
-    if (!mutex_held) return TEV_ERR_LOCK_FAILED;
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+    reason = MutexFailureReason(mutex);
+    if (!mutex.held()) return TEV_ERR_LOCK_FAILED;
     reason = TEV_LOCK_STORE_UNREADABLE;
     std::optional<uint32_t> holder = ReadProfileLockMark();
     if (!holder) return TEV_ERR_LOCK_FAILED;  // never taken over a mark that may be anyone's
@@ -198,9 +198,9 @@ int32_t Unlock(TevHandle h) {
   // Keeps a reset or another process's lock from landing between the checks
   // and the release.
   uint32_t reason = 0;  // why a refusal came, left as the last error
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall&, bool mutex_held) {
-    reason = TEV_LOCK_MUTEX_BUSY;
-    if (!mutex_held) return TEV_ERR_LOCK_FAILED;
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall&, const os::MutexGuard& mutex) {
+    reason = MutexFailureReason(mutex);
+    if (!mutex.held()) return TEV_ERR_LOCK_FAILED;
     reason = TEV_LOCK_STORE_UNREADABLE;
     std::optional<uint32_t> holder = ReadProfileLockMark();
     if (!holder) return TEV_ERR_LOCK_FAILED;

@@ -75,7 +75,7 @@ void SetProcessLockHolder(const void* handle) {
 
 bool OpenHolderObject() {
   std::lock_guard lock(g_state);
-  if (!g_holder_object) g_holder_object = os::EventCreate(contract::kLegacyHolderObjectName);
+  if (!g_holder_object) g_holder_object = os::EventCreate(contract::kLegacyHolderObjectName, os::Reach::Machine);
   return g_holder_object != nullptr;
 }
 

@@ -119,7 +119,17 @@ void* MappingView(Handle mapping);   // the whole mapping, read-write
 bool MappingUnview(void* view);
 bool HandleClose(Handle h);          // files, mappings, mutexes, events
 
-Handle MutexCreate(const char* name);  // named, system-wide
+// Who shares a named mutex or event, whatever session each process runs in
+// (the name says the namespace: "Global\\" for every session):
+//  - User: the processes of this user; no one else may open it, and one of
+//    that name that another account made is refused (kErrorAccessDenied).
+//  - Machine: every process of the machine, whoever runs it; one that
+//    cannot be opened for waiting and releasing is refused the same way.
+// An empty name is refused (kErrorInvalidParameter): a shared object needs one.
+enum class Reach { User, Machine };
+inline constexpr uint32_t kErrorAccessDenied = 5;
+
+Handle MutexCreate(const char* name, Reach reach = Reach::User);
 // Waits at most timeout_ms; false on time-out (kErrorWaitTimeout) or failure.
 // A mutex whose owner ended holding it counts as acquired; *abandoned, when
 // given, tells so. The mutex then belongs to this thread, recursively, until
@@ -130,8 +140,13 @@ bool MutexRelease(Handle mutex);
 
 // Named events whose existence is the message: a process keeps one open to
 // show that it still runs. Closed with HandleClose.
-Handle EventCreate(const char* name);  // named, system-wide; opens the event when it exists
+Handle EventCreate(const char* name, Reach reach = Reach::User);  // opens the event when it exists
 Handle EventOpen(const char* name);    // only an existing one; null with kErrorFileNotFound when none
+
+// The security identifier of the user the process runs as, in its text form
+// ("S-1-5-21-…"); false when it cannot be had. Names the objects that are
+// the user's in every session.
+bool UserSid(char* buf, uint32_t size);
 
 // ---- Locks between threads of this process ----------------------------------
 // A recursive lock (usable with std::unique_lock) that gives back all it took

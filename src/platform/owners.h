@@ -38,9 +38,11 @@ inline SharedMutex ShareMutex(Handle mutex) { return mutex ? std::make_shared<co
 // it has released it.
 class MutexGuard {
  public:
-  MutexGuard(const char* name, uint32_t wait_ms) : MutexGuard(ShareMutex(MutexCreate(name)), wait_ms) {}
+  MutexGuard(const char* name, uint32_t wait_ms, Reach reach)
+      : MutexGuard(ShareMutex(MutexCreate(name, reach)), wait_ms) {}
   MutexGuard(SharedMutex mutex, uint32_t wait_ms) : mutex_(std::move(mutex)) {
     held_ = mutex_ && MutexAcquire(mutex_->get(), wait_ms, &abandoned_);
+    if (!held_) error_ = LastError();
   }
   ~MutexGuard() {
     if (held_) MutexRelease(mutex_->get());
@@ -51,11 +53,15 @@ class MutexGuard {
   // Held, from an owner that ended without releasing it: what it guarded may
   // be half changed.
   bool abandoned() const { return held_ && abandoned_; }
+  // Why it is not held: kErrorWaitTimeout when someone else kept it for
+  // the whole wait, else why it could not be opened or waited for.
+  uint32_t error() const { return error_; }
 
  private:
   SharedMutex mutex_;
   bool held_ = false;
   bool abandoned_ = false;
+  uint32_t error_ = 0;
 };
 
 // Keeps a movable block locked for one scope: one the caller owns, or a new

@@ -134,7 +134,7 @@ bool AssembleTicket(TevContext& ctx) {
   return true;
 }
 
-void ReadStoreDefaults(TevContext& ctx, const StoreKey& store, SettingsReads& settings) {
+void ReadStoreDefaults(TevContext& ctx, const StoreKey& store) {
   uint8_t* o = ctx.owned.OptionsBuffer;
 
   const std::optional<uint32_t> option = StoreReadNumber(store, "Option");
@@ -150,8 +150,8 @@ void ReadStoreDefaults(TevContext& ctx, const StoreKey& store, SettingsReads& se
 
   if (IsSenderInfoFamily(ctx.Family)) {
     // The driver keeps these itself; a failed read leaves the store's values.
-    settings.String(kItemUserID, TextAt(o, options::UserID), options::UserID.size);
-    settings.String(kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
+    ReadDriverString(ctx.PrinterName, kItemUserID, TextAt(o, options::UserID), options::UserID.size);
+    ReadDriverString(ctx.PrinterName, kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
   }
 
   ReadStoreText(ctx, store, "SenderAddress", options::SenderAddress);
@@ -207,7 +207,7 @@ void FillPinCode(TevContext& ctx, const StoreKey& store) {
     layout::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
 }
 
-bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options, SettingsReads& settings) {
+bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
   uint8_t* o = ctx.owned.OptionsBuffer;
   if (!(ReadSecureFlag(ctx.owned.PrinterHandle) & kSecureAuthentication) || !layout::TextEmpty(o, options::AuthUser))
     return true;
@@ -223,14 +223,16 @@ bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options, Settings
   if (IsPinCodeFamily(ctx.Family)) {
     SetAlternateReadMode(1);
     uint32_t flags = 0;
-    if (settings.Value(kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
+    if (ReadDriverValue(ctx.PrinterName, kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
         !(flags & kAuthFlagAlternateMode))
       SetAlternateReadMode(0);
   } else {
     SetAlternateReadMode(0);
   }
-  if (settings.String(kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0) return false;
-  return settings.String(kItemAuthPassword, TextAt(o, options::AuthPassword), options::AuthPassword.size) == 0;
+  if (ReadDriverString(ctx.PrinterName, kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0)
+    return false;
+  return ReadDriverString(ctx.PrinterName, kItemAuthPassword, TextAt(o, options::AuthPassword),
+                          options::AuthPassword.size) == 0;
 }
 
 bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
@@ -285,9 +287,6 @@ bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
 
 bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   state = CommitState{};
-  // The store's defaults and the authentication read the driver's settings
-  // through one load of its library.
-  SettingsReads settings(ctx.PrinterName);
 
   const uint8_t* dialog_options = nullptr;
   if (!ctx.owned.AssembledTicket) {
@@ -316,7 +315,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
     }
     // With a dialog ticket the new buffer holds the dialog's options: the
     // user chose them for this job, so the store's defaults stay out.
-    if (!dialog_options) ReadStoreDefaults(ctx, store, settings);
+    if (!dialog_options) ReadStoreDefaults(ctx, store);
   }
   std::memcpy(state.options_before, ctx.owned.OptionsBuffer, layout::kOptionsSize);
   state.options_saved = true;
@@ -329,7 +328,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   }
   FillPrintNotification(ctx);
   FillPinCode(ctx, store);
-  if (!FillAuthentication(ctx, dialog_options, settings)) {
+  if (!FillAuthentication(ctx, dialog_options)) {
     Abandon(ctx, state);
     state.fault = TEV_LOCK_NO_AUTH_USER;
     return Stop("the driver's settings library gave no authentication user or password");

@@ -8,7 +8,6 @@
 #include "base/context.h"
 #include "base/layout.h"
 #include "base/store.h"
-#include "drivers/driver_bridge.h"
 
 namespace tev {
 
@@ -40,12 +39,12 @@ void WithdrawTicket(TevContext& ctx, CommitState& state, const StoreKey& store);
 
 // Steps of the commit, in the order it takes them.
 bool AssembleTicket(TevContext& ctx);
-void ReadStoreDefaults(TevContext& ctx, const StoreKey& store, SettingsReads& settings);
+void ReadStoreDefaults(TevContext& ctx, const StoreKey& store);
 bool FindCoverPageName(TevContext& ctx, const StoreKey& store);
 void FillPrintNotification(TevContext& ctx);
 void FillPinCode(TevContext& ctx, const StoreKey& store);
 // dialog_options: the options block behind a dialog ticket's records, or null.
-bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options, SettingsReads& settings);
+bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options);
 // *fault: why it failed, a TEV_LOCK_ reason.
 bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault);
 

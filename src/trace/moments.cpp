@@ -121,18 +121,26 @@ void FtpExchange(const char* command, int code, const char* reply) {
   m->Field(reply ? reply : "", reply ? std::strcspn(reply, "\r\n") : 0);
 }
 
-void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms) {
+void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms, uint32_t error) {
   if (!Active()) return;
   KeepLastError keep;
-  const uint32_t error = os::LastError();
   MomentLine m;
   if (error == os::kErrorWaitTimeout) {
     m->Add("wait for ").Text(mutex_name).Format(" ran out after %u ms: another process holds it", wait_ms);
+  } else if (error == os::kErrorAccessDenied) {
+    m->Add("mutex ").Text(mutex_name).Add(" refused: another account made it, or keeps this one out");
   } else {
     m->Add("mutex ").Text(mutex_name).Add(" not had (");
     AddError(*m, error);
     m->Add(")");
   }
+}
+
+void SharedMutexAbandoned(const char* mutex_name) {
+  if (!Active()) return;
+  KeepLastError keep;
+  MomentLine m;
+  m->Add("mutex ").Text(mutex_name).Add(" had after its last owner ended holding it");
 }
 
 }  // namespace tev::trace

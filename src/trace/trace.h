@@ -23,7 +23,8 @@ inline void LibraryLoad(const char*, const void*) {}
 inline void TicketPublished(const char*, uint32_t, uint32_t, uint32_t) {}
 inline void CommitFailed(const char*) {}
 inline void FtpExchange(const char*, int, const char*) {}
-inline void SharedWaitFailed(const char*, uint32_t) {}
+inline void SharedWaitFailed(const char*, uint32_t, uint32_t) {}
+inline void SharedMutexAbandoned(const char*) {}
 
 #else
 
@@ -47,8 +48,11 @@ void CommitFailed(const char* why);
 // for the greeting. A password after "PASS " is never written.
 void FtpExchange(const char* command, int code, const char* reply);
 // A wait for another process's named mutex that did not get it: ran out
-// after wait_ms, or failed (the last error says which).
-void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms);
+// after wait_ms (error kErrorWaitTimeout), or the mutex could not be opened
+// or waited for (error says why).
+void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms, uint32_t error);
+// A named mutex that was had, after its last owner ended while holding it.
+void SharedMutexAbandoned(const char* mutex_name);
 
 #endif
 

@@ -33,13 +33,6 @@ std::string Env(const char* name) {
 
 void ClearEnv(const char* name) { SetEnvironmentVariableA(name, nullptr); }
 
-std::string DriverDirectory() {
-  char dir[MAX_PATH] = {};
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir, &needed)) return {};
-  return dir;
-}
-
 std::string WindowsDirectory() {
   char dir[MAX_PATH] = {};
   UINT n = GetWindowsDirectoryA(dir, MAX_PATH);

@@ -14,6 +14,7 @@
 #include "printers.h"
 #include "tevapi.h"
 #include "base/layout.h"
+#include "contract/objects.h"
 #include "wine_test.h"
 
 using namespace tevwine;
@@ -141,7 +142,7 @@ int RaceChild(int printer_index) {
 // Takes the printer's mutex, as a process inside an open, a close or a lock
 // does, says so, and stays there until it is stopped and ended.
 int HoldMutexChild(int printer_index) {
-  const std::string name = std::string("Local\\tevapi64.printer.") + PrinterAt(printer_index).name;
+  const std::string name = tev::contract::PrinterMutexName(PrinterAt(printer_index).name);
   HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHolderReady);
   if (!mutex || !ready || WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) return kChildFailed;
@@ -149,38 +150,6 @@ int HoldMutexChild(int printer_index) {
   Sleep(INFINITE);
   return kChildOk;
 }
-
-// ---- the driver's libraries --------------------------------------------------------------
-
-std::string DriverDirectory() {
-  char dir[MAX_PATH] = {};
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir, &needed)) return {};
-  return dir;
-}
-
-bool SetUserText(const std::string& key, const char* name, const wchar_t* text) {
-  HKEY h;
-  std::wstring wkey(key.begin(), key.end());
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, wkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != 0)
-    return false;
-  std::wstring wname(name, name + std::strlen(name));
-  LONG rc = RegSetValueExW(h, wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                           static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
-  RegCloseKey(h);
-  return rc == 0;
-}
-
-bool SetUserNumber(const std::string& key, const char* name, DWORD value) {
-  HKEY h;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != 0)
-    return false;
-  LONG rc = RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(h);
-  return rc == 0;
-}
-
-void DeleteUserKey(const char* key) { RegDeleteTreeA(HKEY_CURRENT_USER, key); }
 
 // ---- the suite ------------------------------------------------------------------------------
 
@@ -325,12 +294,18 @@ void DriverLibrariesFillTheTicket() {
       WT_CHECK(layout::HasBits(o, layout::options::Flags, layout::kPrintNotificationOn));
     }
     WT_CHECK_EQ(TevUnlock(h), TEV_OK);
-    // Each read opened and closed the printer's settings and gave the interface back.
+    // Three reads (the flags, the user, the password), each loading, opening,
+    // closing and unloading the settings library on its own; one notification
+    // query, loading and unloading its library; nothing left loaded.
     const char* root = "Software\\TevFakes\\KOVFAXSC64";
-    WT_CHECK(UserDword(root, "Opens").value_or(0) > 0);
-    WT_CHECK_EQ(UserDword(root, "Closes"), UserDword(root, "Opens"));
-    WT_CHECK_EQ(UserDword(root, "Disposes"), UserDword(root, "GetInterfaces"));
+    for (const char* count : {"Loads", "GetInterfaces", "Opens", "Closes", "Disposes", "Unloads"})
+      CheckEqual(__FILE__, __LINE__, count, UserDword(root, count), std::optional<uint32_t>(3));
     WT_CHECK_EQ(UserDword(root, "LastMode"), std::optional<uint32_t>(2u << 16));  // the alternate mode
+    const char* notify_root = "Software\\TevFakes\\NTFYINF";
+    WT_CHECK_EQ(UserDword(notify_root, "Loads"), std::optional<uint32_t>(1));
+    WT_CHECK_EQ(UserDword(notify_root, "Unloads"), std::optional<uint32_t>(1));
+    WT_CHECK(GetModuleHandleA("KOVFAXSC64.DLL") == nullptr);
+    WT_CHECK(GetModuleHandleA("NTFYINF.DLL") == nullptr);
 
     // Without the password the driver cannot deliver, and the lock fails.
     HKEY key;

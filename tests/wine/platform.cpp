@@ -4,6 +4,8 @@
 // visibility across processes).
 #include <winsock2.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 // The seam has functions of these names; winreg.h maps them to RegXxxA.
 #undef RegSetValue
 #undef RegQueryValue
@@ -300,6 +302,59 @@ void TestFilesMappingsMutexes() {
   }
 }
 
+// The objects shared with other processes are the user's in every session
+// (owned by the user, open to the user alone) or the machine's (open to
+// everyone for waiting and releasing).
+void TestSharedObjectSecurity() {
+  Group("shared objects: who may open them");
+  char sid[192] = {};
+  WT_CHECK(os::UserSid(sid, sizeof sid));
+  const std::string user = sid;
+  WT_CHECK(user.rfind("S-1-", 0) == 0);
+  auto sddl_of = [](os::Handle object) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    std::string text;
+    if (GetSecurityInfo(static_cast<HANDLE>(object), SE_KERNEL_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                        &sd) == ERROR_SUCCESS) {
+      char* s = nullptr;
+      if (ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1,
+                                                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                                               &s, nullptr)) {
+        text = s;
+        LocalFree(s);
+      }
+      LocalFree(sd);
+    }
+    return text;
+  };
+  auto aces = [](const std::string& sddl) {
+    size_t n = 0;
+    for (size_t at = sddl.find("(A;"); at != std::string::npos; at = sddl.find("(A;", at + 1)) ++n;
+    return n;
+  };
+  os::UniqueHandle mine(os::MutexCreate("Global\\tevwine.user-mutex", os::Reach::User));
+  if (WT_CHECK(mine)) {
+    const std::string sddl = sddl_of(mine.get());
+    WT_CHECK(sddl.rfind("O:" + user, 0) == 0);
+    WT_CHECK(sddl.find(";;;" + user + ")") != std::string::npos);
+    WT_CHECK_EQ(aces(sddl), 1u);
+    os::UniqueHandle again(os::MutexCreate("Global\\tevwine.user-mutex", os::Reach::User));
+    WT_CHECK(again);
+    WT_CHECK_EQ(os::LastError(), os::kErrorAlreadyExists);
+  }
+  os::UniqueHandle machine(os::EventCreate("Global\\tevwine.machine-event", os::Reach::Machine));
+  if (WT_CHECK(machine)) {
+    // Its handle may only wait and signal; its maker may still read its security.
+    os::UniqueHandle reader(OpenEventA(READ_CONTROL, FALSE, "Global\\tevwine.machine-event"));
+    const std::string sddl = sddl_of(reader.get());
+    WT_CHECK(sddl.find(";;;WD)") != std::string::npos);
+    WT_CHECK_EQ(aces(sddl), 1u);
+  }
+  WT_CHECK(os::MutexCreate("", os::Reach::User) == nullptr);
+  WT_CHECK_EQ(os::LastError(), os::kErrorInvalidParameter);
+}
+
 void TestModulesAndText() {
   Group("modules and text");
   os::UniqueModule probe(os::ModuleLoad((ProgramDirectory() + "TEVPROBE.DLL").c_str()));
@@ -464,6 +519,7 @@ int main(int argc, char** argv) {
   TestGdi();
   TestProfilesAndDirectories();
   TestFilesMappingsMutexes();
+  TestSharedObjectSecurity();
   TestModulesAndText();
   TestSockets();
   TestNameLookupEndsByItsTimeOut();

@@ -14,12 +14,14 @@
 #include "contract/driver_table.h"
 #include "contract/holder.h"
 #include "contract/numbers.h"
+#include "contract/objects.h"
 #include "contract/store_contract.h"
 #include "job.h"
 #include "status.h"
 #include "tevapi.h"
 #include "tevapi_text.h"
 #include "decoder/decoder.h"
+#include "platform/owners.h"
 #include "platform/unique.h"
 #include "published.h"
 
@@ -27,7 +29,11 @@ namespace tevfax {
 namespace {
 
 namespace contract = tev::contract;
+namespace os = tev::os;
 using contract::HolderState;
+
+// How long the tool waits for one of the library's named mutexes.
+constexpr uint32_t kMutexWaitMs = 10000;
 
 // ---- owners ------------------------------------------------------------------
 
@@ -70,26 +76,6 @@ class Key {
 
  private:
   tev::os::UniqueOf<HKEY, RegCloseKey> key_;
-};
-
-// Holds one of the library's named mutexes, bounded: a stopped holder of the
-// mutex must not stop the tool.
-class NamedMutex {
- public:
-  explicit NamedMutex(const std::string& name) : mutex_(CreateMutexA(nullptr, FALSE, name.c_str())) {
-    if (!mutex_) return;
-    const DWORD r = WaitForSingleObject(mutex_.get(), kWaitMs);
-    held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-  }
-  ~NamedMutex() {
-    if (held_) ReleaseMutex(mutex_.get());
-  }
-  bool held() const { return held_; }
-
- private:
-  static constexpr DWORD kWaitMs = 10000;
-  tev::os::UniqueOf<HANDLE, CloseHandle> mutex_;
-  bool held_ = false;
 };
 
 class Context {
@@ -383,7 +369,10 @@ int RunUnlock(const Args& args) {
   // that another running process still holds.
   bool written = true;
   {
-    NamedMutex mutex(contract::PrinterMutexName(printer.c_str()));
+    // Bounded: a stopped holder of the mutex must not stop the tool.
+    const os::MutexGuard mutex(contract::PrinterMutexName(printer.c_str()).c_str(), kMutexWaitMs, os::Reach::User);
+    if (!mutex.held() && mutex.error() == os::kErrorAccessDenied)
+      return Complain(kExitRefused, "the printer's mutex belongs to another account, or keeps this one out; nothing changed");
     if (!mutex.held()) return Complain(kExitRefused, "the printer's mutex is held by a stopped process; nothing changed");
     Key key(contract::PrinterStoreKey(printer), KEY_QUERY_VALUE | KEY_SET_VALUE);
     if (!key) return Complain(kExitRefused, "the printer's store cannot be written");

@@ -96,6 +96,13 @@ os::Handle NewHandle(Kind kind) {
 
 bool Inject(Op op) {
   State& s = St();
+  if (auto hook = s.before_call.find(op); hook != s.before_call.end()) {
+    std::function<void()> run = std::move(hook->second);
+    s.before_call.erase(hook);
+    const uint32_t error = s.last_error;
+    run();
+    s.last_error = error;
+  }
   long& op_count = s.op_calls[static_cast<int>(op)];
   ++op_count;
   ++s.calls;
@@ -181,6 +188,11 @@ void FailCall(int nth, uint32_t error) {
 }
 
 void ClearFaults() { St().faults.clear(); }
+
+void BeforeNextCall(Op op, std::function<void()> run) { St().before_call[op] = std::move(run); }
+
+void SwitchSession(uint32_t session) { St().session = session; }
+void SetUser(const std::string& sid) { St().user = sid; }
 
 int CallCount() { return static_cast<int>(St().calls); }
 int CallCount(Op op) { return static_cast<int>(St().op_calls[static_cast<int>(op)]); }

@@ -165,7 +165,22 @@ bool ValidObjectName(const std::string& name) {
   return rest.find('\\') == std::string::npos;
 }
 
+// An object that exists already may be opened by this user: one made for
+// the user by another account is refused, and so is a request for the
+// user's own object that finds another account's.
+bool MayOpen(const Maker& made, os::Reach wanted) {
+  if (made.user == St().user) return true;
+  return made.reach == os::Reach::Machine && wanted == os::Reach::Machine;
+}
+
 }  // namespace
+
+std::string ObjectKey(const std::string& name) {
+  const std::string lower = Lower(name.substr(0, 7));
+  if (lower == "global\\") return "\\BaseNamedObjects\\" + name.substr(7);
+  const std::string rest = Lower(name.substr(0, 6)) == "local\\" ? name.substr(6) : name;
+  return "\\Sessions\\" + std::to_string(St().session) + "\\BaseNamedObjects\\" + rest;
+}
 
 void MaybeDropFile(uint64_t file) {
   auto it = St().files.find(file);
@@ -207,21 +222,30 @@ void SetUserProfileString(const std::string& section, const std::string& key, st
 }
 
 std::optional<std::vector<uint8_t>> MappingBytes(const std::string& name) {
-  auto it = St().mappings_by_name.find(name);
+  auto it = St().mappings_by_name.find(ObjectKey(name));
   if (it == St().mappings_by_name.end()) return std::nullopt;
   return it->second->bytes;
 }
 
 uint64_t MappingHandleValue(const std::string& name) {
-  auto it = St().mappings_by_name.find(name);
+  auto it = St().mappings_by_name.find(ObjectKey(name));
   return it == St().mappings_by_name.end() ? 0 : it->second->first_handle;
 }
 
 void PretendMappingExists(bool on) { St().pretend_mapping_exists = on; }
 
-void StopMutexHolder(const std::string& name) { St().foreign_holders[name] = true; }
+void StopMutexHolder(const std::string& name) { St().foreign_holders[ObjectKey(name)] = true; }
 void EndMutexHolder(const std::string& name) {
-  if (auto f = St().foreign_holders.find(name); f != St().foreign_holders.end()) f->second = false;
+  if (auto f = St().foreign_holders.find(ObjectKey(name)); f != St().foreign_holders.end()) f->second = false;
+}
+
+void MakeForeignMutex(const std::string& name, const std::string& user, os::Reach reach) {
+  auto m = std::make_shared<MutexObj>();
+  m->name = ObjectKey(name);
+  m->maker = {user, reach};
+  m->handles = 1;  // the other process's
+  St().mutexes_by_name[m->name] = m;
+  St().foreign_mutexes.push_back(m);
 }
 
 void SwitchThread(uint32_t thread) { St().thread = thread; }
@@ -436,6 +460,7 @@ Handle MappingCreate(Handle file, uint32_t size, const char* name, bool* existed
   if (existed) *existed = false;
   std::string n = name ? name : "";
   if (!n.empty() && !ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  if (!n.empty()) n = ObjectKey(n);
   State& s = St();
   std::shared_ptr<MappingObj> m;
   bool found = false;
@@ -544,24 +569,24 @@ bool HandleClose(Handle h) {
 }
 
 // ---- mutexes ------------------------------------------------------------------------------
-Handle MutexCreate(const char* name) {
+Handle MutexCreate(const char* name, Reach reach) {
   if (Inject(Op::MutexCreate)) return nullptr;
   std::string n = name ? name : "";
-  if (!n.empty() && !ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  if (n.empty()) return Fail(kErrorInvalidParameter, Handle{nullptr});
+  if (!ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  n = ObjectKey(n);
   State& s = St();
   std::shared_ptr<MutexObj> m;
-  bool found = false;
-  if (!n.empty()) {
-    auto it = s.mutexes_by_name.find(n);
-    if (it != s.mutexes_by_name.end()) {
-      m = it->second;
-      found = true;
-    }
-  }
-  if (!m) {
+  auto it = s.mutexes_by_name.find(n);
+  const bool found = it != s.mutexes_by_name.end();
+  if (found) {
+    m = it->second;
+    if (!MayOpen(m->maker, reach)) return Fail(kErrorAccessDenied, Handle{nullptr});
+  } else {
     m = std::make_shared<MutexObj>();
     m->name = n;
-    if (!n.empty()) s.mutexes_by_name[n] = m;
+    m->maker = {s.user, reach};
+    s.mutexes_by_name[n] = m;
   }
   Handle h = NewHandle(Kind::Mutex);
   ++m->handles;
@@ -622,17 +647,21 @@ Handle NewEventHandle(const std::shared_ptr<EventObj>& e) {
 
 }  // namespace
 
-Handle EventCreate(const char* name) {
+Handle EventCreate(const char* name, Reach reach) {
   if (Inject(Op::EventCreate)) return nullptr;
   std::string n = name ? name : "";
-  if (!n.empty() && !ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  if (n.empty()) return Fail(kErrorInvalidParameter, Handle{nullptr});
+  if (!ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
+  n = ObjectKey(n);
   State& s = St();
-  auto it = n.empty() ? s.events_by_name.end() : s.events_by_name.find(n);
+  auto it = s.events_by_name.find(n);
   const bool found = it != s.events_by_name.end();
+  if (found && !MayOpen(it->second->maker, reach)) return Fail(kErrorAccessDenied, Handle{nullptr});
   std::shared_ptr<EventObj> e = found ? it->second : std::make_shared<EventObj>();
   if (!found) {
     e->name = n;
-    if (!n.empty()) s.events_by_name[n] = e;
+    e->maker = {s.user, reach};
+    s.events_by_name[n] = e;
   }
   Handle h = NewEventHandle(e);
   SetLastError(found ? kErrorAlreadyExists : 0);
@@ -644,9 +673,17 @@ Handle EventOpen(const char* name) {
   std::string n = name ? name : "";
   if (n.empty()) return Fail(kErrorInvalidParameter, Handle{nullptr});
   if (!ValidObjectName(n)) return Fail(kErrPathNotFound, Handle{nullptr});
-  auto it = St().events_by_name.find(n);
+  auto it = St().events_by_name.find(ObjectKey(n));
   if (it == St().events_by_name.end()) return Fail(kErrorFileNotFound, Handle{nullptr});
+  if (!MayOpen(it->second->maker, Reach::Machine)) return Fail(kErrorAccessDenied, Handle{nullptr});
   return NewEventHandle(it->second);
+}
+
+bool UserSid(char* buf, uint32_t size) {
+  const std::string& user = St().user;
+  if (user.size() >= size) return false;
+  std::memcpy(buf, user.c_str(), user.size() + 1);
+  return true;
 }
 
 }  // namespace tev::os

@@ -46,8 +46,14 @@ std::string Resolve(const std::string& key) {
 
 using namespace detail;
 
-void AddModule(const std::string& path, ModuleTable table) { St().module_tables[ModuleKey(path)] = std::move(table); }
-void RemoveModule(const std::string& path) { St().module_tables.erase(ModuleKey(path)); }
+void AddModule(const std::string& path, ModuleTable table, ModuleEntryPoint entry) {
+  St().module_tables[ModuleKey(path)] = std::move(table);
+  St().module_entries[ModuleKey(path)] = entry;
+}
+void RemoveModule(const std::string& path) {
+  St().module_tables.erase(ModuleKey(path));
+  St().module_entries.erase(ModuleKey(path));
+}
 const std::vector<std::string>& ModuleLoads() { return St().module_loads; }
 
 void SetModuleLoadError(const std::string& path, uint32_t error) {
@@ -76,11 +82,12 @@ Handle ModuleLoad(const char* path) {
   if (m.refs == 0) {
     m.key = found;
     m.table = s.module_tables[found];
+    m.entry = s.module_entries[found];
     m.handle = Value(NewHandle(Kind::Module));
     s.module_handles[m.handle] = found;
   }
-  ++m.refs;
   ++LiveOf(Resource::Module);
+  if (++m.refs == 1 && m.entry) m.entry(true);
   return AsHandle(m.handle);
 }
 
@@ -105,8 +112,10 @@ bool ModuleFree(Handle module) {
   auto m = s.loaded.find(h->second);
   --LiveOf(Resource::Module);
   if (--m->second.refs == 0) {
+    const sim::ModuleEntryPoint entry = m->second.entry;
     s.loaded.erase(m);
     s.module_handles.erase(h);
+    if (entry) entry(false);
   }
   return true;
 }

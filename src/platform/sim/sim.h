@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os.h"
+
 namespace tev::sim {
 
 // One entry per seam function that can fail; the names follow os.h.
@@ -186,11 +188,30 @@ void EndThread(uint32_t thread);
 // Names of the mutexes some thread owns right now ("(unnamed)" for one without).
 std::vector<std::string> OwnedMutexes();
 
+// ---- Sessions and users -------------------------------------------------------------
+// The calls after SwitchSession(n) come from a process in session n (1 at
+// Reset()): "Local\\" and bare object names are that session's own,
+// "Global\\" names the machine's. Registry and files are shared by all.
+void SwitchSession(uint32_t session);
+// The account the calls run as (its SID text; a fixed user at Reset()).
+void SetUser(const std::string& sid);
+// A process of account `user` made the named mutex and keeps it open: with
+// Reach::User no one else may open it; with Reach::Machine anyone may.
+void MakeForeignMutex(const std::string& name, const std::string& user, tev::os::Reach reach);
+
+// ---- Another call in between ----------------------------------------------------------
+// run() is called once, as the next call of op starts, before it does
+// anything: what another thread or process does between two steps of a call.
+void BeforeNextCall(Op op, std::function<void()> run);
+
 // ---- Modules -----------------------------------------------------------------------
 // A loadable module: exported names to addresses (function pointers cast to void*).
 using ModuleTable = std::map<std::string, void*>;
+// Called as Windows calls a DLL's entry point: attached true when a load maps
+// the module, false when the last free unmaps it.
+using ModuleEntryPoint = void (*)(bool attached);
 // path: a full path (compared case-insensitively) or a bare name for the search order.
-void AddModule(const std::string& path, ModuleTable table);
+void AddModule(const std::string& path, ModuleTable table, ModuleEntryPoint entry = nullptr);
 void RemoveModule(const std::string& path);
 // Paths asked of ModuleLoad, in order.
 const std::vector<std::string>& ModuleLoads();

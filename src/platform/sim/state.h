@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,12 @@ char SeparatorOf(const std::string& dir);
 // without terminator when it fits, else the size needed with terminator.
 uint32_t CopyDirAnswer(const std::string& text, char* buf, uint32_t size);
 
+inline constexpr char kDefaultUser[] = "S-1-5-21-1085031214-1563985344-725345543-1001";
+
+// Where a named kernel object lives: "Global\\" names once per machine,
+// "Local\\" and bare names once per session.
+std::string ObjectKey(const std::string& name);
+
 // ---- per-area state ------------------------------------------------------------
 struct Block {
   std::unique_ptr<uint8_t[]> data;
@@ -108,8 +115,15 @@ struct FileObj {
 
 // A mutex belongs to the simulated thread that acquired it, as many times as
 // it did; a handle's close never changes that.
+// Who made a shared object, and who may open it.
+struct Maker {
+  std::string user;  // SID text
+  os::Reach reach = os::Reach::User;
+};
+
 struct MutexObj {
   std::string name;
+  Maker maker;
   int handles = 0;
   uint32_t owner = 0;     // simulated thread id, 0 when free
   int recursion = 0;
@@ -119,12 +133,14 @@ struct MutexObj {
 // An event is only its name and its handles here: nothing in the library waits on one.
 struct EventObj {
   std::string name;
+  Maker maker;
   int handles = 0;
 };
 
 struct ModuleObj {
   std::string key;  // registration key
   ModuleTable table;  // kept while loaded, even when the registration goes
+  sim::ModuleEntryPoint entry = nullptr;
   uint64_t handle = 0;
   int refs = 0;
 };
@@ -187,11 +203,16 @@ struct State {
   // false once it ended without releasing (the next wait gets it abandoned).
   std::map<std::string, bool> foreign_holders;
   uint32_t thread = 1;  // the simulated thread that makes the calls
+  uint32_t session = 1;  // the session of the process that makes them
+  std::string user = kDefaultUser;
+  std::vector<std::shared_ptr<MutexObj>> foreign_mutexes;  // kept open by other accounts' processes
+  std::map<Op, std::function<void()>> before_call;  // one-shot, run as the op's next call starts
   std::map<uint64_t, std::shared_ptr<EventObj>> event_handles;
   std::map<std::string, std::shared_ptr<EventObj>> events_by_name;
 
   // modules
   std::map<std::string, ModuleTable> module_tables;  // registration key -> table
+  std::map<std::string, sim::ModuleEntryPoint> module_entries;  // registration key -> entry point
   std::map<std::string, uint32_t> module_errors;     // registration key -> error
   std::map<std::string, ModuleObj> loaded;           // registration key -> loaded module
   std::map<uint64_t, std::string> module_handles;    // handle -> registration key

@@ -1,6 +1,8 @@
 // Process, profiles, directories, files, mappings, mutexes, modules and text.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/win32/win.h"
 
@@ -108,7 +110,122 @@ bool MappingUnview(void* view) { return ::UnmapViewOfFile(view) != FALSE; }
 
 bool HandleClose(Handle h) { return ::CloseHandle(As<HANDLE>(h)) != FALSE; }
 
-Handle MutexCreate(const char* name) { return Of(::CreateMutexA(nullptr, FALSE, name)); }
+// ---- Objects shared by name ------------------------------------------------------------
+namespace {
+
+// The user's SID, read once: a process does not change its user.
+class ThisUser {
+ public:
+  alignas(8) unsigned char token_user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)] = {};
+  char text[192] = {};
+  bool known = false;
+  ThisUser() {
+    const DWORD error = ::GetLastError();  // the caller's, kept
+    Read();
+    ::SetLastError(error);
+  }
+  PSID sid() { return reinterpret_cast<TOKEN_USER*>(token_user)->User.Sid; }
+
+ private:
+  void Read() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    const bool read = ::GetTokenInformation(token, TokenUser, token_user, sizeof token_user, &size);
+    ::CloseHandle(token);
+    char* sid_text = nullptr;
+    if (!read || !::ConvertSidToStringSidA(sid(), &sid_text)) return;
+    known = std::strlen(sid_text) < sizeof text;
+    if (known) std::strcpy(text, sid_text);
+    ::LocalFree(sid_text);
+  }
+};
+
+ThisUser& User() {
+  static ThisUser user;
+  return user;
+}
+
+// The security a new shared object gets: owned by this user and open to this
+// user alone, or open to everyone for waiting and signalling (`everyone`, the
+// access bits of that).
+class NewObjectSecurity {
+ public:
+  NewObjectSecurity(Reach reach, DWORD everyone) {
+    std::string sddl;
+    if (reach == Reach::User) {
+      if (!User().known) return;
+      sddl = std::string("O:") + User().text + "D:P(A;;GA;;;" + User().text + ")";
+    } else {
+      char mask[16];
+      std::snprintf(mask, sizeof mask, "0x%08lx", static_cast<unsigned long>(everyone));
+      sddl = std::string("D:P(A;;") + mask + ";;;WD)";
+    }
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr))
+      attributes_ = {sizeof attributes_, descriptor_, FALSE};
+  }
+  ~NewObjectSecurity() {
+    if (descriptor_) ::LocalFree(descriptor_);
+  }
+  SECURITY_ATTRIBUTES* get() { return descriptor_ ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_ = {};
+};
+
+// A user's object that already existed must be this user's own: another
+// account could have made it first, with access for us, to hold us up.
+bool MadeByThisUser(HANDLE object) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+    return false;
+  const bool ours = owner && ::EqualSid(owner, User().sid());
+  ::LocalFree(descriptor);
+  return ours;
+}
+
+// Creates or opens the named object with create(security, access), and
+// refuses one that is not ours to share.
+template <class Create>
+Handle CreateShared(const char* name, Reach reach, DWORD everyone, Create create) {
+  if (!name || !*name) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  NewObjectSecurity security(reach, everyone);
+  if (!security.get()) {
+    if (::GetLastError() == ERROR_SUCCESS) ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  const DWORD access = everyone | (reach == Reach::User ? READ_CONTROL : 0);
+  HANDLE object = create(security.get(), access);
+  if (!object) return nullptr;  // ERROR_ACCESS_DENIED when another account's object keeps us out
+  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  if (existed && reach == Reach::User && !MadeByThisUser(object)) {
+    ::CloseHandle(object);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  ::SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return Of(object);
+}
+
+}  // namespace
+
+bool UserSid(char* buf, uint32_t size) {
+  if (!User().known || std::strlen(User().text) >= size) return false;
+  std::strcpy(buf, User().text);
+  return true;
+}
+
+Handle MutexCreate(const char* name, Reach reach) {
+  return CreateShared(name, reach, SYNCHRONIZE | MUTEX_MODIFY_STATE, [&](SECURITY_ATTRIBUTES* sa, DWORD access) {
+    return ::CreateMutexExA(sa, name, 0, access);
+  });
+}
 
 bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned) {
   // An owner that died without releasing leaves the mutex to us, owned.
@@ -120,7 +237,11 @@ bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned) {
 
 bool MutexRelease(Handle mutex) { return ::ReleaseMutex(As<HANDLE>(mutex)) != FALSE; }
 
-Handle EventCreate(const char* name) { return Of(::CreateEventA(nullptr, TRUE, FALSE, name)); }
+Handle EventCreate(const char* name, Reach reach) {
+  return CreateShared(name, reach, SYNCHRONIZE | EVENT_MODIFY_STATE, [&](SECURITY_ATTRIBUTES* sa, DWORD access) {
+    return ::CreateEventExA(sa, name, CREATE_EVENT_MANUAL_RESET, access);
+  });
+}
 
 Handle EventOpen(const char* name) { return Of(::OpenEventA(SYNCHRONIZE, FALSE, name)); }
 

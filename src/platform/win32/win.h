@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <winspool.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 // winreg.h maps these to their ANSI/wide variants; the seam has functions
 // of the same names.

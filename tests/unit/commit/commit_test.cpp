@@ -579,6 +579,62 @@ TEST_F(AuthenticationTest, LockFailsWhenNothingCanDeliverTheUser) {
   }
 }
 
+// ---- the driver's libraries, read by read ----------------------------------------------------
+
+// Nothing of the driver's libraries outlives a read: each read of the
+// settings loads, opens, closes and unloads on its own, a library that is
+// not there is looked for again, and each notification query loads and unloads.
+TEST_F(CommitTest, EachDriverReadLoadsAndUnloadsItsLibrary) {
+  struct Case {
+    const char* what;
+    uint16_t family;
+    uint32_t secure_flag;
+    bool store_defaults;    // the commit makes the options and reads the store's defaults
+    bool settings_library;  // installed
+    int reads;              // settings reads the commit makes
+    int queries;            // print-notification queries
+  };
+  const Case cases[] = {
+      {"a family that asks the driver nothing", 1, 0, true, true, 0, 0},
+      {"user ID and box password", 3, 0, true, true, 2, 1},
+      {"authentication user and password", 3, 1, false, true, 2, 1},
+      {"authentication flags first in the alternate-mode family", 5, 1, false, true, 3, 1},
+      {"sender info and authentication", 5, 1, true, true, 5, 1},
+      {"no settings library: each read looks for it", 3, 0, true, false, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    TevHandle h = OpenFax(c.family);
+    const std::string p = "Fax " + std::to_string(c.family);
+    tev::sim::SetPrinterDword(p, "SecureFlag", c.secure_flag);
+    FakeSettingsLibrary& settings = InstallSettingsLibrary();
+    settings.texts = {{4, u"id"}, {8, u"box"}, {9, u"user"}, {10, u"pw"}};
+    settings.values[9] = 0x100;
+    if (!c.settings_library) tev::sim::RemoveModule(SettingsLibraryPath());
+    FakeNotificationLibrary& notification = InstallNotificationLibrary();
+    if (!c.store_defaults) {
+      Pending pending(h);  // options made before the lock keep the store's defaults out
+      pending.options();
+    }
+
+    ASSERT_EQ(TevLock(h), TEV_OK);
+    EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Module), 0) << "a library stayed loaded after the lock";
+    const auto& asked = tev::sim::ModuleLoads();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), SettingsLibraryPath()), c.reads);
+    const int done = c.settings_library ? c.reads : 0;
+    const std::vector<int> calls = {settings.loads,  static_cast<int>(settings.versions_asked.size()),
+                                    settings.opens,  settings.closes,
+                                    settings.disposes, settings.unloads};
+    EXPECT_EQ(calls, std::vector<int>(6, done)) << "loads, interfaces, opens, closes, disposes, unloads";
+    EXPECT_EQ(notification.loads, c.queries);
+    EXPECT_EQ(notification.unloads, c.queries);
+    EXPECT_EQ(TevUnlock(h), TEV_OK);
+    CloseAll();
+    CheckNoLeaks();
+  }
+}
+
 // ---- the dialog's ticket ---------------------------------------------------------------------
 
 TEST_F(AuthenticationTest, DialogTicketIsPublishedAsItCame) {

@@ -64,12 +64,14 @@ TEST_F(BridgeTest, TextReads) {
       ASSERT_EQ(d.at()[i], 0) << "padding at " << i;
     EXPECT_EQ(d.bytes[0], 'x');
     EXPECT_EQ(d.at()[c.dest_size], 'x') << "written past the destination";
-    // One load, one open, one close, one dispose; the name went as UTF-16.
+    // One load, one open, one close, one dispose, one unload; the name went as UTF-16.
     ASSERT_EQ(lib.opened_printers.size(), 1u);
     EXPECT_EQ(lib.opened_printers[0], Wide(kPrinter));
     EXPECT_EQ(lib.versions_asked, std::vector<uint32_t>{0x205});
+    EXPECT_EQ(lib.loads, 1);
     EXPECT_EQ(lib.closes, 1);
     EXPECT_EQ(lib.disposes, 1);
+    EXPECT_EQ(lib.unloads, 1);
     EXPECT_EQ(lib.foreign_handles, 0);
   }
   EXPECT_EQ(tev::sim::ModuleLoads().back(), SettingsLibraryPath());
@@ -111,32 +113,43 @@ TEST_F(BridgeTest, ResultsOfTheSizeQueryAndTheRead) {
 TEST_F(BridgeTest, FailuresReachTheCallerAndUnloadEverything) {
   struct Case {
     const char* what;
-    std::function<void()> arrange;
+    std::function<void(FakeSettingsLibrary&)> arrange;
     uint32_t result;
+    // How far the read got: the library loaded, the interface given back, the settings closed.
+    int loads, disposes, closes;
   };
   const Case cases[] = {
-      {"no library", [] {}, 126},
-      {"driver directory unreadable", [] { InstallSettingsLibrary(); tev::sim::FailNth(Op::PrinterDriverDirectory, 1, 5); },
-       5},
-      {"no dispose entry", [] { InstallSettingsLibrary(false); }, 127},
-      {"interface refused", [] { InstallSettingsLibrary().get_interface_result = 44; }, 44},
-      {"success without an interface", [] { InstallSettingsLibrary().null_interface = true; }, 127},
-      {"printer's settings do not open", [] { InstallSettingsLibrary().open_result = 45; }, 45},
-      {"item unknown", [] { InstallSettingsLibrary(); }, 1168},
-      {"name allocation", [] { InstallSettingsLibrary(); tev::sim::FailNth(Op::MemAlloc, 1, 8); }, 8},
-      {"name conversion", [] { InstallSettingsLibrary(); tev::sim::FailNth(Op::AnsiToUtf16, 1, 1113); }, 1113},
-      {"text allocation", [] { InstallSettingsLibrary().texts[3] = u"x"; tev::sim::FailNth(Op::MemAlloc, 2, 8); },
-       8},
+      {"no library", [](FakeSettingsLibrary&) { tev::sim::RemoveModule(SettingsLibraryPath()); }, 126, 0, 0, 0},
+      {"driver directory unreadable", [](FakeSettingsLibrary&) { tev::sim::FailNth(Op::PrinterDriverDirectory, 1, 5); },
+       5, 0, 0, 0},
+      {"no dispose entry", [](FakeSettingsLibrary&) { InstallSettingsLibrary(false); }, 127, 1, 0, 0},
+      {"interface refused", [](FakeSettingsLibrary& lib) { lib.get_interface_result = 44; }, 44, 1, 0, 0},
+      {"success without an interface", [](FakeSettingsLibrary& lib) { lib.null_interface = true; }, 127, 1, 0, 0},
+      {"printer's settings do not open", [](FakeSettingsLibrary& lib) { lib.open_result = 45; }, 45, 1, 1, 0},
+      {"item unknown", [](FakeSettingsLibrary&) {}, 1168, 1, 1, 1},
+      {"name allocation", [](FakeSettingsLibrary&) { tev::sim::FailNth(Op::MemAlloc, 1, 8); }, 8, 0, 0, 0},
+      {"name conversion", [](FakeSettingsLibrary&) { tev::sim::FailNth(Op::AnsiToUtf16, 1, 1113); }, 1113, 0, 0, 0},
+      {"text allocation",
+       [](FakeSettingsLibrary& lib) {
+         lib.texts[3] = u"x";
+         tev::sim::FailNth(Op::MemAlloc, 2, 8);
+       },
+       8, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    c.arrange();
+    FakeSettingsLibrary& lib = InstallSettingsLibrary();
+    c.arrange(lib);
     char d[9];
     std::memset(d, 'x', sizeof d);
     EXPECT_EQ(tev::ReadDriverString(kPrinter, 3, d, sizeof d), c.result);
     tev::sim::ClearFaults();
     EXPECT_EQ(d[0], 'x') << "nothing written";
+    EXPECT_EQ(lib.loads, c.loads);
+    EXPECT_EQ(lib.unloads, c.loads);
+    EXPECT_EQ(lib.disposes, c.disposes);
+    EXPECT_EQ(lib.closes, c.closes);
     EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Module), 0);
     EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Block), 0);
   }
@@ -156,10 +169,10 @@ TEST_F(BridgeTest, ReadModeGoesWithEveryRead) {
   tev::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v);
   using Mode = std::pair<uint32_t, uint32_t>;
   EXPECT_EQ(lib.modes, (std::vector<Mode>{{0, 2}, {2, 0}, {2, 0}, {0, 2}}));
-  // Nothing is kept between reads: each one loaded and opened its own.
-  EXPECT_EQ(lib.opens, 4);
-  EXPECT_EQ(lib.closes, 4);
-  EXPECT_EQ(tev::sim::ModuleLoads().size(), 4u);
+  // Nothing is kept between reads: each one loaded, opened, closed and unloaded its own.
+  const std::vector<int> calls = {lib.loads, static_cast<int>(lib.versions_asked.size()), lib.opens,
+                                  lib.closes, lib.disposes, lib.unloads};
+  EXPECT_EQ(calls, std::vector<int>(6, 4)) << "loads, interfaces, opens, closes, disposes, unloads";
 }
 
 TEST_F(BridgeTest, ValueReads) {
@@ -218,6 +231,10 @@ TEST_F(BridgeTest, PrintNotificationQuery) {
     EXPECT_EQ(tev::QueryPrintNotification(kPrinter, &value), c.answer);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(tev::sim::ModuleLoads(), std::vector<std::string>{"NTFYINF.DLL"});
+    if (lib) {
+      EXPECT_EQ(lib->loads, 1);
+      EXPECT_EQ(lib->unloads, 1);
+    }
     if (lib && c.capability_entry) EXPECT_EQ(lib->printers_asked, std::vector<std::string>{kPrinter});
     EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Module), 0);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contract/holder.h"
+#include "contract/objects.h"
 #include "contract/store_contract.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
@@ -55,8 +56,28 @@ TEST_F(HolderTest, APrinterNameWithBackslashesGetsAValidObjectName) {
   TevHandle h = OpenFax(1, "\\\\server\\Office Fax");
   ASSERT_EQ(TevLock(h), TEV_OK);
   EXPECT_EQ(ProbeHolder("\\\\server\\Office Fax"), HolderState::Running);
-  EXPECT_EQ(tev::contract::HolderObjectName("\\\\server\\Office Fax"), "Local\\tevapi64.holder.//server/Office Fax");
+  EXPECT_EQ(tev::contract::HolderObjectName("\\\\server\\Office Fax"),
+            "Global\\tevapi64.holder." + tev::contract::ThisUser() + ".//server/Office Fax");
   EXPECT_EQ(TevUnlock(h), TEV_OK);
+}
+
+// The shared objects are the user's in every session, named with the SID;
+// a name too long for an object stays one printer's alone.
+TEST(SharedObjectNames, AreTheUsersAndFitAnObject) {
+  namespace contract = tev::contract;
+  const std::string sid = "S-1-5-21-1-2-3-1001";
+  EXPECT_EQ(contract::PrinterMutexName(sid, "Fax"), "Global\\tevapi64.printer." + sid + ".Fax");
+  EXPECT_EQ(contract::PrinterMutexName("", "Fax"), "") << "no user, no object";
+  EXPECT_EQ(contract::HolderObjectName("", "Fax"), "");
+  const std::string a = std::string(237, 'a');
+  const std::string b = std::string(236, 'a') + "b";
+  const std::string long_a = contract::PrinterMutexName(sid, a.c_str());
+  const std::string long_b = contract::PrinterMutexName(sid, b.c_str());
+  EXPECT_EQ(long_a.size(), contract::kMaxObjectName);
+  EXPECT_EQ(long_b.size(), contract::kMaxObjectName);
+  EXPECT_NE(long_a, long_b) << "names that differ only past the cut";
+  EXPECT_EQ(long_a.substr(0, 40), contract::PrinterMutexName(sid, "a").substr(0, 40));
+  EXPECT_EQ(long_a, contract::PrinterMutexName(sid, a.c_str())) << "the same printer, the same name";
 }
 
 TEST_F(HolderTest, TheProbeSaysGoneOnlyWhenTheNameIsMissing) {

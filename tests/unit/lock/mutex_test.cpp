@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "contract/store_contract.h"
+#include "contract/objects.h"
 #include "platform/os.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -133,6 +134,56 @@ TEST_F(PrinterMutex, AnAbandonedMutexServesTheNextCall) {
   EXPECT_EQ(TevLock(kept_), TEV_OK);
   EXPECT_EQ(TevUnlock(kept_), TEV_OK);
   EXPECT_TRUE(sim::OwnedMutexes().empty());
+}
+
+// Every session of the user shares the printer's store, so it shares the
+// printer's mutex too: a program in another session (a scheduled task, a
+// second remote desktop) that locks while this one is between finding the
+// printer free and marking it is kept out, not let in beside it.
+TEST_F(PrinterMutex, TwoSessionsOfOneUserNeverBothHoldThePrinter) {
+  sim::SwitchSession(2);
+  TevHandle other = TevOpenEx(kPrinter.c_str());
+  ASSERT_NE(other, nullptr);
+  opened_.push_back(other);
+  sim::SwitchSession(1);
+
+  int32_t other_rc = -100;
+  uint32_t other_reason = 0;
+  sim::BeforeNextCall(sim::Op::MappingCreate, [&] {  // inside this lock's commit
+    sim::SwitchSession(2);
+    sim::SwitchThread(kOtherThread);
+    other_rc = TevLock(other);
+    other_reason = tev::os::LastError();
+    sim::SwitchThread(1);
+    sim::SwitchSession(1);
+  });
+  EXPECT_EQ(TevLock(kept_), TEV_OK);
+  EXPECT_EQ(other_rc, TEV_ERR_LOCK_FAILED) << "the other session's lock, made meanwhile";
+  EXPECT_EQ(other_reason, TEV_LOCK_MUTEX_BUSY);
+  EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LowHalf(kept_));
+  EXPECT_EQ(TevUnlock(kept_), TEV_OK);
+
+  sim::SwitchSession(2);
+  EXPECT_EQ(TevLock(other), TEV_OK) << "once the printer is free";
+  EXPECT_EQ(TevUnlock(other), TEV_OK);
+  sim::SwitchSession(1);
+}
+
+// A mutex of that name that another account made cannot be trusted to be
+// released, nor ours to release: the call is refused at once, with the
+// reason, instead of waiting on it.
+TEST_F(PrinterMutex, AnotherAccountsObjectOfThatNameIsRefusedAtOnce) {
+  const std::string other_user = "S-1-5-21-9-9-9-1002";
+  for (tev::os::Reach reach : {tev::os::Reach::User, tev::os::Reach::Machine}) {
+    const std::string printer = reach == tev::os::Reach::User ? "Fax Squatted" : "Fax Squatted Open";
+    AddFaxPrinter(1, printer);
+    sim::MakeForeignMutex(tev::contract::PrinterMutexName(printer.c_str()), other_user, reach);
+    sim::ResetCallCount();
+    EXPECT_EQ(TevOpenEx(printer.c_str()), nullptr) << printer;
+    EXPECT_EQ(tev::os::LastError(), tev::os::kErrorAccessDenied) << printer;
+    EXPECT_EQ(sim::CallCount(sim::Op::MutexAcquire), 0) << "no wait";
+    EXPECT_EQ(StoreDword(printer, "OpenCount").value_or(0), 0u) << printer;
+  }
 }
 
 }  // namespace

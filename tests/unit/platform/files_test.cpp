@@ -284,7 +284,7 @@ TEST_F(Mutexes, AMutexBelongsToItsThreadUntilItReleasesOrEnds) {
   ASSERT_TRUE(kept && mine);
   ASSERT_TRUE(os::MutexAcquire(mine, 0));
   os::HandleClose(mine);
-  EXPECT_EQ(sim::OwnedMutexes(), std::vector<std::string>{"Local\\m"}) << "a close does not release";
+  EXPECT_EQ(sim::OwnedMutexes().size(), 1u) << "a close does not release";
   EXPECT_FALSE(os::MutexRelease(mine));
   EXPECT_EQ(os::LastError(), 6u) << "no release through a closed handle";
 
@@ -317,6 +317,42 @@ TEST_F(Mutexes, AMutexBelongsToItsThreadUntilItReleasesOrEnds) {
   EXPECT_TRUE(os::MutexAcquire(fresh, 0));
   EXPECT_TRUE(os::MutexRelease(fresh));
   os::HandleClose(fresh);
+}
+
+// "Local\\" names are each session's own, "Global\\" ones the machine's;
+// another account's object is opened only when it is open to everyone and
+// the caller asks for no object of its own user.
+TEST_F(Mutexes, SessionsAndAccountsDecideWhoOpensAnObject) {
+  os::Handle local = os::MutexCreate("Local\\m");
+  os::Handle global = os::MutexCreate("Global\\m");
+  sim::SwitchSession(2);
+  os::Handle local2 = os::MutexCreate("Local\\m");
+  EXPECT_EQ(os::LastError(), 0u) << "a new one in the other session";
+  os::Handle global2 = os::MutexCreate("Global\\m");
+  EXPECT_EQ(os::LastError(), 183u) << "the same one in every session";
+  for (os::Handle h : {local, global, local2, global2}) os::HandleClose(h);
+  sim::SwitchSession(1);
+
+  sim::MakeForeignMutex("Global\\users", "S-1-5-21-9-9-9-1002", os::Reach::User);
+  sim::MakeForeignMutex("Global\\everyone", "S-1-5-21-9-9-9-1002", os::Reach::Machine);
+  struct Row {
+    const char* name;
+    os::Reach reach;
+    bool opens;
+  } rows[] = {
+      {"Global\\users", os::Reach::Machine, false},
+      {"Global\\users", os::Reach::User, false},
+      {"Global\\everyone", os::Reach::Machine, true},
+      {"Global\\everyone", os::Reach::User, false},
+  };
+  for (const Row& row : rows) {
+    os::Handle h = os::MutexCreate(row.name, row.reach);
+    EXPECT_EQ(h != nullptr, row.opens) << row.name << " " << static_cast<int>(row.reach);
+    if (!h) EXPECT_EQ(os::LastError(), 5u);
+    if (h) os::HandleClose(h);
+  }
+  EXPECT_EQ(os::MutexCreate("", os::Reach::User), nullptr);
+  EXPECT_EQ(os::LastError(), 87u);
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ uint32_t Value(uint32_t* value) {
   return g_notification.value_result;
 }
 
+void SettingsAttached(bool attached) { ++(attached ? g_settings.loads : g_settings.unloads); }
+void NotificationAttached(bool attached) { ++(attached ? g_notification.loads : g_notification.unloads); }
+
 template <class F>
 void* Entry(F f) {
   return reinterpret_cast<void*>(f);
@@ -115,7 +118,7 @@ FakeSettingsLibrary& InstallSettingsLibrary(bool with_dispose_entry) {
   g_settings = FakeSettingsLibrary{};
   tev::sim::ModuleTable table{{tev::kSettingsGetInterface, Entry(&GetInterface)}};
   if (with_dispose_entry) table[tev::kSettingsDisposeInterface] = Entry(&DisposeInterface);
-  tev::sim::AddModule(SettingsLibraryPath(), table);
+  tev::sim::AddModule(SettingsLibraryPath(), table, &SettingsAttached);
   return g_settings;
 }
 
@@ -124,7 +127,7 @@ FakeNotificationLibrary& InstallNotificationLibrary(bool with_capability_entry, 
   tev::sim::ModuleTable table;
   if (with_capability_entry) table[tev::kNotificationCapability] = Entry(&Capability);
   if (with_value_entry) table[tev::kNotificationValue] = Entry(&Value);
-  tev::sim::AddModule(tev::kNotificationLibrary, table);
+  tev::sim::AddModule(tev::kNotificationLibrary, table, &NotificationAttached);
   return g_notification;
 }
 

@@ -36,6 +36,9 @@ struct FakeSettingsLibrary {
   };
   std::vector<ValueRead> value_reads;
   std::vector<uint32_t> text_items;  // items of slot 2 calls with a buffer
+  // Mapped into and out of the process; slot 0 successes, slot 1 calls,
+  // "ScDisposeInterface" calls with the interface it gave out.
+  int loads = 0, unloads = 0;
   int opens = 0, closes = 0, disposes = 0;
   int foreign_handles = 0;           // calls with a handle slot 0 never gave out
 };
@@ -46,6 +49,7 @@ struct FakeNotificationLibrary {
   uint32_t value_result = 0;
   uint32_t value = 0;
   std::vector<std::string> printers_asked;
+  int loads = 0, unloads = 0;  // mapped into and out of the process
 };
 
 // Registers the settings library at <driver directory>\3\KOVFAXSC64.DLL of the

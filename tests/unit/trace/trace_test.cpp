@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/objects.h"
 #include "contract/trace_setting.h"
 #include "platform/os.h"
 #include "platform/sim/sim.h"
@@ -201,6 +202,13 @@ TEST_F(TraceTest, AFullFileBecomesTheOlderOneAndANewOneBegins) {
   for (const std::string& line : Lines(older + current)) EXPECT_TRUE(line.find("TevCheckPrinterDriver(") != std::string::npos) << line;
 }
 
+// A name as the trace writes it: backslashes doubled.
+std::string Escaped(const std::string& name) {
+  std::string out;
+  for (char c : name) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
 TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
   struct Case {
     const char* shows;
@@ -218,7 +226,7 @@ TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
       // Last: the stopped holder keeps the context from closing.
       {"another process stopped while it holds the printer's mutex",
        [](const std::string& p) { sim::StopMutexHolder(tev::contract::PrinterMutexName(p.c_str())); },
-       TEV_ERR_LOCK_FAILED, "wait for \"Local\\\\tevapi64.printer.Office Fax\" ran out after 5000 ms",
+       TEV_ERR_LOCK_FAILED, "wait for \"" + Escaped(tev::contract::PrinterMutexName("Office Fax")) + "\" ran out after 5000 ms",
        ", reason 258: the printer's mutex was not had in time (another process holds it)"},
   };
   for (const Case& c : cases) {
@@ -298,7 +306,8 @@ TEST_F(TraceTest, HooksKeepTheCallersLastError) {
       [] { tev::trace::LibraryLoad("C:\\x.dll", nullptr); },
       [] { tev::trace::CommitFailed("why"); },
       [] { tev::trace::FtpExchange("PASS pw\r\n", 230, "230 ok\r\n"); },
-      [] { tev::trace::SharedWaitFailed("Local\\m", 5000); },
+      [] { tev::trace::SharedWaitFailed("Local\\m", 5000, tev::os::kErrorWaitTimeout); },
+      [] { tev::trace::SharedMutexAbandoned("Local\\m"); },
       [] { tev::trace::TicketPublished("kov1.tmp", 262144, 1, 0); },
   };
   for (const auto& hook : hooks) {

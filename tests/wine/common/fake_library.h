@@ -1,6 +1,7 @@
-// What the stand-ins for the driver's dialog, tracking and address libraries
-// have in common: each takes its answer from the calling process's
-// environment and leaves notes of its calls there for the test to read.
+// What the stand-ins for the driver's libraries have in common: the dialog,
+// tracking and address ones take their answer from the calling process's
+// environment and leave notes of their calls there for the test to read; the
+// settings and print-notification ones count their calls in the registry.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +38,26 @@ uint32_t ChosenText(const char* variable, const char* fallback, char (&text)[N])
 inline void WriteCut(const char* text, char* buffer, uint32_t size) {
   const size_t bytes = std::strlen(text) + 1;
   std::memcpy(buffer, text, bytes <= size ? bytes : size);
+}
+
+// Adds one to the number `what` under HKCU\<key>.
+inline void CountCall(const wchar_t* key, const wchar_t* what) {
+  HKEY k;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  DWORD n = 0, size = sizeof n;
+  RegQueryValueExW(k, what, nullptr, nullptr, reinterpret_cast<BYTE*>(&n), &size);
+  ++n;
+  RegSetValueExW(k, what, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+  RegCloseKey(k);
+}
+
+// Counts "Loads" when the process maps the library and "Unloads" when a
+// FreeLibrary unmaps it (not at the process's end), from DllMain.
+inline void CountLoad(const wchar_t* key, DWORD reason, void* reserved) {
+  if (reason == DLL_PROCESS_ATTACH) CountCall(key, L"Loads");
+  if (reason == DLL_PROCESS_DETACH && !reserved) CountCall(key, L"Unloads");
 }
 
 }  // namespace tevfake

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace tevwine {
@@ -137,6 +138,24 @@ std::optional<uint32_t> StoreDword(const char* printer, const char* value) {
   return UserDword(StoreKey(printer).c_str(), value);
 }
 
+bool SetUserNumber(const std::string& key, const char* name, DWORD value) {
+  return WriteUser(key.c_str(), name, REG_DWORD, &value, sizeof value);
+}
+
+bool SetUserText(const std::string& key, const char* name, const wchar_t* text) {
+  HKEY h;
+  std::wstring wkey(key.begin(), key.end());
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, wkey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h, nullptr) != 0)
+    return false;
+  std::wstring wname(name, name + std::strlen(name));
+  LONG rc = RegSetValueExW(h, wname.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
+  RegCloseKey(h);
+  return rc == 0;
+}
+
+void DeleteUserKey(const char* key) { RegDeleteTreeA(HKEY_CURRENT_USER, key); }
+
 std::optional<std::string> StoreString(const char* printer, const char* value) {
   return UserString(StoreKey(printer).c_str(), value);
 }
@@ -208,6 +227,13 @@ std::string PrinterDriver(const char* printer) {
   }
   ClosePrinter(h);
   return driver;
+}
+
+std::string DriverDirectory() {
+  char dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir, &needed)) return {};
+  return dir;
 }
 
 // ---- processes ---------------------------------------------------------------

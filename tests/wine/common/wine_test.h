@@ -73,6 +73,9 @@ bool DeleteStore(const char* printer);
 // Any value below HKEY_CURRENT_USER.
 std::optional<uint32_t> UserDword(const char* key, const char* value);
 std::optional<std::string> UserString(const char* key, const char* value);
+bool SetUserNumber(const std::string& key, const char* name, DWORD value);
+bool SetUserText(const std::string& key, const char* name, const wchar_t* text);  // REG_SZ, UTF-16
+void DeleteUserKey(const char* key);  // with everything below it
 
 // ---- printers ----------------------------------------------------------------
 
@@ -86,6 +89,8 @@ bool SetDefaultPrinter(const char* printer);
 std::string DefaultPrinter();  // empty when there is none
 // The driver name of an installed printer; empty when it cannot be read.
 std::string PrinterDriver(const char* printer);
+// The printer-driver directory; empty when it cannot be read.
+std::string DriverDirectory();
 
 // ---- processes ---------------------------------------------------------------
 

@@ -41,13 +41,6 @@ std::vector<std::string> ReadTable(const std::string& path) {
   return rows;
 }
 
-std::string DriverDirectory() {
-  char dir[MAX_PATH] = {};
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(dir), sizeof dir, &needed)) return {};
-  return dir;
-}
-
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool InstallDriver(const std::string& name) {

@@ -1,8 +1,8 @@
 // Stand-in for the fax driver's settings library. It keeps each printer's
 // settings where a test or the driver simulator can write them:
 //   HKCU\Software\TevFakes\KOVFAXSC64\<printer>   "Item<n>" (text), "Value<n>" (number)
-// and counts its calls under HKCU\Software\TevFakes\KOVFAXSC64, so a test can
-// see that every open was closed and every interface disposed of.
+// and counts its loads and calls under HKCU\Software\TevFakes\KOVFAXSC64, so a
+// test can see how often it was loaded, opened, closed and disposed of.
 #include <windows.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "drivers/driver_bridge.h"
+#include "fake_library.h"
 
 namespace {
 
@@ -23,17 +24,7 @@ constexpr uint64_t kHandleBase = 0x5E77'0000'0000'0000ull;
 std::wstring g_open[kMaxOpen];  // printer names by settings handle
 bool g_used[kMaxOpen];
 
-void Count(const wchar_t* what) {
-  HKEY key;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kRoot, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  DWORD n = 0, size = sizeof n;
-  RegQueryValueExW(key, what, nullptr, nullptr, reinterpret_cast<BYTE*>(&n), &size);
-  ++n;
-  RegSetValueExW(key, what, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
-  RegCloseKey(key);
-}
+void Count(const wchar_t* what) { tevfake::CountCall(kRoot, what); }
 
 const std::wstring* PrinterOf(uint64_t settings) {
   uint64_t i = settings - kHandleBase;
@@ -118,6 +109,11 @@ abi::Interface g_interface = {{reinterpret_cast<void*>(&Open), reinterpret_cast<
                                reinterpret_cast<void*>(&SetMode), reinterpret_cast<void*>(&GetValue)}};
 
 }  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
+  tevfake::CountLoad(kRoot, reason, reserved);
+  return TRUE;
+}
 
 extern "C" uint32_t ScGetInterface(uint32_t version, abi::Interface** out) {
   Count(L"GetInterfaces");

@@ -1,11 +1,14 @@
 // Stand-in for the fax driver's print-notification library. What it answers
 // for a printer is kept where a test or the driver simulator can write it:
 //   HKCU\Software\TevFakes\NTFYINF\<printer>   "Capability", "Value" (numbers)
-// A printer without them has no print notification.
+// A printer without them has no print notification. Its loads and unloads
+// are counted under HKCU\Software\TevFakes\NTFYINF ("Loads", "Unloads").
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+
+#include "fake_library.h"
 
 namespace {
 
@@ -22,6 +25,11 @@ bool ReadNumber(const std::string& printer, const char* name, DWORD* value) {
 }
 
 }  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
+  tevfake::CountLoad(L"Software\\TevFakes\\NTFYINF", reason, reserved);
+  return TRUE;
+}
 
 extern "C" uint32_t NqGetPrintNotificationCapability(const char* printer, uint32_t* capability) {
   if (!printer || !capability) return ERROR_INVALID_PARAMETER;
