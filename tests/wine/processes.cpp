@@ -238,20 +238,8 @@ class App {
     return h;
   }
 
-  // Closes h, waiting while its lower half is another holder's mark (then
-  // the library takes it for the holder). False when it stays open.
-  bool Close(TevHandle h) {
-    const double give_up = NowMs() + 5000;
-    for (;;) {
-      const int32_t rc = Ask(kClose, [&] { return TevClose(h); });
-      if (rc == TEV_OK) return true;
-      if (rc != TEV_ERR_LOCKED || NowMs() > give_up) {
-        Expect(kClose, rc, {TEV_OK});
-        return false;
-      }
-      Sleep(2);
-    }
-  }
+  // Closes h; false when it stays open.
+  bool Close(TevHandle h) { return Expect(kClose, Ask(kClose, [&] { return TevClose(h); }), {TEV_OK}); }
 
   // What an application asks before it offers a printer: the answers are
   // the printer's, whoever else is busy with it.
