@@ -7,6 +7,7 @@
 
 #include "legacy/legacy.h"
 #include "legacy_fixture.h"
+#include "platform/os.h"
 #include "platform/sim/sim.h"
 
 namespace sim = tev::sim;
@@ -229,6 +230,22 @@ TEST_F(LegacyLock, WithoutTheProfileMutexNothingIsCountedOrLocked) {
   EXPECT_EQ(Value("STATUS", "Lock"), LockText(h));
   sim::ClearFaults();
   EXPECT_EQ(TevUnlock(h), TEV_OK);
+}
+
+// The profile's mutex is every user's; one of its name that another account
+// made for itself alone is refused at once, with the reason, never waited for.
+TEST_F(LegacyLock, AnotherAccountsProfileMutexIsRefusedWithItsReason) {
+  TevHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  const std::string before = Profile();
+  sim::MakeForeignMutex(tev::legacy::kProfileMutexName, "S-1-5-21-9-9-9-1002", tev::os::Reach::User);
+  sim::ResetCallCount();
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(tev::os::LastError(), TEV_LOCK_MUTEX_REFUSED);
+  EXPECT_EQ(TevOpen(nullptr, nullptr), nullptr);
+  EXPECT_EQ(sim::CallCount(sim::Op::MutexAcquire), 0) << "no wait";
+  EXPECT_EQ(Profile(), before);
+  check_leaks_ = false;  // the context cannot be closed while the name is taken
 }
 
 // What the lock cannot trust refuses the lock and the unlock (12) and leaves
