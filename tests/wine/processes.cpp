@@ -313,8 +313,11 @@ class App {
   }
 
   bool StoreShowsThisJob() const {
-    if (plan_ == Plan::Legacy)
+    if (plan_ == Plan::Legacy) {
+      ProfileMutex mutex;  // another process's profile write rewrites the whole file
+      if (!mutex.held()) return false;
       return ProfileValue("STATUS", "Lock") == std::to_string(static_cast<int32_t>(Mark(context_)));
+    }
     if (StoreDword(printer_, tev::contract::kValueLock) != std::optional<uint32_t>(Mark(context_))) return false;
     if (StoreDword(printer_, tev::contract::kValueFaxSettings).value_or(0) == 0) return false;
     return plan_ != Plan::Multi || StoreDword(printer_, tev::contract::kValueMultiJob) == std::optional<uint32_t>(1);

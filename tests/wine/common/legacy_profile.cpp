@@ -20,15 +20,18 @@ bool SetProfileValue(const char* section, const char* key, const char* value) {
   return WritePrivateProfileStringA(section, key, value, LegacyProfilePath().c_str()) != 0;
 }
 
+// Bounded, as the library's own wait: a holder that is stopped fails the
+// reader's check instead of hanging the suite.
 ProfileMutex::ProfileMutex() : mutex_(CreateMutexA(nullptr, FALSE, tev::contract::kLegacyMutexName)) {
-  if (mutex_) WaitForSingleObject(mutex_, INFINITE);
+  if (mutex_) {
+    const DWORD r = WaitForSingleObject(mutex_, 10000);
+    held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+  }
 }
 
 ProfileMutex::~ProfileMutex() {
-  if (mutex_) {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
+  if (held_) ReleaseMutex(mutex_);
+  if (mutex_) CloseHandle(mutex_);
 }
 
 std::string TakeLegacyOptions() {

@@ -14,17 +14,20 @@ std::string ProfileValue(const char* section, const char* key);
 bool SetProfileValue(const char* section, const char* key, const char* value);
 
 // Holds the mutex under which the library reads and writes the profile. A
-// driver that writes the profile takes it too: every profile write rewrites
-// the whole file, so unserialised writers lose each other's updates.
+// driver or a reader beside the library takes it too: every profile write
+// rewrites the whole file, so unserialised writers lose each other's
+// updates, and a reader may meet the file half written.
 class ProfileMutex {
  public:
   ProfileMutex();
   ~ProfileMutex();
   ProfileMutex(const ProfileMutex&) = delete;
   ProfileMutex& operator=(const ProfileMutex&) = delete;
+  bool held() const { return held_; }
 
  private:
   HANDLE mutex_;
+  bool held_ = false;
 };
 
 // The legacy driver's part of a job while it prints, once it knows the job
