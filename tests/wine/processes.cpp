@@ -235,6 +235,15 @@ class App {
     const char* name = printer_ ? "TevOpenEx" : "TevOpen";
     Timed(name, h ? 1 : 0, ms);
     if (!h) Note(Flaw::Refused, name, 0, ms);
+    if (!h && !printer_) {
+      // What a refused legacy open found, for the log: the default printer
+      // and the profile's bookkeeping.
+      char device[300] = {};
+      GetProfileStringA("windows", "device", ",,,", device, sizeof device);
+      ProfileMutex mutex;
+      std::printf("   child %d: TevOpen null with the default printer \"%s\", OpenCount %s, Lock %s\n", slot_, device,
+                  ProfileValue("STATUS", "OpenCount").c_str(), ProfileValue("STATUS", "Lock").c_str());
+    }
     return h;
   }
 
@@ -268,9 +277,19 @@ class App {
       Close(second);
     }
     Expect(kSender, Ask(kSender, [&] { return TevSender(context_, 1, "0123456"); }), {TEV_OK});
-    if (plan_ == Plan::Multi)  // the mode is chosen before the lock; a held printer refuses it
-      Expect(kStartMultiJob, Ask(kStartMultiJob, [&] { return TevStartMultiJob(context_); }),
-             {TEV_OK, TEV_ERR_LOCKED});
+    if (plan_ == Plan::Multi && !multi_job_) {
+      // The mode is chosen before the first lock, and the context keeps it
+      // for its later jobs; a held printer refuses it, and an application
+      // that wants a series waits rather than send a single job.
+      const int32_t started = Ask(kStartMultiJob, [&] { return TevStartMultiJob(context_); });
+      if (!Expect(kStartMultiJob, started, {TEV_OK, TEV_ERR_LOCKED})) return;
+      if (started != TEV_OK) {
+        InterlockedIncrement(&tally_.busy);
+        Sleep(1 + slot_ % 3);
+        return;
+      }
+      multi_job_ = true;
+    }
     const int32_t rc = Ask(kLock, [&] { return TevLock(context_); });
     if (rc == TEV_OK) {
       Hold();
@@ -299,7 +318,7 @@ class App {
       if (Expect(kCheckLockProc, Ask(kCheckLockProc, [] { return TevCheckLockProc(kLegacyDriver); }), {1}))
         TakeLegacyOptions();
     }
-    if (plan_ == Plan::Multi) {
+    if (multi_job_) {
       const std::string pages = StoreString(printer_, tev::contract::kValueTempFileName).value_or("");
       // Wine's PostScript driver refuses the pass-through escape a fax driver takes.
       Expect(kEndMultiJob, Ask(kEndMultiJob, [&] { return TevEndMultiJob(context_, TEV_MULTIJOB_FINISH); }),
@@ -320,7 +339,7 @@ class App {
     }
     if (StoreDword(printer_, tev::contract::kValueLock) != std::optional<uint32_t>(Mark(context_))) return false;
     if (StoreDword(printer_, tev::contract::kValueFaxSettings).value_or(0) == 0) return false;
-    return plan_ != Plan::Multi || StoreDword(printer_, tev::contract::kValueMultiJob) == std::optional<uint32_t>(1);
+    return StoreDword(printer_, tev::contract::kValueMultiJob) == std::optional<uint32_t>(multi_job_ ? 1 : 2);
   }
 
   // The restarted application finds its printer held by a holder that is
@@ -341,6 +360,7 @@ class App {
   RunArea* area_;
   int slot_;
   Plan plan_;
+  bool multi_job_ = false;  // this context's series was started
   const char* printer_;  // null for the legacy context
   ChildTally& tally_;
   PrinterTally& printer_tally_;

@@ -177,6 +177,9 @@ std::string LegacyProfilePath() {
 StoreSnapshot ReadLegacy() {
   StoreSnapshot s;
   const std::string file = LegacyProfilePath();
+  // Read under the library's mutex: a profile write rewrites the whole file.
+  // A holder that keeps it past the wait does not keep the tool from looking.
+  const os::MutexGuard mutex(contract::kLegacyMutexName, kMutexWaitMs, os::Reach::Machine);
   auto text = [&](const char* key, uint32_t room) -> std::optional<std::string> {
     std::string buf(room, '\0');
     const DWORD n =
