@@ -103,8 +103,8 @@ inline os::MutexGuard TakeSharedMutex(const LiveContext& live) {
   return os::MutexGuard(live.mutex_name.c_str(), kMutexWaitMs, os::Reach::Machine);
 }
 
-// Takes the named mutex of shared state for one scope, and says in the
-// trace when it could not, or when its last owner ended holding it.
+// Says in the trace when a guard could not take its named mutex, or took
+// it after its last owner ended holding it.
 inline void NoteSharedMutex(const os::MutexGuard& guard, const char* name) {
   if (!guard.held()) trace::SharedWaitFailed(name, kMutexWaitMs, guard.error());
   if (guard.abandoned()) trace::SharedMutexAbandoned(name);

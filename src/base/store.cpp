@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "contract/numbers.h"
-#include "contract/objects.h"
 #include "contract/store_contract.h"
 #include "platform/owners.h"
 #include "trace/trace.h"
@@ -112,7 +111,5 @@ int WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32) {
 }
 int ClearFaxSettings(const StoreKey& store) { return StoreWriteDword(store, "FaxSettings", 0); }
 int WriteFileTitle(const StoreKey& store, const char* title) { return StoreWriteString(store, "FileTitle", title); }
-
-std::string PrinterMutexName(const char* printer) { return contract::PrinterMutexName(printer); }
 
 }  // namespace tev

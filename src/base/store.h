@@ -81,7 +81,4 @@ int WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32);
 int ClearFaxSettings(const StoreKey& store);
 int WriteFileTitle(const StoreKey& store, const char* title);
 
-// Name of the system-wide mutex that serialises a printer's count and lock updates.
-std::string PrinterMutexName(const char* printer);
-
 }  // namespace tev

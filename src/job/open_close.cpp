@@ -8,6 +8,7 @@
 #include "base/driver_table.h"
 #include "base/handles.h"
 #include "base/store.h"
+#include "contract/objects.h"
 #include "job/job.h"
 #include "job/lock.h"
 #include "platform/owners.h"
@@ -79,7 +80,7 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   WriteVersion(store);
 
   // The printer's mutex stays open with the context for its lock, unlock and close.
-  std::string mutex_name = PrinterMutexName(printer_name);
+  std::string mutex_name = contract::PrinterMutexName(printer_name);
   os::SharedMutex mutex = os::ShareMutex(os::MutexCreate(mutex_name.c_str(), os::Reach::User));
   bool counted = false;
   uint32_t kept_out = 0;  // why the mutex was not had

@@ -9,6 +9,7 @@
 
 #include "base/context.h"
 #include "base/store.h"
+#include "contract/objects.h"
 #include "job/lock.h"
 #include "job/test_access.h"
 #include "platform/os.h"
@@ -205,7 +206,7 @@ TEST_F(LockTest, UnreadableMarkIsNotTakenForAFreePrinter) {
 TEST_F(LockTest, StoppedMutexHolderMakesTheCallsFailWithoutWriting) {
   ASSERT_EQ(TevLock(b_), TEV_OK);
   SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
-  const std::string mutex = tev::PrinterMutexName(kPrinter.c_str());
+  const std::string mutex = tev::contract::PrinterMutexName(kPrinter.c_str());
   tev::sim::StopMutexHolder(mutex);
   struct Row {
     const char* what;
