@@ -54,15 +54,15 @@ extern "C" {
 TevHandle TEVCALL TevOpen(void* a, void* b) { return TEV_TRACED(Handle, OpenForDefaultPrinter(), a, b); }
 TevHandle TEVCALL TevOpenEx(const char* p) { return TEV_TRACED(Handle, OpenPrinterContext(p), p); }
 
-int32_t TEVCALL TevClose(TevHandle h) { return TEV_TRACED(Code, TEV_BOTH(job, Close(h)), h); }
+int32_t TEVCALL TevClose(TevHandle h) { return TEV_TRACED(CloseCode, TEV_BOTH(job, Close(h)), h); }
 int32_t TEVCALL TevLock(TevHandle h) { return TEV_TRACED(LockCode, TEV_BOTH(job, Lock(h)), h); }
 int32_t TEVCALL TevUnlock(TevHandle h) { return TEV_TRACED(LockCode, TEV_BOTH(job, Unlock(h)), h); }
 int32_t TEVCALL TevForcedUnlock(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, ForcedUnlock(h)), h); }
 int32_t TEVCALL TevStartMultiJob(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, StartMultiJob(h)), h); }
 int32_t TEVCALL TevEndMultiJob(TevHandle h, int32_t cancel) {
-  return TEV_TRACED(Code, TEV_PRINTER(job, EndMultiJob(h, cancel)), h, cancel);
+  return TEV_TRACED_BLOCKING(Code, TEV_PRINTER(job, EndMultiJob(h, cancel)), h, cancel);
 }
-int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_TRACED(Code, TEV_PRINTER(job, ShowFAXUI(h)), h); }
+int32_t TEVCALL TevShowFAXUI(TevHandle h) { return TEV_TRACED_BLOCKING(Code, TEV_PRINTER(job, ShowFAXUI(h)), h); }
 
 int32_t TEVCALL TevHowToSend(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, HowToSend(h, v)), h, v); }
 int32_t TEVCALL TevCompress(TevHandle h, int32_t v) { return TEV_TRACED(Code, TEV_BOTH(ticket, Compress(h, v)), h, v); }
@@ -74,6 +74,8 @@ int32_t TEVCALL TevStartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
   return TEV_TRACED(Code, TEV_BOTH(ticket, StartTime(h, mode, hhmm)), h, mode, hhmm);
 }
 int32_t TEVCALL TevSender(TevHandle h, uint32_t count, const char* list) {
+  // A null list sets nothing: clients ask the printer's limit with it.
+  if (!list) return TEV_TRACED(ProbeCode, TEV_BOTH(ticket, Sender(h, count, list)), h, count, list);
   return TEV_TRACED(Code, TEV_BOTH(ticket, Sender(h, count, list)), h, count, list);
 }
 int32_t TEVCALL TevSenderIndiv(TevHandle h, TevDestination* d, const TevRecipientNames* n) {
@@ -122,7 +124,7 @@ int32_t TEVCALL TevGetTrackID(TevHandle h, char* b, int32_t n) {
   return TEV_TRACED(Code, TEV_PRINTER(job, GetTrackID(h, b, n)), h, OutText{b, n}, n);
 }
 int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* b, uint32_t n) {
-  return TEV_TRACED(Code, TEV_PRINTER(job, GetPrinterAddress(h, b, n)), h, OutText{b, n}, n);
+  return TEV_TRACED_BLOCKING(Code, TEV_PRINTER(job, GetPrinterAddress(h, b, n)), h, OutText{b, n}, n);
 }
 
 int32_t TEVCALL TevCheckPrinterDriver(const char* p) { return TEV_TRACED(Truth, CheckPrinterDriver(p), p); }
@@ -133,7 +135,7 @@ int32_t TEVCALL TevCheckAuthentication(const char* p) { return TEV_TRACED(Truth,
 int32_t TEVCALL TevCheckMailNotification(const char* p) { return TEV_TRACED(Truth, CheckMailNotification(p), p); }
 int32_t TEVCALL TevCheckDirectAddress(const char* p) { return TEV_TRACED(Truth, CheckDirectAddress(p), p); }
 int32_t TEVCALL TevGetSendResult(const char* host, const char* f, SendResult* r) {
-  return TEV_TRACED(Code, GetSendResult(host, f, r), host, f, static_cast<const SendResult*>(r));
+  return TEV_TRACED_BLOCKING(Code, GetSendResult(host, f, r), host, f, static_cast<const SendResult*>(r));
 }
 int32_t TEVCALL TevInitialize(void) { return TEV_TRACED(Truth, legacy::Initialize()); }
 int32_t TEVCALL TevCheckLockProc(const char* d) { return TEV_TRACED(Truth, legacy::CheckLockProc(d), d); }

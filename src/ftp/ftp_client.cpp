@@ -228,8 +228,16 @@ int SendCommand(Control& control, const char* line) {
                                   WaitFor(control.timeout_ms, control.deadline))
                        ? ReadReply(control)
                        : kReplyFailed;
-  trace::FtpExchange(line, code, control.reader.line());
+  trace::FtpExchange(line, CarriesSecret(line), code, control.reader.line());
   return code;
+}
+
+bool CarriesSecret(const char* line) {
+  for (const Command& c : kCommands) {
+    const size_t n = std::strlen(c.verb);
+    if (std::strncmp(line, c.verb, n) == 0 && (line[n] == ' ' || line[n] == '\r')) return c.carries_secret;
+  }
+  return true;
 }
 
 bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument) {
@@ -303,7 +311,7 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   if (!os::SocketConnect(control.socket.get(), device, port, WaitFor(timeouts.connect_ms, deadline)))
     return kStatusUnreachable;
   const int greeting = ReadReply(control);
-  trace::FtpExchange(nullptr, greeting, control.reader.line());
+  trace::FtpExchange(nullptr, false, greeting, control.reader.line());
   if (greeting >= 400) return kStatusUnreachable;
 
   if (!LogIn(control)) return kStatusLogin;

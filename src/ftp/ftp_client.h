@@ -106,6 +106,19 @@ struct Control {
   size_t end = 0;
 };
 
+// The commands of the dialogue, and which of them carry a secret. The trace
+// never shows a secret's argument, nor the reply to it (a device may echo
+// it); a command missing here is taken to carry one.
+struct Command {
+  const char* verb;
+  bool carries_secret;
+};
+inline constexpr Command kCommands[] = {
+    {"USER", false}, {"PASS", true}, {"CWD", false}, {"TYPE", false}, {"PORT", false}, {"RETR", false},
+};
+// Whether the command line (its verb) carries a secret.
+bool CarriesSecret(const char* line);
+
 // Reads one reply and returns its code (see ReplyReader); kReplyFailed when
 // a receive fails or the reply does not end in time.
 int ReadReply(Control& control);

@@ -82,8 +82,11 @@ int32_t Lock(TevHandle h) {
       return TEV_ERR_LOCK_FAILED;
     }
     if (*holder != 0) {  // whoever holds it, this context included
-      trace::Note("lock refused: \"Lock\" names 0x%x%s", *holder, *holder == LowHalf(h) ? " (this context)" : "");
+      // Whose it is as the protocol decides it: another process's first
+      // handle has the same value as this one's.
       reason = HoldsPrinterLock(ctx, *holder) ? TEV_LOCK_HELD_BY_THIS : TEV_LOCK_HELD_BY_OTHER;
+      trace::Note("lock refused: \"Lock\" names 0x%x (%s)", *holder,
+                  reason == TEV_LOCK_HELD_BY_THIS ? "this context" : "another context");
       return TEV_ERR_LOCKED;
     }
     // The new ticket takes the fields; an old one left by a forced unlock goes first.

@@ -181,30 +181,63 @@ int Utf16ToAnsi(const char16_t* src, int src_len, char* dst, int dst_len);
 // What the trace needs of the system. None of these is a failure point of
 // the simulated platform, none is counted there, and none changes the
 // caller's LastError, so a trace never alters what a call does.
+// The unit of readability: memory is readable or not a page at a time.
+inline constexpr size_t kPageSize = 4096;
+// Now, in local time, with its distance from UTC in minutes (east positive).
 struct TraceTime {
   uint16_t year, month, day, hour, minute, second, millisecond;
+  int16_t utc_offset_minutes;
 };
-TraceTime TraceLocalTime();
+TraceTime TraceNow();
 uint32_t TraceProcessId();
 uint32_t TraceThreadId();
 // A steady millisecond count (GetTickCount64) and a finer steady clock in
 // microseconds, for durations.
 uint64_t TraceTickMs();
 uint64_t TraceMicroseconds();
-// A text value of HKEY_CURRENT_USER\key; false when missing, not a text or too long.
-bool TraceReadUserText(const char* key, const char* value, char* buf, uint32_t size);
+// Who writes: the program's path, the user's name (empty when not known)
+// and the ANSI code page in which the library takes its texts.
+void TraceProgramPath(char* buf, uint32_t size);
+void TraceUserName(char* buf, uint32_t size);
+uint32_t TraceCodePage();
+// A text value of HKEY_CURRENT_USER\key. kMissing when absent or not a
+// text; kTooLong when longer than size - 1; kNotAnsi when it holds a
+// character that the ANSI code page cannot carry (read as ANSI, it would
+// name another file).
+enum class TraceSetting { kRead, kMissing, kTooLong, kNotAnsi };
+TraceSetting TraceReadUserText(const char* key, const char* value, char* buf, uint32_t size);
+// The whole path of a file as the system resolves it (GetFullPathName):
+// two spellings of one file give one text. False when it does not fit.
+bool TraceFullPath(const char* path, char* buf, uint32_t size);
 // Copies up to size bytes of the caller's memory at src, stopping where it
-// can no longer be read; the bytes copied. A bad pointer of the caller gives
-// 0, never a fault.
+// can no longer be read; the bytes copied. A bad pointer of the caller, or a
+// page that another thread releases meanwhile, gives fewer bytes, never a
+// fault.
 size_t TraceCopyReadable(const void* src, void* dst, size_t size);
-// Appends size bytes to the file (created when missing) with one write,
-// under the named mutex lock_name, waited for at most wait_ms (every writer
-// of the file takes the same one: not every file system appends atomically).
-// The file is opened for this write only, shared with readers. When it has
-// reached `limit` bytes it then becomes `older`, replacing that one. False
-// when nothing was written.
-bool TraceAppend(const char* path, const char* lock_name, uint32_t wait_ms, const void* data, uint32_t size,
-                 uint64_t limit, const char* older);
+
+// The trace file as this process writes it: kept open between writes and
+// shared with readers and other writers, beside what all its writers share
+// under shared_name: a mutex, so that blocks of lines never mix, and a
+// small block with the count of lines that writers dropped and the file's
+// generation (each rotation begins a new one; a writer that sees a new one
+// opens the file anew).
+struct TraceFile;
+// Null only when the shared objects cannot be made; a file that cannot be
+// opened is tried again at each write.
+TraceFile* TraceFileOpen(const char* path, const char* shared_name);
+void TraceFileClose(TraceFile* file);
+// The writers' mutex, waited for at most wait_ms; false when not had.
+bool TraceFileLock(TraceFile* file, uint32_t wait_ms);
+void TraceFileUnlock(TraceFile* file);
+// The lines that writers dropped since the last take, and none from now.
+int64_t TraceFileTakeDropped(TraceFile* file);
+void TraceFileAddDropped(TraceFile* file, int64_t lines);
+// Under the lock: appends with one write. When the block would take the
+// file past `limit` bytes, the file first becomes `older` (replacing that
+// one), or, when `older` cannot be replaced (a reader keeps it open), it is
+// emptied; when neither can be done the block is not written.
+enum class TraceAppended { kWritten, kRotated, kEmptied, kFailed };
+TraceAppended TraceFileAppend(TraceFile* file, const void* data, uint32_t size, uint64_t limit, const char* older);
 
 // ---- Network text ------------------------------------------------------------
 // IPv6 text to its 16 bytes; false when the text is no IPv6 address.

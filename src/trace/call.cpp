@@ -135,7 +135,9 @@ void Put(Line& line, const TevDocumentBoxInfo* b, bool) {
 void Put(Line& line, const SendResult* r, bool ok) {
   SendResult copy;
   if (!r) return void(line.Add("null"));
-  if (!ok || !CopyRecord(r, &copy)) return void(line.Add("out"));
+  if (!CopyRecord(r, &copy)) return void(line.Add("out"));
+  // A failed fetch leaves only Status, which says where it stopped.
+  if (!ok) return void(line.Format("-> {status %d}", copy.Status));
   line.Format("-> {status %d, words %u %u %u, ", copy.Status, copy.Word14, copy.Word20, copy.Word22);
   PutField(line, copy.Char28);
   line.Add(" ");
@@ -154,6 +156,11 @@ void PutAnswer(Line& line, LockCode, int32_t answer) {
   const uint32_t reason = os::LastError();
   if (const char* words = TevLockFailureText(reason)) line.Format(", reason %u: %s", reason, words);
 }
+void PutAnswer(Line& line, CloseCode, int32_t answer) { PutAnswer(line, Code{}, answer); }
+void PutAnswer(Line& line, ProbeCode, int32_t answer) {
+  PutAnswer(line, Code{}, answer);
+  line.Add(" (a probe: nothing was set)");
+}
 void PutAnswer(Line& line, Truth, int32_t answer) { line.Number(answer); }
 void PutAnswer(Line& line, Handle, const void* answer) { line.Pointer(answer); }
 bool Succeeded(Code, int32_t answer) { return answer == TEV_OK; }
@@ -162,8 +169,13 @@ bool Succeeded(Handle, const void* answer) { return answer != nullptr; }
 
 #ifndef TEV_NO_TRACE
 
-CallRecord::CallRecord(const char* name) : line_(block_, kCallLineRoom), start_us_(os::TraceMicroseconds()) {
-  line_.Stamp().Add(name).Add("(");
+CallRecord::CallRecord(const char* name, const void* handle)
+    : line_(block_, kCallLineRoom),
+      inputs_(inputs_buffer_, sizeof inputs_buffer_),
+      context_(ContextNumber(handle)),
+      start_us_(os::TraceMicroseconds()) {
+  line_.Add(name).Add("(");
+  name_size_ = line_.size();
   frame_.moments = block_ + kCallLineRoom;
   frame_.room = sizeof block_ - kCallLineRoom - kLeftOutRoom;
   EnterFrame(&frame_);
@@ -173,26 +185,42 @@ CallRecord::~CallRecord() {
   if (in_frame_) LeaveFrame(&frame_);
 }
 
-void CallRecord::Finish() {
+void CallRecord::EndArgument() {
+  if (arguments_ < std::size(ends_)) ends_[arguments_++] = inputs_.size();
+}
+
+void CallRecord::PutInput(Line& line, size_t i) const {
+  if (i >= arguments_) return;
+  const size_t begin = i ? ends_[i - 1] : 0;
+  line.Add(inputs_.data() + begin, ends_[i] - begin);
+}
+
+void CallRecord::Started() {
+  line_.Add(" started");
+  line_.End();
+  WriteLines(line_.data(), line_.size(), 1, context_, Mark::kNone);
+  line_.Truncate(name_size_);
+}
+
+void CallRecord::Finish(Mark mark) {
   const uint64_t us = os::TraceMicroseconds() - start_us_;
   line_.Format(" in %llu.%03llu ms", static_cast<unsigned long long>(us / 1000),
                static_cast<unsigned long long>(us % 1000));
-  const int64_t before = AddDroppedCount(line_);
   line_.End();
   size_t size = line_.size();
   std::memmove(block_ + size, frame_.moments, frame_.size);
   size += frame_.size;
-  int64_t lines = 1 + frame_.lines;
+  int lines = 1 + frame_.lines;
   if (frame_.left_out > 0) {
     Line more(block_ + size, kLeftOutRoom);
-    more.Stamp().Format("  | (%d more moment%s left out)", frame_.left_out, frame_.left_out == 1 ? "" : "s");
+    more.Format("  | (%d more moment%s left out)", frame_.left_out, frame_.left_out == 1 ? "" : "s");
     more.End();
     size += more.size();
     ++lines;
   }
   LeaveFrame(&frame_);
   in_frame_ = false;
-  WriteBlock(block_, size, lines + before);
+  WriteLines(block_, size, lines, context_, mark);
 }
 
 #endif

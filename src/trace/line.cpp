@@ -10,15 +10,21 @@
 namespace tev::trace {
 namespace {
 
+// Bytes from p to the end of its page.
+size_t ToPageEnd(const char* p) { return os::kPageSize - reinterpret_cast<uintptr_t>(p) % os::kPageSize; }
+
 // Measures a caller's text without reading past what can be read: the
 // characters up to its end, at most limit; *ended tells whether it ended.
+// No read crosses into the page after the one that holds the end: that
+// page may be gone, or go while we read, whatever it was a moment before.
 size_t Measure(const char* text, size_t limit, char* copy, size_t copy_room, bool* ended) {
   constexpr size_t kChunk = 256;
   size_t n = 0;
   *ended = false;
   while (n < limit) {
     char chunk[kChunk];
-    const size_t want = limit - n < kChunk ? limit - n : kChunk;
+    size_t want = limit - n < kChunk ? limit - n : kChunk;
+    if (const size_t page = ToPageEnd(text + n); want > page) want = page;
     const size_t got = os::TraceCopyReadable(text + n, chunk, want);
     const void* nul = std::memchr(chunk, '\0', got);
     const size_t used = nul ? static_cast<size_t>(static_cast<const char*>(nul) - chunk) : got;
@@ -105,12 +111,6 @@ Line& Line::Secret(const char* field, size_t size, bool size_is_end) {
 }
 
 Line& Line::Secret(const char* text) { return text ? Secret(text, kTextMeasured, false) : Add("null"); }
-
-Line& Line::Stamp() {
-  const os::TraceTime t = os::TraceLocalTime();
-  return Format("%04u-%02u-%02u %02u:%02u:%02u.%03u %u/%u ", t.year, t.month, t.day, t.hour, t.minute, t.second,
-                t.millisecond, os::TraceProcessId(), os::TraceThreadId());
-}
 
 void Line::End() { buf_[size_++] = '\n'; }
 

@@ -30,11 +30,11 @@ class Line {
   // A secret: never its characters, only "(set, N characters)", "(empty)" or null.
   Line& Secret(const char* text);
   Line& SecretField(const char* field, size_t size);
-  // The prefix of every line: local time to the millisecond, process and thread.
-  Line& Stamp();
   size_t size() const { return size_; }
   const char* data() const { return buf_; }
   bool full() const { return size_ + 1 >= room_; }
+  // Back to its first n characters.
+  void Truncate(size_t n) { size_ = n < size_ ? n : size_; }
   // Ends the line with a newline, which always fits.
   void End();
 

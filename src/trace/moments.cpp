@@ -96,28 +96,25 @@ void CommitFailed(const char* why) {
   m->Add(")");
 }
 
-void FtpExchange(const char* command, int code, const char* reply) {
+void FtpExchange(const char* command, bool carries_secret, int code, const char* reply) {
   if (!Active()) return;
   KeepLastError keep;
   MomentLine m;
   m->Add("ftp ");
-  if (command) {
-    // The command as sent, without its CR LF, and never a password.
-    size_t n = std::strcspn(command, "\r\n");
-    if (std::strncmp(command, "PASS ", 5) == 0) {
-      m->Add("PASS ").SecretField(command + 5, n - 5);
-    } else {
-      m->Field(command, n);
-    }
-    m->Add(" -> ");
-  } else {
+  if (!command) {
     m->Add("greeting -> ");
+  } else if (carries_secret) {
+    m->Add(command, std::strcspn(command, " \r\n")).Add(" (its argument is a secret) -> ");
+  } else {
+    m->Field(command, std::strcspn(command, "\r\n")).Add(" -> ");
   }
   if (code < 100 || code > 599) {
     m->Add("no reply");
     return;
   }
-  m->Format("%d ", code);
+  m->Format("%d", code);
+  if (carries_secret) return void(m->Add(" (the reply's words are not written: they may repeat the secret)"));
+  m->Add(" ");
   m->Field(reply ? reply : "", reply ? std::strcspn(reply, "\r\n") : 0);
 }
 

@@ -1,6 +1,6 @@
-// Where trace lines go: the file the setting names, written by one append
-// per block of lines, kept below its size limit with one older file beside
-// it. Internal to the trace area.
+// Where trace lines go: the file the setting names, kept open by the
+// process and written by one append per block of lines, stamped as they are
+// written. Internal to the trace area.
 #pragma once
 
 #include <cstddef>
@@ -26,14 +26,17 @@ class KeepLastError {
 // Room of one block: a call's line and the moments under it.
 inline constexpr size_t kBlockRoom = 16384;
 inline constexpr size_t kCallLineRoom = 2048;
+inline constexpr int kMaxMoments = 200;
 
-// Appends a block of whole lines. A block that cannot be written counts
-// `lines` as dropped: its own and the ones it carried the count of.
-void WriteBlock(const char* data, size_t size, int64_t lines);
-// The first line of a block ends with the number of lines dropped before
-// it, if any; that number is returned, to be counted again should this
-// block be dropped too.
-int64_t AddDroppedCount(Line& line);
+// How a block's first line is marked.
+enum class Mark { kNone, kFailed };
+
+// Writes a block of lines (each ending in a newline, without its stamp):
+// each gets the stamp of the moment it is written, with the context's
+// number (0: none); the first gets the mark, and the count of lines that
+// could not be written before it. A block that cannot be written is
+// counted, never waited for more than once (see trace.cpp).
+void WriteLines(const char* lines, size_t size, int count, uint32_t context, Mark mark);
 
 // On as the last look at the setting found it, without looking again: the
 // moments' check (the call around them looked already).
@@ -53,8 +56,14 @@ struct Frame {
   int lines = 0;
   int left_out = 0;  // moments that did not fit
 };
-Frame* CurrentFrame();
 void EnterFrame(Frame* frame);
 void LeaveFrame(Frame* frame);
+
+// The short numbers of this process's contexts, from the open that gave a
+// handle to the close that ended it: lines of one job can be picked out by
+// process and number, whatever the handle's value.
+uint32_t ContextNumber(const void* handle);
+uint32_t ContextOpened(const void* handle);
+void ContextClosed(const void* handle);
 
 }  // namespace tev::trace

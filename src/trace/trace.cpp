@@ -23,29 +23,15 @@ constexpr uint64_t kRecheckMs = 1000;
 // go on with what the last check found.
 std::atomic<uint64_t> next_check{0};
 std::atomic<bool> on{false};
-std::atomic<int64_t> dropped{0};
 std::atomic<uint64_t> file_limit{contract::kTraceFileLimit};
-// The file, as the last check found it, and the name of the mutex that its
-// writers share; copied out under the lock.
+// The file, as the last check found it (its whole path); copied out under the lock.
 std::mutex path_lock;
 char path[os::kPathRoom] = {};
-char lock_name[64] = {};
 
-// How long a write waits for the other writers of the file; after that its
-// lines are dropped (and counted), so a stopped writer stops no one.
+// How long a write waits for the other writers of the file. A writer that
+// waited that long in vain waits no more until it has written again: a
+// stopped writer costs each other process one wait, not one per call.
 constexpr uint32_t kWriteWaitMs = 200;
-
-// The writers' mutex: named after the file, whatever the case of its path.
-void LockNameFor(const char* file, char (&out)[64]) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (const char* p = file; *p; ++p) {
-    char c = *p;
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == '/') c = '\\';
-    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
-  std::snprintf(out, sizeof out, "Local\\tevapi64.trace.%016llx", static_cast<unsigned long long>(hash));
-}
 
 thread_local Frame* current_frame = nullptr;
 
@@ -53,8 +39,7 @@ thread_local Frame* current_frame = nullptr;
 void ReadSetting(char (&found)[os::kPathRoom]) {
   found[0] = '\0';
   if (const char* env = os::Environment(contract::kTraceEnvironment); env && *env) {
-    if (std::strcmp(env, contract::kTraceEnvironmentOff) != 0 && std::strlen(env) < sizeof found)
-      std::strcpy(found, env);
+    if (!contract::SaysTraceOff(env) && std::strlen(env) < sizeof found) std::strcpy(found, env);
     return;
   }
   os::TraceReadUserText(contract::kTraceSettingKey, contract::kTraceSettingValue, found, sizeof found);
@@ -64,21 +49,84 @@ void Recheck() {
   KeepLastError keep;
   char found[os::kPathRoom];
   ReadSetting(found);
+  char whole[os::kPathRoom] = {};
   // Room for the older file's name beside it, or no trace at all.
-  if (std::strlen(found) + sizeof contract::kTraceOlderSuffix > sizeof found) found[0] = '\0';
-  char lock[64] = {};
-  if (found[0]) LockNameFor(found, lock);
+  if (found[0] && (!os::TraceFullPath(found, whole, sizeof whole) ||
+                   std::strlen(whole) + sizeof contract::kTraceOlderSuffix > sizeof whole))
+    whole[0] = '\0';
   std::lock_guard<std::mutex> guard(path_lock);
-  std::memcpy(path, found, sizeof path);
-  std::memcpy(lock_name, lock, sizeof lock_name);
-  on.store(found[0] != '\0', std::memory_order_relaxed);
+  std::memcpy(path, whole, sizeof path);
+  on.store(whole[0] != '\0', std::memory_order_relaxed);
 }
 
-bool CurrentPath(char (&out)[os::kPathRoom], char (&lock)[64]) {
+void CurrentPath(char (&out)[os::kPathRoom]) {
   std::lock_guard<std::mutex> guard(path_lock);
   std::memcpy(out, path, sizeof out);
-  std::memcpy(lock, lock_name, sizeof lock);
-  return out[0] != '\0';
+}
+
+// "2027-01-03T09:14:03.127+01:00 4180/5312 #3 ": the moment of writing.
+constexpr size_t kStampRoom = 64;
+size_t Stamp(char* out, uint32_t context) {
+  const os::TraceTime t = os::TraceNow();
+  const int offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
+  char number[16] = "-";
+  if (context) std::snprintf(number, sizeof number, "#%u", context);
+  const int n = std::snprintf(out, kStampRoom, "%04u-%02u-%02uT%02u:%02u:%02u.%03u%c%02d:%02d %u/%u %s ", t.year,
+                              t.month, t.day, t.hour, t.minute, t.second, t.millisecond,
+                              t.utc_offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60, os::TraceProcessId(),
+                              os::TraceThreadId(), number);
+  return n > 0 && static_cast<size_t>(n) < kStampRoom ? static_cast<size_t>(n) : 0;
+}
+
+// The file of this process: opened when the setting first names it, kept
+// open while it names the same one.
+struct Writer {
+  std::mutex lock;  // the threads of this process, one at a time
+  os::TraceFile* file = nullptr;
+  char path[os::kPathRoom] = {};
+  bool header_due = true;
+  bool may_wait = true;
+  int64_t dropped = 0;  // lines that found no file to count them in
+  // A block as written: its lines with their stamps, after the header.
+  char out[kBlockRoom + (kMaxMoments + 4) * kStampRoom + 2 * kCallLineRoom];
+};
+Writer writer;
+
+// The process's first line in a file: who writes.
+size_t Header(char* out, size_t room, const char* file) {
+  char program[os::kPathRoom];
+  char user[256];
+  os::TraceProgramPath(program, sizeof program);
+  os::TraceUserName(user, sizeof user);
+  char buf[kCallLineRoom];
+  Line line(buf, sizeof buf);
+  line.Add("--- tevapi64 " TEV_VERSION_STRING ", program ")
+      .Text(program)
+      .Format(", process %u, user ", os::TraceProcessId())
+      .Text(user)
+      .Format(", ANSI code page %u, file ", os::TraceCodePage())
+      .Text(file);
+  line.End();
+  if (Stamp(out, 0) + line.size() > room) return 0;
+  const size_t n = Stamp(out, 0);
+  std::memcpy(out + n, line.data(), line.size());
+  return n + line.size();
+}
+
+// The file that the setting names, open; null when there is none to write to.
+os::TraceFile* FileForNow() {
+  char now[os::kPathRoom];
+  CurrentPath(now);
+  if (!now[0]) return nullptr;
+  if (writer.file && std::strcmp(now, writer.path) == 0) return writer.file;
+  os::TraceFileClose(writer.file);
+  char shared[64];
+  contract::TraceSharedName(now, shared);
+  writer.file = os::TraceFileOpen(now, shared);
+  std::memcpy(writer.path, now, sizeof writer.path);
+  writer.header_due = true;
+  writer.may_wait = true;
+  return writer.file;
 }
 
 }  // namespace
@@ -93,37 +141,83 @@ bool On() {
   return on.load(std::memory_order_relaxed);
 }
 
-void WriteBlock(const char* data, size_t size, int64_t lines) {
-  char file[os::kPathRoom];
-  char lock_name[64];
-  if (!CurrentPath(file, lock_name)) return;
-  char older[os::kPathRoom];
-  std::snprintf(older, sizeof older, "%s%s", file, contract::kTraceOlderSuffix);
-  if (!os::TraceAppend(file, lock_name, kWriteWaitMs, data, static_cast<uint32_t>(size),
-                       file_limit.load(std::memory_order_relaxed), older))
-    dropped.fetch_add(lines, std::memory_order_relaxed);
-}
+void WriteLines(const char* lines, size_t size, int count, uint32_t context, Mark mark) {
+  std::lock_guard<std::mutex> guard(writer.lock);
+  os::TraceFile* file = FileForNow();
+  if (!file) {
+    writer.dropped += count;
+    return;
+  }
+  const bool waits = writer.may_wait;
+  if (!os::TraceFileLock(file, waits ? kWriteWaitMs : 0)) {
+    if (waits) writer.may_wait = false;
+    os::TraceFileAddDropped(file, count);
+    return;
+  }
+  writer.may_wait = true;
+  const int64_t before = os::TraceFileTakeDropped(file) + writer.dropped;
+  writer.dropped = 0;
 
-int64_t AddDroppedCount(Line& line) {
-  const int64_t n = dropped.exchange(0, std::memory_order_relaxed);
-  if (n > 0) line.Format("  [%lld line%s dropped before this one]", static_cast<long long>(n), n == 1 ? "" : "s");
-  return n;
+  char* out = writer.out;
+  const size_t room = sizeof writer.out;
+  size_t n = writer.header_due ? Header(out, room, writer.path) : 0;
+  char stamp[kStampRoom];
+  const size_t stamp_size = Stamp(stamp, context);
+  bool first = true;
+  for (const char* p = lines; p < lines + size;) {
+    const char* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(lines + size - p)));
+    const size_t length = end ? static_cast<size_t>(end - p) : static_cast<size_t>(lines + size - p);
+    char tail[96] = "";
+    if (first && before > 0)
+      std::snprintf(tail, sizeof tail, "  [%lld line%s dropped before this one]", static_cast<long long>(before),
+                    before == 1 ? "" : "s");
+    const char* marked = first && mark == Mark::kFailed ? "! " : "";
+    const size_t tail_size = std::strlen(tail);
+    if (n + stamp_size + 2 + length + tail_size + 1 > room) break;  // cannot be: the room counts every line
+    std::memcpy(out + n, stamp, stamp_size);
+    n += stamp_size;
+    std::memcpy(out + n, marked, std::strlen(marked));
+    n += std::strlen(marked);
+    std::memcpy(out + n, p, length);
+    n += length;
+    std::memcpy(out + n, tail, tail_size);
+    n += tail_size;
+    out[n++] = '\n';
+    first = false;
+    p += length + 1;
+  }
+  char older[os::kPathRoom];
+  std::snprintf(older, sizeof older, "%s%s", writer.path, contract::kTraceOlderSuffix);
+  const os::TraceAppended appended =
+      os::TraceFileAppend(file, out, static_cast<uint32_t>(n), file_limit.load(std::memory_order_relaxed), older);
+  if (appended == os::TraceAppended::kFailed) {
+    os::TraceFileAddDropped(file, count + before + (writer.header_due ? 1 : 0));
+  } else {
+    // A new file begins with who writes, in every process that writes next.
+    writer.header_due = appended != os::TraceAppended::kWritten;
+    if (appended == os::TraceAppended::kEmptied) {
+      // Said at once, in the new file: its older lines are gone, not moved.
+      char note[kCallLineRoom];
+      const size_t s = Stamp(note, 0);
+      const int m = std::snprintf(note + s, sizeof note - s,
+                                  "  | the file reached its limit and began again: \"%s\" could not be replaced "
+                                  "(a reader keeps it open), so the lines before this one are gone\n",
+                                  older);
+      if (m > 0 && s + static_cast<size_t>(m) < sizeof note) os::TraceFileAppend(file, note, s + m, ~0ull, older);
+    }
+  }
+  os::TraceFileUnlock(file);
 }
 
 // A moment: under the open call, or as a block of its own.
 void Moment(const char* text, size_t n) {
   char buf[kCallLineRoom];
   Line line(buf, sizeof buf);
-  line.Stamp().Add("  | ").Add(text, n);
-  Frame* frame = current_frame;
-  if (!frame) {
-    const int64_t before = AddDroppedCount(line);
-    line.End();
-    WriteBlock(line.data(), line.size(), 1 + before);
-    return;
-  }
+  line.Add("  | ").Add(text, n);
   line.End();
-  if (frame->size + line.size() > frame->room) {
+  Frame* frame = current_frame;
+  if (!frame) return WriteLines(line.data(), line.size(), 1, 0, Mark::kNone);
+  if (frame->size + line.size() > frame->room || frame->lines >= kMaxMoments) {
     ++frame->left_out;
     return;
   }
@@ -132,12 +226,51 @@ void Moment(const char* text, size_t n) {
   ++frame->lines;
 }
 
-Frame* CurrentFrame() { return current_frame; }
 void EnterFrame(Frame* frame) {
   frame->outer = current_frame;
   current_frame = frame;
 }
 void LeaveFrame(Frame* frame) { current_frame = frame->outer; }
+
+namespace {
+
+// Room for the contexts that one process keeps open at once; a context
+// beyond it goes without a number.
+struct Numbered {
+  const void* handle;
+  uint32_t number;
+};
+std::mutex contexts_lock;
+Numbered contexts[256] = {};
+uint32_t last_number = 0;
+
+}  // namespace
+
+uint32_t ContextNumber(const void* handle) {
+  if (!handle) return 0;
+  std::lock_guard<std::mutex> guard(contexts_lock);
+  for (const Numbered& c : contexts)
+    if (c.handle == handle) return c.number;
+  return 0;
+}
+
+uint32_t ContextOpened(const void* handle) {
+  std::lock_guard<std::mutex> guard(contexts_lock);
+  Numbered* free = nullptr;
+  for (Numbered& c : contexts) {
+    if (c.handle == handle) free = &c;  // a value that a close freed and an open gave again
+    if (!free && !c.handle) free = &c;
+  }
+  if (!free) return 0;
+  *free = {handle, ++last_number};
+  return free->number;
+}
+
+void ContextClosed(const void* handle) {
+  std::lock_guard<std::mutex> guard(contexts_lock);
+  for (Numbered& c : contexts)
+    if (c.handle == handle) c = {};
+}
 
 void Note(const char* format, ...) {
   if (!Active()) return;
@@ -154,7 +287,12 @@ void Note(const char* format, ...) {
 namespace testing {
 
 void RecheckNow() { next_check.store(0, std::memory_order_relaxed); }
-void ForgetDropped() { dropped.store(0, std::memory_order_relaxed); }
+void ForgetDropped() {
+  std::lock_guard<std::mutex> guard(writer.lock);
+  writer.dropped = 0;
+  if (writer.file) os::TraceFileTakeDropped(writer.file);
+  writer.may_wait = true;
+}
 void SetFileLimit(uint64_t bytes) { file_limit.store(bytes, std::memory_order_relaxed); }
 
 }  // namespace testing

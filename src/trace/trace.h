@@ -22,7 +22,7 @@ inline void StoreWritten(const char*, const char*, uint32_t, const void*, uint32
 inline void LibraryLoad(const char*, const void*) {}
 inline void TicketPublished(const char*, uint32_t, uint32_t, uint32_t) {}
 inline void CommitFailed(const char*) {}
-inline void FtpExchange(const char*, int, const char*) {}
+inline void FtpExchange(const char*, bool, int, const char*) {}
 inline void SharedWaitFailed(const char*, uint32_t, uint32_t) {}
 inline void SharedMutexAbandoned(const char*) {}
 
@@ -45,8 +45,9 @@ void TicketPublished(const char* mapping, uint32_t size, uint32_t destinations, 
 // Why a commit stopped (the last error is added).
 void CommitFailed(const char* why);
 // One FTP command and the reply to it (code and last line); command null
-// for the greeting. A password after "PASS " is never written.
-void FtpExchange(const char* command, int code, const char* reply);
+// for the greeting. Of a command that carries a secret only the verb and
+// the reply's code are written: the device may repeat the secret.
+void FtpExchange(const char* command, bool carries_secret, int code, const char* reply);
 // A wait for another process's named mutex that did not get it: ran out
 // after wait_ms (error kErrorWaitTimeout), or the mutex could not be opened
 // or waited for (error says why).

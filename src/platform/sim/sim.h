@@ -199,6 +199,16 @@ void SetUser(const std::string& sid);
 // Reach::User no one else may open it; with Reach::Machine anyone may.
 void MakeForeignMutex(const std::string& name, const std::string& user, tev::os::Reach reach);
 
+// ---- The support trace's file ----------------------------------------------------------
+// A writer of another process stopped while it holds the mutex of the trace
+// file whose writers share shared_name; TraceWaitsRunOut counts the waits
+// for it that ran out. HoldTraceOlderFile: a reader keeps the older file
+// open without sharing its deletion, so it cannot be replaced.
+void HoldTraceFile(const std::string& shared_name, bool held);
+int TraceWaitsRunOut(const std::string& shared_name);
+void HoldTraceOlderFile(const std::string& older, bool held);
+bool TraceOlderHeld(const std::string& older);
+
 // ---- Another call in between ----------------------------------------------------------
 // run() is called once, as the next call of op starts, before it does
 // anything: what another thread or process does between two steps of a call.

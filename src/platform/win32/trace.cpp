@@ -1,7 +1,10 @@
 // What the support trace needs of the system. Every function keeps the
 // caller's last error: the trace runs inside calls whose callers may look
 // at it afterwards.
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/win32/win.h"
 
@@ -19,18 +22,27 @@ class KeepLastError {
   DWORD error_;
 };
 
-bool Readable(const MEMORY_BASIC_INFORMATION& m) {
-  constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                              PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-  return m.State == MEM_COMMIT && (m.Protect & kReadable) && !(m.Protect & (PAGE_GUARD | PAGE_NOACCESS));
-}
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+uint64_t FileTimeValue(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 }  // namespace
 
-TraceTime TraceLocalTime() {
-  SYSTEMTIME t;
-  ::GetLocalTime(&t);
-  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+TraceTime TraceNow() {
+  FILETIME utc, local;
+  ::GetSystemTimeAsFileTime(&utc);
+  SYSTEMTIME t{};
+  int64_t offset_minutes = 0;
+  if (::FileTimeToLocalFileTime(&utc, &local)) {
+    // 100 ns units; offsets are whole minutes.
+    const int64_t diff = static_cast<int64_t>(FileTimeValue(local) - FileTimeValue(utc));
+    offset_minutes = (diff + (diff >= 0 ? 300000000 : -300000000)) / 600000000;
+    ::FileTimeToSystemTime(&local, &t);
+  } else {
+    ::FileTimeToSystemTime(&utc, &t);
+  }
+  return {t.wYear,   t.wMonth,        t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+          static_cast<int16_t>(offset_minutes)};
 }
 
 uint32_t TraceProcessId() { return ::GetCurrentProcessId(); }
@@ -48,67 +60,182 @@ uint64_t TraceMicroseconds() {
   return ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency;
 }
 
-bool TraceReadUserText(const char* key, const char* value, char* buf, uint32_t size) {
+void TraceProgramPath(char* buf, uint32_t size) {
   KeepLastError keep;
-  if (!buf || size == 0) return false;
+  const DWORD n = ::GetModuleFileNameA(nullptr, buf, size);
+  if (n == 0 || n >= size) buf[0] = '\0';
+}
+
+void TraceUserName(char* buf, uint32_t size) {
+  KeepLastError keep;
+  DWORD room = size;
+  if (!::GetUserNameA(buf, &room)) buf[0] = '\0';
+}
+
+uint32_t TraceCodePage() { return ::GetACP(); }
+
+TraceSetting TraceReadUserText(const char* key, const char* value, char* buf, uint32_t size) {
+  KeepLastError keep;
   buf[0] = '\0';
   HKEY k = nullptr;
   // Opened, never created: looking for the setting leaves no key behind.
-  if (::RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return TraceSetting::kMissing;
+  // Read as UTF-16, as it is stored: the ANSI reading would quietly give a
+  // look-alike for a character that the code page lacks.
+  wchar_t name[64];
+  wchar_t text[kPathRoom + 1] = {};
   DWORD type = 0;
-  DWORD room = size - 1;
-  LSTATUS rc = ::RegQueryValueExA(k, value, nullptr, &type, reinterpret_cast<BYTE*>(buf), &room);
+  DWORD room = sizeof text - sizeof text[0];
+  LSTATUS rc = ::MultiByteToWideChar(CP_ACP, 0, value, -1, name, 64) > 0
+                   ? ::RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &room)
+                   : ERROR_FILE_NOT_FOUND;
   ::RegCloseKey(k);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) {
+  if (rc == ERROR_MORE_DATA) return TraceSetting::kTooLong;
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return TraceSetting::kMissing;
+  text[room / sizeof text[0]] = L'\0';
+  BOOL lossy = FALSE;
+  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, -1, buf, static_cast<int>(size), nullptr, &lossy);
+  if (n == 0) {
     buf[0] = '\0';
-    return false;
+    return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? TraceSetting::kTooLong : TraceSetting::kMissing;
   }
-  buf[room < size ? room : size - 1] = '\0';
-  return true;
+  if (lossy) {
+    buf[0] = '\0';
+    return TraceSetting::kNotAnsi;
+  }
+  return TraceSetting::kRead;
 }
 
+bool TraceFullPath(const char* path, char* buf, uint32_t size) {
+  KeepLastError keep;
+  const DWORD n = ::GetFullPathNameA(path, size, buf, nullptr);
+  return n > 0 && n < size;
+}
+
+// ReadProcessMemory on this process: a page that another thread decommits
+// between a check and a copy would fault a plain copy; the system's read
+// answers a partial copy instead. Page by page, since a failed read may
+// copy nothing of what it could have.
 size_t TraceCopyReadable(const void* src, void* dst, size_t size) {
   KeepLastError keep;
   const char* from = static_cast<const char*>(src);
   char* to = static_cast<char*>(dst);
   size_t copied = 0;
   while (copied < size) {
-    MEMORY_BASIC_INFORMATION m;
-    if (::VirtualQuery(from + copied, &m, sizeof m) == 0 || !Readable(m)) break;
-    const char* region_end = static_cast<const char*>(m.BaseAddress) + m.RegionSize;
-    size_t n = static_cast<size_t>(region_end - (from + copied));
+    size_t n = kPageSize - reinterpret_cast<uintptr_t>(from + copied) % kPageSize;
     if (n > size - copied) n = size - copied;
-    std::memcpy(to + copied, from + copied, n);
+    SIZE_T got = 0;
+    if (!::ReadProcessMemory(::GetCurrentProcess(), from + copied, to + copied, n, &got) || got != n) break;
     copied += n;
   }
   return copied;
 }
 
-bool TraceAppend(const char* path, const char* lock_name, uint32_t wait_ms, const void* data, uint32_t size,
-                 uint64_t limit, const char* older) {
+// What every writer of one file shares, in a small named mapping.
+struct TraceShared {
+  std::atomic<int64_t> dropped;
+  std::atomic<uint32_t> generation;
+};
+
+struct TraceFile {
+  char path[kPathRoom];
+  HANDLE mutex = nullptr;
+  HANDLE mapping = nullptr;
+  TraceShared* shared = nullptr;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  uint32_t generation = 0;  // of the file that `file` is
+
+  void CloseFile() {
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
+  // The file of the current generation, opened when it is not yet.
+  bool Current() {
+    const uint32_t now = shared->generation.load();
+    if (file != INVALID_HANDLE_VALUE && generation == now) return true;
+    CloseFile();
+    // Appending only, and sharing everything: readers, other writers and
+    // the rotation (a rename) work while it is open.
+    file = ::CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    generation = now;
+    return file != INVALID_HANDLE_VALUE;
+  }
+};
+
+TraceFile* TraceFileOpen(const char* path, const char* shared_name) {
   KeepLastError keep;
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, lock_name);
-  if (!mutex) return false;
-  const DWORD waited = ::WaitForSingleObject(mutex, wait_ms);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    ::CloseHandle(mutex);
-    return false;
+  if (std::strlen(path) >= kPathRoom) return nullptr;
+  auto* f = new (std::nothrow) TraceFile;
+  if (!f) return nullptr;
+  std::strcpy(f->path, path);
+  char name[128];
+  std::snprintf(name, sizeof name, "%s.mutex", shared_name);
+  f->mutex = ::CreateMutexA(nullptr, FALSE, name);
+  std::snprintf(name, sizeof name, "%s.shared", shared_name);
+  f->mapping = ::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TraceShared), name);
+  if (f->mapping)
+    f->shared = static_cast<TraceShared*>(::MapViewOfFile(f->mapping, FILE_MAP_WRITE, 0, 0, sizeof(TraceShared)));
+  if (!f->mutex || !f->shared) {
+    TraceFileClose(f);
+    return nullptr;
   }
-  HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool ok = false;
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    ok = ::WriteFile(file, data, size, &written, nullptr) && written == size;
-    LARGE_INTEGER end;
-    const bool full = ::GetFileSizeEx(file, &end) && static_cast<uint64_t>(end.QuadPart) >= limit;
-    ::CloseHandle(file);
-    if (full) ::MoveFileExA(path, older, MOVEFILE_REPLACE_EXISTING);
+  return f;
+}
+
+void TraceFileClose(TraceFile* f) {
+  if (!f) return;
+  KeepLastError keep;
+  f->CloseFile();
+  if (f->shared) ::UnmapViewOfFile(f->shared);
+  if (f->mapping) ::CloseHandle(f->mapping);
+  if (f->mutex) ::CloseHandle(f->mutex);
+  delete f;
+}
+
+bool TraceFileLock(TraceFile* f, uint32_t wait_ms) {
+  KeepLastError keep;
+  const DWORD waited = ::WaitForSingleObject(f->mutex, wait_ms);
+  return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+void TraceFileUnlock(TraceFile* f) {
+  KeepLastError keep;
+  ::ReleaseMutex(f->mutex);
+}
+
+int64_t TraceFileTakeDropped(TraceFile* f) { return f->shared->dropped.exchange(0); }
+void TraceFileAddDropped(TraceFile* f, int64_t lines) { f->shared->dropped.fetch_add(lines); }
+
+// Begins the file anew when this block would take it past the limit: it
+// becomes the older one, or, when that cannot be replaced (a reader keeps
+// it open without sharing its deletion), it is emptied.
+TraceAppended TraceFileAppend(TraceFile* f, const void* data, uint32_t size, uint64_t limit, const char* older) {
+  KeepLastError keep;
+  if (!f->Current()) return TraceAppended::kFailed;
+  TraceAppended how = TraceAppended::kWritten;
+  LARGE_INTEGER end;
+  if (::GetFileSizeEx(f->file, &end) && end.QuadPart > 0 && static_cast<uint64_t>(end.QuadPart) + size > limit) {
+    f->CloseFile();
+    f->shared->generation.fetch_add(1);
+    if (::MoveFileExA(f->path, older, MOVEFILE_REPLACE_EXISTING)) {
+      how = TraceAppended::kRotated;
+    } else {
+      HANDLE whole = ::CreateFileA(f->path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+      const bool emptied = whole != INVALID_HANDLE_VALUE && ::SetEndOfFile(whole);
+      if (whole != INVALID_HANDLE_VALUE) ::CloseHandle(whole);
+      if (!emptied) return TraceAppended::kFailed;  // full, and kept full: nothing more goes in
+      how = TraceAppended::kEmptied;
+    }
+    if (!f->Current()) return TraceAppended::kFailed;
   }
-  ::ReleaseMutex(mutex);
-  ::CloseHandle(mutex);
-  return ok;
+  DWORD written = 0;
+  if (!::WriteFile(f->file, data, size, &written, nullptr) || written != size) {
+    f->CloseFile();  // a folder gone or a disk full: tried anew next time
+    return TraceAppended::kFailed;
+  }
+  return how;
 }
 
 }  // namespace tev::os

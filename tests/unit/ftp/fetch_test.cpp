@@ -230,10 +230,33 @@ TEST_F(FetchTest, TheTraceShowsTheDialogueButNeverThePassword) {
   ASSERT_EQ(moments.size(), 7u) << text;
   EXPECT_TRUE(moments[0].starts_with("greeting -> 220 ")) << moments[0];
   EXPECT_TRUE(moments[1].starts_with("\"USER printctrl\" -> 331 ")) << moments[1];
-  EXPECT_TRUE(moments[2].starts_with("PASS (set, 7 characters) -> 230 ")) << moments[2];
+  EXPECT_EQ(moments[2], "PASS (its argument is a secret) -> 230 (the reply's words are not written: they may repeat the secret)");
   EXPECT_TRUE(moments[6].starts_with("\"RETR r0001.dat\" -> 125 ")) << moments[6];
   EXPECT_EQ(text.find("mobrilt"), std::string::npos) << text;
   EXPECT_NE(text.find("TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", -> {status 0,"), std::string::npos) << text;
+}
+
+// Whatever a device says back, the reply to a command that carries a
+// secret shows only its code; a command the table does not know is taken to
+// carry one.
+TEST_F(FetchTest, AReplyThatRepeatsTheSecretIsNotWritten) {
+  constexpr char kPassword[] = "Ftp$ecretPW9";
+  tev::sim::SetRegString(kSettingsKey, tev::contract::kValueResultFtpPassword, kPassword);
+  for (const tev::ftp::Command& command : tev::ftp::kCommands) {
+    if (!command.carries_secret) continue;
+    ASSERT_NO_FATAL_FAILURE(Script({std::string("reply ") + command.verb + " 530 login refused for " + kPassword + "\\r\\n"}));
+    const std::string path = tevtest::TraceToFile();
+    SendResult r = Untouched();
+    TevGetSendResult(kHost, "r0001.dat", &r);
+    const std::string text = tevtest::ReadFile(path);
+    tevtest::TraceOff();
+    EXPECT_NE(text.find(std::string("ftp ") + command.verb + " (its argument is a secret) -> 530 (the reply's"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << command.verb << ":\n" << text;
+  }
+  EXPECT_TRUE(tev::ftp::CarriesSecret("XPWD secret\r\n"));
+  EXPECT_FALSE(tev::ftp::CarriesSecret("USER printctrl\r\n"));
 }
 
 TEST_F(FetchTest, RealServerFiles) {

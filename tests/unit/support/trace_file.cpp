@@ -38,7 +38,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string AfterStamp(const std::string& line) {
-  // "YYYY-MM-DD hh:mm:ss.mmm pid/tid " is three fields.
+  // "YYYY-MM-DDThh:mm:ss.mmm+hh:mm pid/tid #context " is three fields.
   size_t at = 0;
   for (int i = 0; i < 3 && at != std::string::npos; ++i) at = line.find(' ', at + 1);
   return at == std::string::npos ? line : line.substr(at + 1);

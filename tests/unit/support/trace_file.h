@@ -14,7 +14,8 @@ std::string TraceToFile(const std::string& name = "trace.txt");
 void TraceOff();
 std::string ReadFile(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);
-// A line's text after its stamp (time, process/thread), for comparisons.
+// A line's text after its stamp (time, process/thread, context), for
+// comparisons: a failed call's begins with "! ".
 std::string AfterStamp(const std::string& line);
 
 }  // namespace tevtest

@@ -67,7 +67,7 @@ std::vector<std::string> CallsOf(const std::string& text) {
   std::vector<std::string> calls;
   for (const std::string& line : Lines(text)) {
     std::string rest = AfterStamp(line);
-    if (rest.starts_with("  | ")) continue;
+    if (rest.starts_with("  | ") || rest.starts_with("--- ")) continue;
     calls.push_back(rest.substr(0, rest.rfind(" in ")));
   }
   return calls;
@@ -88,7 +88,7 @@ TEST_F(TraceTest, AJobsTraceHoldsEachCallWithItsAnswerAndTheMomentsUnderIt) {
       "TevSetPincode(" + h + ", (set, 4 characters)) = TEV_OK (0)",
       "TevDocumentBox(" + h + ", {user \"ann\", document \"report\", password (set, 4 characters)}) = TEV_OK (0)",
       "TevLock(" + h + ") = TEV_OK (0)",
-      "TevLock(" + h + ") = TEV_ERR_LOCKED (10), reason 1247: this context holds the lock",
+      "! TevLock(" + h + ") = TEV_ERR_LOCKED (10), reason 1247: this context holds the lock",
       "TevUnlock(" + h + ") = TEV_OK (0)",
       "TevClose(" + h + ") = TEV_OK (0)",
   };
@@ -116,7 +116,7 @@ TEST_F(TraceTest, AJobsTraceHoldsEachCallWithItsAnswerAndTheMomentsUnderIt) {
   EXPECT_TRUE(has(m, "store \"Office Fax\" FaxSettings = ")) << text;
   EXPECT_TRUE(has(m, "store \"Office Fax\" TaskName = ")) << text;
   EXPECT_TRUE(has(m, "store \"Office Fax\" Lock = ")) << text;
-  EXPECT_TRUE(has(moments_of(after("TevLock(", lock + 1)), "lock refused: \"Lock\" names 0x")) << text;
+  EXPECT_TRUE(has(moments_of(after("! TevLock(", lock + 1)), "lock refused: \"Lock\" names 0x")) << text;
   std::vector<std::string> unlock = moments_of(after("TevUnlock("));
   EXPECT_TRUE(has(unlock, "store \"Office Fax\" Lock = 0")) << text;
   EXPECT_TRUE(has(unlock, "store \"Office Fax\" FaxSettings = 0")) << text;
@@ -156,9 +156,9 @@ TEST_F(TraceTest, TheTraceChangesNoAnswerAndNoSystemCall) {
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   EXPECT_EQ(TevCheckPrinterDriver("Off"), 1);
   const std::vector<std::string> lines = Lines(ReadFile(folder + "/trace.txt"));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("TevCheckPrinterDriver(\"Off\") = 1 in "), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("lines dropped before this one]"), std::string::npos) << lines[0];
+  ASSERT_EQ(lines.size(), 2u) << "the process's header and the call";
+  EXPECT_NE(lines[1].find("TevCheckPrinterDriver(\"Off\") = 1 in "), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("lines dropped before this one]"), std::string::npos) << lines[1];
 }
 
 TEST_F(TraceTest, SwitchedBySettingAndEnvironment) {
@@ -190,16 +190,37 @@ TEST_F(TraceTest, SwitchedBySettingAndEnvironment) {
   }
 }
 
-TEST_F(TraceTest, AFullFileBecomesTheOlderOneAndANewOneBegins) {
-  const std::string path = TraceToFile();
-  tev::trace::testing::SetFileLimit(1000);
-  for (int i = 0; i < 40; ++i) TevCheckPrinterDriver("none");
-  const std::string older = ReadFile(path + tev::contract::kTraceOlderSuffix);
-  const std::string current = ReadFile(path);
-  EXPECT_GE(older.size(), 1000u);
-  EXPECT_LT(older.size(), 1200u) << "the older file holds one generation only";
-  EXPECT_LT(current.size(), 1000u);
-  for (const std::string& line : Lines(older + current)) EXPECT_TRUE(line.find("TevCheckPrinterDriver(") != std::string::npos) << line;
+TEST_F(TraceTest, TheFileNeverPassesItsLimit) {
+  struct Case {
+    const char* shows;
+    bool older_held;  // a reader keeps the older file open: it cannot be replaced
+  } cases[] = {{"a full file becomes the older one and a new one begins", false},
+               {"with the older one held open, the full file begins again", true}};
+  for (const Case& c : cases) {
+    NewMachine();
+    const std::string path = TraceToFile();
+    const std::string older_path = path + tev::contract::kTraceOlderSuffix;
+    sim::HoldTraceOlderFile(older_path, c.older_held);
+    tev::trace::testing::SetFileLimit(1000);
+    for (int i = 0; i < 40; ++i) TevCheckPrinterDriver("none");
+    sim::HoldTraceOlderFile(older_path, false);
+    const std::string older = ReadFile(older_path);
+    const std::string current = ReadFile(path);
+    EXPECT_LE(current.size(), 1000u) << c.shows;
+    if (c.older_held) {
+      EXPECT_TRUE(older.empty()) << c.shows;
+      EXPECT_NE(current.find("began again: \"" + older_path + "\" could not be replaced"), std::string::npos)
+          << c.shows << ":\n" << current;
+    } else {
+      EXPECT_GT(older.size(), 800u) << c.shows;
+      EXPECT_LE(older.size(), 1000u) << c.shows << ": the older file holds one generation only";
+    }
+    for (const std::string& line : Lines(older + current)) {
+      const std::string rest = AfterStamp(line);
+      EXPECT_TRUE(rest.starts_with("TevCheckPrinterDriver(") || rest.starts_with("--- ") || rest.starts_with("  | "))
+          << c.shows << ": " << line;
+    }
+  }
 }
 
 // A name as the trace writes it: backslashes doubled.
@@ -305,7 +326,7 @@ TEST_F(TraceTest, HooksKeepTheCallersLastError) {
       [] { tev::trace::StoreWritten("p", "Lock", tev::os::kRegDword, "\1\0\0\0", 4, false); },
       [] { tev::trace::LibraryLoad("C:\\x.dll", nullptr); },
       [] { tev::trace::CommitFailed("why"); },
-      [] { tev::trace::FtpExchange("PASS pw\r\n", 230, "230 ok\r\n"); },
+      [] { tev::trace::FtpExchange("PASS pw\r\n", true, 230, "230 ok\r\n"); },
       [] { tev::trace::SharedWaitFailed("Local\\m", 5000, tev::os::kErrorWaitTimeout); },
       [] { tev::trace::SharedMutexAbandoned("Local\\m"); },
       [] { tev::trace::TicketPublished("kov1.tmp", 262144, 1, 0); },
@@ -315,7 +336,7 @@ TEST_F(TraceTest, HooksKeepTheCallersLastError) {
     hook();
     EXPECT_EQ(tev::os::LastError(), tev::os::kErrorModNotFound);
   }
-  EXPECT_EQ(Lines(ReadFile(path)).size(), 1u + std::size(hooks)) << "each hook wrote its line";
+  EXPECT_EQ(Lines(ReadFile(path)).size(), 2u + std::size(hooks)) << "the header, the call, and each hook's line";
 }
 
 }  // namespace
