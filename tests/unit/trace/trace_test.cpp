@@ -2,9 +2,13 @@
 // what it never holds, and that it changes no call.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +23,7 @@
 #include "trace/call.h"
 #include "trace/trace.h"
 #include "trace/trace_testing.h"
+#include "unterminated_texts.h"
 
 namespace {
 
@@ -337,6 +342,102 @@ TEST_F(TraceTest, HooksKeepTheCallersLastError) {
     EXPECT_EQ(tev::os::LastError(), tev::os::kErrorModNotFound);
   }
   EXPECT_EQ(Lines(ReadFile(path)).size(), 2u + std::size(hooks)) << "the header, the call, and each hook's line";
+}
+
+}  // namespace
+
+namespace {
+
+// Readable memory that ends in a page that cannot be read.
+class Guarded {
+ public:
+  Guarded() {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    size_ = tevtexts::kReadableBytes + page;
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    if (base_) ::mprotect(guard(), page, PROT_NONE);
+  }
+  ~Guarded() {
+    if (base_) ::munmap(base_, size_);
+  }
+  char* guard() const { return base_ + tevtexts::kReadableBytes; }
+  void Fill(char c) const { std::memset(base_, c, tevtexts::kReadableBytes); }
+  explicit operator bool() const { return base_ != nullptr; }
+
+ private:
+  char* base_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The public header's word on which arguments are secrets: a text
+// parameter named for a password or a PIN, and every record that holds a
+// Password field. Export name -> its text parameters, each with whether it
+// is one.
+std::map<std::string, std::vector<std::pair<std::string, bool>>> SecretsByHeader() {
+  const std::string header = ReadFile(TEV_PUBLIC_HEADER);
+  std::map<std::string, std::vector<std::pair<std::string, bool>>> exports;
+  const std::regex prototype(R"(TEVCALL (Tev\w+)\(([^)]*)\))");
+  const std::regex parameter(R"((?:const )?(\w+)\s*\*\s*(\w+))");
+  for (std::sregex_iterator i(header.begin(), header.end(), prototype), end; i != end; ++i) {
+    const std::string params = (*i)[2];
+    auto& texts = exports[(*i)[1]];
+    for (std::sregex_iterator j(params.begin(), params.end(), parameter); j != end; ++j) {
+      const std::string type = (*j)[1], name = (*j)[2];
+      if (type == "char" || type.starts_with("Tev")) {
+        const bool record_with_password =
+            type.starts_with("Tev") && std::regex_search(header, std::regex("char Password\\[\\d+\\];[^}]*\\} " + type + ";"));
+        texts.push_back({name, name.find("password") != std::string::npos || name == "pin" || record_with_password});
+      }
+    }
+  }
+  return exports;
+}
+
+// Every text argument of every export, each up to a page that cannot be
+// read, with the trace on: the same answers as with it off, and the text
+// shown only where it is no secret. Which arguments are secrets is the
+// header's word, not a list of this test, so an export that takes a new
+// secret and does not mark it fails here.
+TEST_F(TraceTest, EveryTextArgumentUpToAnUnreadablePageIsTracedAndNoSecretShows) {
+  Guarded memory;
+  ASSERT_TRUE(memory);
+  const auto secrets = SecretsByHeader();
+  ASSERT_GT(secrets.size(), 40u) << "the header was not read";
+  const std::string path = TraceToFile();
+  TevHandle h = OpenFax(5);
+  sim::SetPrinterDword("Fax 5", "SecureFlag", 1);
+  sim::SetPrinterDword("Fax 5", "PinCodeOption", 3);
+  for (const tevtexts::TextCall& c : tevtexts::kTextCalls) {
+    memory.Fill(c.fill);
+    const size_t before = ReadFile(path).size();
+    EXPECT_EQ(c.call(h, memory.guard()), c.refused) << c.what;
+    const std::string lines = ReadFile(path).substr(before);
+    // The export, and its argument: the one the entry names, or its only text.
+    const std::string what = c.what;
+    const std::string name = what.substr(0, what.find(' '));
+    const std::string which = what.find(' ') == std::string::npos ? "" : what.substr(what.find(' ') + 1);
+    ASSERT_TRUE(secrets.count(name)) << name;
+    const auto& texts = secrets.at(name);
+    bool secret = false;
+    bool found = false;
+    for (const auto& [param, is_secret] : texts)
+      if (which.empty() ? texts.size() == 1
+                        : which.find(param) != std::string::npos || param.starts_with(which.substr(0, which.find(' ')))) {
+        secret = is_secret;
+        found = true;
+      }
+    ASSERT_TRUE(found) << c.what << ": no such text parameter in the header";
+    const std::string shown(16, c.fill);
+    if (secret && name == "TevDocumentBox") {
+      EXPECT_NE(lines.find("password (set, 9 characters)"), std::string::npos) << c.what << ":\n" << lines;
+    } else if (secret) {
+      EXPECT_EQ(lines.find(std::string(9, c.fill)), std::string::npos) << c.what << ":\n" << lines;
+      EXPECT_NE(lines.find("(set, more than "), std::string::npos) << c.what << ":\n" << lines;
+    } else {
+      EXPECT_NE(lines.find(shown), std::string::npos) << c.what << ":\n" << lines;
+    }
+  }
 }
 
 }  // namespace
