@@ -220,7 +220,8 @@ uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, voi
 int QueryPrintNotification(const char* printer, uint32_t* value) {
   if (!printer || !value) return 0;
   os::UniqueModule module(os::ModuleLoad(kNotificationLibrary));
-  trace::LibraryLoad(kNotificationLibrary, module.get());
+  // Not every driver installs it: its absence changes nothing in the job.
+  trace::OptionalLibraryLoad(kNotificationLibrary, module.get());
   if (!module) return 0;
 
   auto capability_of =

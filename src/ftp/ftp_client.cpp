@@ -293,6 +293,16 @@ bool FormatPortCommand(char (&line)[kCommandBufferSize], const os::Ipv4& address
   return n > 0 && static_cast<size_t>(n) < sizeof line;
 }
 
+namespace {
+
+// A step that failed: its status, and in the trace where and why.
+int32_t Stopped(int32_t status, const char* step, uint32_t error = 0) {
+  trace::FetchStopped(step, error);
+  return status;
+}
+
+}  // namespace
+
 int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataBufferSize]) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
   const Clock::time_point deadline = Until(timeouts.fetch_ms, Clock::time_point::max());
@@ -300,38 +310,46 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   // The device: its name looked up and its connection made, each within
   // the connect time-out, and greeting with a code below 400.
   os::Ipv4 device;
-  if (!ResolveDevice(host, &device, WaitFor(timeouts.connect_ms, deadline))) return kStatusUnreachable;
+  if (!ResolveDevice(host, &device, WaitFor(timeouts.connect_ms, deadline)))
+    return Stopped(kStatusUnreachable, "the device's name was not looked up, or is no address", os::LastError());
   Control control;
   control.timeout_ms = timeouts.reply_ms;
   control.deadline = deadline;
   control.socket.reset(os::SocketOpen());
-  if (!control.socket) return kStatusUnreachable;
+  if (!control.socket) return Stopped(kStatusUnreachable, "no socket", os::LastError());
   uint16_t port = os::ServicePort("ftp", "tcp");
   if (port == 0) port = kDefaultPort;
-  if (!os::SocketConnect(control.socket.get(), device, port, WaitFor(timeouts.connect_ms, deadline)))
-    return kStatusUnreachable;
+  if (!os::SocketConnect(control.socket.get(), device, port, WaitFor(timeouts.connect_ms, deadline))) {
+    const uint32_t error = os::LastError();
+    char step[64];
+    std::snprintf(step, sizeof step, "no connection to %u.%u.%u.%u port %u", device.bytes[0], device.bytes[1],
+                  device.bytes[2], device.bytes[3], port);
+    return Stopped(kStatusUnreachable, step, error);
+  }
   const int greeting = ReadReply(control);
   trace::FtpExchange(nullptr, false, greeting, control.reader.line());
-  if (greeting >= 400) return kStatusUnreachable;
+  if (greeting >= 400) return Stopped(kStatusUnreachable, "the device did not greet");
 
-  if (!LogIn(control)) return kStatusLogin;
+  if (!LogIn(control)) return Stopped(kStatusLogin, "the device refused the login, or the password setting cannot be sent");
 
-  if (SendCommand(control, "CWD", kResultDirectory) != 250) return kStatusRetrieval;
+  if (SendCommand(control, "CWD", kResultDirectory) != 250) return Stopped(kStatusRetrieval, "no result folder");
   os::UniqueSocket listener = OfferDataPort(control);
-  if (!listener) return kStatusRetrieval;
+  if (!listener) return Stopped(kStatusRetrieval, "no data port agreed");
 
   // A name too long for the line is refused by the caller already; a cut
   // command is never sent.
-  if (SendCommand(control, "RETR", file_name) >= 400) return kStatusRetrieval;
+  if (SendCommand(control, "RETR", file_name) >= 400) return Stopped(kStatusRetrieval, "the device refused the file");
 
   // Only the device may deliver the file, and only within the transfer's deadline.
   const Clock::time_point transfer_end = Until(timeouts.transfer_ms, deadline);
   os::Ipv4 peer;
   os::UniqueSocket data_socket(os::SocketAccept(listener.get(), WaitFor(timeouts.data_ms, transfer_end), &peer));
   listener.reset();
-  if (!data_socket || !SameAddress(peer, device)) return kStatusRetrieval;
+  if (!data_socket) return Stopped(kStatusRetrieval, "no data connection in time");
+  if (!SameAddress(peer, device)) return Stopped(kStatusRetrieval, "a data connection from another address");
   std::memset(data, 0, sizeof data);
-  if (!ReceiveFile(data_socket.get(), timeouts.data_ms, transfer_end, data)) return kStatusRetrieval;
+  if (!ReceiveFile(data_socket.get(), timeouts.data_ms, transfer_end, data))
+    return Stopped(kStatusRetrieval, "the file did not arrive whole in time");
   return 0;
 }
 

@@ -24,8 +24,10 @@ bool NetStart(uint16_t version, uint16_t* granted);
 void NetStop();
 
 // First IPv4 address of a host name; false when the name has no answer
-// within timeout_ms. A lookup the system has not answered by then is left
-// to finish on its own; nothing of the caller's is touched when it does.
+// within timeout_ms (the last error kErrorWaitTimeout, else why the system
+// found none, as kErrorHostNotFound). A lookup the system has not answered
+// by then is left to finish on its own; nothing of the caller's is touched
+// when it does.
 bool ResolveHostName(const char* name, Ipv4* address, uint32_t timeout_ms);
 // Port of a service in the local services database ("ftp", "tcp"); 0 when
 // there is no such entry.
@@ -34,7 +36,8 @@ uint16_t ServicePort(const char* service, const char* protocol);
 Socket SocketOpen();  // an IPv4 stream socket, or kNoSocket
 bool SocketClose(Socket s);
 
-// Connects within timeout_ms; false on refusal, error or time-out.
+// Connects within timeout_ms; false on refusal, error or time-out, with the
+// system's error as the last error (kErrorConnectionRefused, kErrorConnectionTimedOut...).
 bool SocketConnect(Socket s, const Ipv4& address, uint16_t port, uint32_t timeout_ms);
 // Binds to any local address and a port the system picks, then listens.
 bool SocketBindAnyPort(Socket s);

@@ -25,6 +25,10 @@ inline constexpr uint32_t kErrorProcNotFound = 127;
 inline constexpr uint32_t kErrorAlreadyExists = 183;
 inline constexpr uint32_t kErrorMoreData = 234;
 inline constexpr uint32_t kErrorWaitTimeout = 258;
+// Winsock's, left by a failed lookup or connect (net.h).
+inline constexpr uint32_t kErrorConnectionTimedOut = 10060;
+inline constexpr uint32_t kErrorConnectionRefused = 10061;
+inline constexpr uint32_t kErrorHostNotFound = 11001;
 
 uint32_t LastError();
 void SetLastError(uint32_t error);

@@ -175,4 +175,58 @@ ListCheck ListValidForLineType(int32_t line_type, std::string_view list, uint32_
   return DialListValid(list, maximum);
 }
 
+namespace {
+
+// The words of a class whose rule says only yes or no.
+const char* RuleOf(AddressClass cls) {
+  switch (cls) {
+    case AddressClass::Mail: return "not a mail address";
+    case AddressClass::IpFax: return "not an IP-fax address";
+    case AddressClass::Machine: return "not a machine address (1 to 50000)";
+    case AddressClass::Dial: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+AddressFault WhyListRefused(int32_t line_type, std::string_view list, uint32_t maximum) {
+  const AddressClass cls = ClassOfLineType(line_type);
+  if (cls != AddressClass::Dial) {
+    AddressFault fault;
+    uint32_t index = 0;
+    ForEachAddress(list, [&](std::string_view a) {
+      ++index;
+      if (ListValidForLineType(line_type, a, 1).valid) return true;
+      fault = {index, 0, RuleOf(cls)};
+      return false;
+    });
+    return fault;
+  }
+  if (list.size() >= kSendListMax) return {0, 0, "the list is longer than its room"};
+  uint32_t index = 0;
+  size_t length = 0;
+  for (char c : list) {
+    if (c == ' ') {
+      length = 0;
+      continue;
+    }
+    if (length == 0) ++index;
+    ++length;
+    if (!In(kDialListChars, c)) return {index, length, "a character that no dial list takes (digits, space, # * - / ? T)"};
+    if (index > maximum) return {index, 0, "more addresses than the printer takes"};
+    if (length > kMaxListDialAddress) return {index, length, "an address longer than 32 characters"};
+  }
+  return {};
+}
+
+AddressFault WhyAddressRefused(int32_t line_type, std::string_view address) {
+  const AddressClass cls = ClassOfLineType(line_type);
+  if (cls != AddressClass::Dial) return {0, 0, RuleOf(cls)};
+  for (size_t i = 0; i < address.size(); ++i)
+    if (!In(kDialChars, address[i])) return {0, i + 1, "a character that no dial string takes (digits, space, # * - / and the code letters)"};
+  if (address.size() > kMaxDialAddress) return {0, kMaxDialAddress + 1, "longer than 254 characters"};
+  return {};
+}
+
 }  // namespace tev::address

@@ -73,4 +73,18 @@ ListCheck TokenListValid(std::string_view list, bool (*rule)(std::string_view));
 // The check a list of that line type's class gets.
 ListCheck ListValidForLineType(int32_t line_type, std::string_view list, uint32_t maximum);
 
+// Why a check above refused, for the support trace: the address (counted
+// from 1 in its list; 0 for a single one), the character (counted from 1
+// in that address; 0 when the rule names none) and the rule's words.
+struct AddressFault {
+  uint32_t address = 0;
+  size_t position = 0;
+  const char* why = "";
+};
+// The first fault of a list that ListValidForLineType refused.
+AddressFault WhyListRefused(int32_t line_type, std::string_view list, uint32_t maximum);
+// The first fault of one address that its class's rule refused (a dial
+// string by DialCharsValid and kMaxDialAddress).
+AddressFault WhyAddressRefused(int32_t line_type, std::string_view address);
+
 }  // namespace tev::address

@@ -1,6 +1,7 @@
 // TevSender and TevSenderIndiv: the destination list and the records built from it.
 #include "ticket/destinations.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -9,8 +10,10 @@
 #include "ticket/line_types.h"
 #include "base/layout.h"
 #include "dialstr/dialstr.h"
+#include "dialstr/vocabulary.h"
 #include "ticket/address_rules.h"
 #include "ticket/setters.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -122,6 +125,53 @@ bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_vie
   return address::DialCharsValid(text) && length <= address::kMaxDialAddress;
 }
 
+// "character 5 'X'", or "character 5 (0x81)".
+void NoteAddressFault(const char* what, const address::AddressFault& f, const char* text, size_t text_size) {
+  char where[96] = "";
+  int n = 0;
+  if (f.address) n = std::snprintf(where, sizeof where, ", address %u", f.address);
+  if (f.position) {
+    // The character as the list or address holds it.
+    size_t at = f.position - 1;
+    if (f.address) {
+      uint32_t index = 0;
+      size_t i = 0;
+      for (; i < text_size; ++i)
+        if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ') && ++index == f.address) break;
+      at += i;
+    }
+    const unsigned char c = at < text_size ? static_cast<unsigned char>(text[at]) : 0;
+    if (c > 0x20 && c < 0x7f)
+      std::snprintf(where + n, sizeof where - n, ", character %zu '%c'", f.position, c);
+    else
+      std::snprintf(where + n, sizeof where - n, ", character %zu (0x%02x)", f.position, c);
+  }
+  trace::Note("%s refused%s: %s", what, where, f.why);
+}
+
+// Why TevSenderIndiv refused a destination's address (the dial-string
+// library's fault for the families that check with it).
+void NoteRefusedDestination(const TevDestination& d, uint16_t family) {
+  if (!trace::Active()) return;
+  const size_t length = BoundedLength(d.Address, kAddressRoom);
+  const std::string_view text(d.Address, length);
+  if (length == kAddressRoom) return trace::Note("destination refused: the address does not end within its field");
+  const bool library = IsPinCodeFamily(family) && address::ClassOfLineType(d.LineType) != address::AddressClass::Mail &&
+                       address::ClassOfLineType(d.LineType) != address::AddressClass::Machine;
+  if (library) {
+    const dialstr::DialVerdict v =
+        dialstr::CheckDialString(text, dialstr::MapDestinationLineType(d.LineType), dialstr::kDestinationMaxLength);
+    if (const dialstr::FaultName* fault = v.first()) {
+      if (v.position > 0)
+        return trace::Note("destination refused: dial string %s at character %d: %s", fault->name, v.position,
+                           fault->words);
+      return trace::Note("destination refused: dial string %s: %s", fault->name, fault->words);
+    }
+    return trace::Note("destination refused: a character from 0x80 up");
+  }
+  NoteAddressFault("destination", address::WhyAddressRefused(d.LineType, text), d.Address, length);
+}
+
 }  // namespace
 
 bool PrepareDialString(TevDestination& d, uint16_t family) {
@@ -189,16 +239,32 @@ namespace ticket {
 int32_t Sender(TevHandle h, uint32_t count, const char* list) {
   return WithContext(h, [&](TevContext& ctx) {
     const int maximum = MaxDestinations(ctx);
-    if (count > static_cast<uint32_t>(maximum)) return TEV_ERR_PARAM;
+    if (count > static_cast<uint32_t>(maximum)) {
+      trace::Note("count %u refused: the printer takes at most %d destinations", count, maximum);
+      return TEV_ERR_PARAM;
+    }
 
     // From here on the previous list is gone, whatever the outcome.
     EmptySendList(ctx);
     if (!list) return TEV_ERR_DESTINATION;
     const size_t length = BoundedLength(list, kSendListMax + 1);
-    if (length > kSendListMax) return TEV_ERR_DESTINATION;
+    if (length > kSendListMax) {
+      trace::Note("list refused: longer than %zu characters", kSendListMax);
+      return TEV_ERR_DESTINATION;
+    }
     const std::string_view text(list, length);
     const address::ListCheck check = address::ListValidForLineType(ctx.LineType, text, static_cast<uint32_t>(maximum));
-    if (!check.valid || check.count != count) return TEV_ERR_DESTINATION;
+    if (!check.valid) {
+      if (trace::Active())
+        NoteAddressFault("list", address::WhyListRefused(ctx.LineType, text, static_cast<uint32_t>(maximum)), list,
+                         length);
+      return TEV_ERR_DESTINATION;
+    }
+    if (check.count != count) {
+      trace::Note("list refused: it holds %u address%s, count says %u", check.count, check.count == 1 ? "" : "es",
+                  count);
+      return TEV_ERR_DESTINATION;
+    }
 
     ctx.Send = static_cast<int32_t>(count);
     std::memcpy(ctx.SendList, list, length);
@@ -226,7 +292,10 @@ int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipient
   };
   return WithContext(h, check, [&](TevContext& ctx) {
     std::string_view machine_work;
-    if (!DestinationAddressValid(*destination, ctx.Family, machine_work)) return TEV_ERR_PARAM;
+    if (!DestinationAddressValid(*destination, ctx.Family, machine_work)) {
+      NoteRefusedDestination(*destination, ctx.Family);
+      return TEV_ERR_PARAM;
+    }
     if (int32_t rc = SetLineType(ctx, destination->LineType); rc != TEV_OK) return rc;
     const auto code = layout::LineCodeOf(ctx.LineType);
     if (!code) return TEV_ERR_PARAM;  // the setter never accepts such a line type

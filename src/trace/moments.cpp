@@ -1,5 +1,7 @@
 // The moments that explain a job, as the layers that know them report them.
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/os.h"
 #include "trace/sink.h"
@@ -34,8 +36,26 @@ void AddError(Line& line, uint32_t error) {
     case os::kErrorProcNotFound: line.Add("error 127, entry not found"); break;
     case os::kErrorAlreadyExists: line.Add("error 183, already exists"); break;
     case os::kErrorWaitTimeout: line.Add("error 258, wait timed out"); break;
+    case os::kErrorConnectionTimedOut: line.Add("error 10060, connection timed out"); break;
+    case os::kErrorConnectionRefused: line.Add("error 10061, connection refused"); break;
+    case os::kErrorHostNotFound: line.Add("error 11001, host not found"); break;
     default: line.Format("error %u", error);
   }
+}
+
+// True the first time an optional library is found absent in this process.
+bool FirstAbsence(const char* path) {
+  static std::mutex lock;
+  static char said[4][64] = {};
+  std::lock_guard<std::mutex> guard(lock);
+  for (auto& name : said) {
+    if (std::strncmp(name, path, sizeof name - 1) == 0) return false;
+    if (!name[0]) {
+      std::snprintf(name, sizeof name, "%s", path);
+      return true;
+    }
+  }
+  return false;  // more optional libraries than kept: said already, or never
 }
 
 }  // namespace
@@ -78,6 +98,15 @@ void LibraryLoad(const char* path, const void* module) {
   }
 }
 
+void OptionalLibraryLoad(const char* path, const void* module) {
+  if (!Active()) return;
+  KeepLastError keep;
+  if (module || os::LastError() != os::kErrorModNotFound) return LibraryLoad(path, module);
+  if (!FirstAbsence(path)) return;
+  MomentLine m;
+  m->Add("library ").Text(path).Add(" not found (error 126): optional, jobs go on without it (said once per process)");
+}
+
 void TicketPublished(const char* mapping, uint32_t size, uint32_t destinations, uint32_t flags) {
   if (!Active()) return;
   KeepLastError keep;
@@ -116,6 +145,18 @@ void FtpExchange(const char* command, bool carries_secret, int code, const char*
   if (carries_secret) return void(m->Add(" (the reply's words are not written: they may repeat the secret)"));
   m->Add(" ");
   m->Field(reply ? reply : "", reply ? std::strcspn(reply, "\r\n") : 0);
+}
+
+void FetchStopped(const char* step, uint32_t error) {
+  if (!Active()) return;
+  KeepLastError keep;
+  MomentLine m;
+  m->Add("fetch stopped: ").Add(step);
+  if (error) {
+    m->Add(" (");
+    AddError(*m, error);
+    m->Add(")");
+  }
 }
 
 void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms, uint32_t error) {

@@ -38,10 +38,6 @@ enum class Mark { kNone, kFailed };
 // counted, never waited for more than once (see trace.cpp).
 void WriteLines(const char* lines, size_t size, int count, uint32_t context, Mark mark);
 
-// On as the last look at the setting found it, without looking again: the
-// moments' check (the call around them looked already).
-bool Active();
-
 // Writes a moment (text without newline): under the open call of this
 // thread, or as a line of its own.
 void Moment(const char* text, size_t n);

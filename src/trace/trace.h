@@ -17,12 +17,15 @@ namespace tev::trace {
 #ifdef TEV_NO_TRACE
 
 inline constexpr bool On() { return false; }
+inline constexpr bool Active() { return false; }
 inline void Note(const char*, ...) {}
 inline void StoreWritten(const char*, const char*, uint32_t, const void*, uint32_t, bool) {}
 inline void LibraryLoad(const char*, const void*) {}
+inline void OptionalLibraryLoad(const char*, const void*) {}
 inline void TicketPublished(const char*, uint32_t, uint32_t, uint32_t) {}
 inline void CommitFailed(const char*) {}
 inline void FtpExchange(const char*, bool, int, const char*) {}
+inline void FetchStopped(const char*, uint32_t) {}
 inline void SharedWaitFailed(const char*, uint32_t, uint32_t) {}
 inline void SharedMutexAbandoned(const char*) {}
 
@@ -32,6 +35,10 @@ inline void SharedMutexAbandoned(const char*) {}
 // a second, so that switching it on or off reaches a running program.
 bool On();
 
+// On, as the call around the caller found it: for a moment whose words
+// cost something to find, so that they are found only when written.
+bool Active();
+
 // A moment in words (printf format).
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A value written to a printer's store (or the attempt).
@@ -40,6 +47,9 @@ void StoreWritten(const char* printer, const char* value, uint32_t type, const v
 // A driver library asked for by path: module is what the load gave; when it
 // is null the last error says why.
 void LibraryLoad(const char* path, const void* module);
+// The same for a library that a driver may leave out: one that is not
+// there is said once per process, as optional.
+void OptionalLibraryLoad(const char* path, const void* module);
 // The ticket is in its mapping and announced in the store.
 void TicketPublished(const char* mapping, uint32_t size, uint32_t destinations, uint32_t flags);
 // Why a commit stopped (the last error is added).
@@ -48,6 +58,9 @@ void CommitFailed(const char* why);
 // for the greeting. Of a command that carries a secret only the verb and
 // the reply's code are written: the device may repeat the secret.
 void FtpExchange(const char* command, bool carries_secret, int code, const char* reply);
+// The step at which a send-result fetch stopped, with the system's error
+// (0: none, the device's reply said it).
+void FetchStopped(const char* step, uint32_t error);
 // A wait for another process's named mutex that did not get it: ran out
 // after wait_ms (error kErrorWaitTimeout), or the mutex could not be opened
 // or waited for (error says why).

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/net.h"
+#include "platform/os.h"
 #include "platform/sim/sim_net.h"
 
 namespace tev::sim::net {
@@ -158,10 +159,14 @@ bool ResolveHostName(const char* name, Ipv4* address, uint32_t timeout_ms) {
     // A lookup without end would hang the test program: that is the fault.
     if (timeout_ms > tev::sim::net::kLongestLookupWait) std::abort();
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    tev::os::SetLastError(tev::os::kErrorWaitTimeout);
     return false;
   }
   auto it = S().hosts.find(tev::sim::net::Lower(name));
-  if (it == S().hosts.end()) return false;
+  if (it == S().hosts.end()) {
+    tev::os::SetLastError(kErrorHostNotFound);
+    return false;
+  }
   in_addr a{};
   if (::inet_pton(AF_INET, it->second.c_str(), &a) != 1) return false;
   std::memcpy(address->bytes, &a, 4);
@@ -200,10 +205,17 @@ bool SocketConnect(Socket s, const Ipv4& address, uint16_t port, uint32_t timeou
   if (!SetBlocking(fd, false)) return false;
   int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   if (rc != 0) {
-    if (errno != EINPROGRESS || !Wait(fd, POLLOUT, timeout_ms)) return false;
+    // Winsock's numbers for what the caller may be told.
+    auto failed = [](int err) {
+      tev::os::SetLastError(err == ECONNREFUSED ? kErrorConnectionRefused : err == 0 ? kErrorConnectionTimedOut : 10000u + err);
+      return false;
+    };
+    if (errno != EINPROGRESS) return failed(errno);
+    const bool ready = Wait(fd, POLLOUT, timeout_ms);
     int err = 0;
     socklen_t len = sizeof err;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err != 0 || !ready) return failed(err);
   }
   return SetBlocking(fd, true);
 }

@@ -76,6 +76,7 @@ struct Lookup {
   HANDLE answered = nullptr;  // manual-reset event, set by the worker when done
   HMODULE module = nullptr;   // this library, kept loaded while the worker runs
   bool found = false;
+  int error = WSAHOST_NOT_FOUND;  // why it was not found
   Ipv4 address;
   char name[kLookupNameRoom] = {};
 };
@@ -97,6 +98,8 @@ DWORD WINAPI LookupWorker(void* param) {
     if (host && host->h_addrtype == AF_INET && host->h_length == 4 && host->h_addr_list[0]) {
       std::memcpy(lookup->address.bytes, host->h_addr_list[0], 4);
       lookup->found = true;
+    } else {
+      lookup->error = ::WSAGetLastError();
     }
     ::WSACleanup();
   }
@@ -139,8 +142,9 @@ bool ResolveHostName(const char* name, Ipv4* address, uint32_t timeout_ms) {
   const bool answered = ::WaitForSingleObject(lookup->answered, timeout_ms) == WAIT_OBJECT_0;
   const bool found = answered && lookup->found;
   if (found) *address = lookup->address;
+  const DWORD error = answered ? static_cast<DWORD>(lookup->error) : WAIT_TIMEOUT;
   Release(lookup);
-  if (!answered) ::SetLastError(WAIT_TIMEOUT);
+  if (!found) ::SetLastError(error);
   return found;
 }
 
@@ -157,12 +161,16 @@ bool SocketConnect(Socket s, const Ipv4& address, uint16_t port, uint32_t timeou
   sockaddr_in sa = ToSockaddr(address, port);
   if (!SetBlocking(Sock(s), false)) return false;
   if (::connect(Sock(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    // A refused connection shows in the failed set (Windows) or as SO_ERROR.
-    if (::WSAGetLastError() != WSAEWOULDBLOCK || !Ready(Sock(s), Wait::Connect, timeout_ms)) return false;
+    // A refused connection shows in the failed set (Windows) or as SO_ERROR;
+    // the last error says which failure it was.
+    const int started = ::WSAGetLastError();
+    if (started != WSAEWOULDBLOCK) return ::SetLastError(started), false;
+    const bool ready = Ready(Sock(s), Wait::Connect, timeout_ms);
     int err = 0;
     int len = sizeof err;
-    if (::getsockopt(Sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err != 0)
-      return false;
+    if (::getsockopt(Sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0) err = ::WSAGetLastError();
+    if (err != 0) return ::SetLastError(static_cast<DWORD>(err)), false;
+    if (!ready) return ::SetLastError(WSAETIMEDOUT), false;
   }
   return SetBlocking(Sock(s), true);
 }
