@@ -172,7 +172,7 @@ bool Succeeded(Handle, const void* answer) { return answer != nullptr; }
 CallRecord::CallRecord(const char* name, const void* handle)
     : line_(block_, kCallLineRoom),
       inputs_(inputs_buffer_, sizeof inputs_buffer_),
-      context_(ContextNumber(handle)),
+      context_(ContextNumber(handle, &new_context_)),
       start_us_(os::TraceMicroseconds()) {
   line_.Add(name).Add("(");
   name_size_ = line_.size();

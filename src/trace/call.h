@@ -122,6 +122,10 @@ class CallRecord {
   void Started();
   void OpenedContext(const void* handle) { context_ = ContextOpened(handle); }
   void ClosedContext(const void* handle) { ContextClosed(handle); }
+  // A value first seen in a call that took it for no handle keeps no number.
+  void NotAContext(const void* handle) {
+    if (new_context_) ContextClosed(handle);
+  }
   // Writes the call's line and its moments in one append.
   void Finish(Mark mark);
 
@@ -135,6 +139,7 @@ class CallRecord {
   size_t arguments_ = 0;
   Frame frame_;
   bool in_frame_ = true;
+  bool new_context_ = false;
   uint32_t context_;
   uint64_t start_us_;
 };
@@ -193,6 +198,9 @@ __attribute__((noinline)) auto TracedCall(const char* name, Body& body, const Ar
     record.Finish(MarkedFailed(Answer{}, answer) ? Mark::kFailed : Mark::kNone);
     if constexpr (std::is_same_v<Answer, CloseCode>) {
       if (ok) record.ClosedContext(FirstHandle(args...));
+    }
+    if constexpr (!std::is_same_v<Answer, Handle> && !std::is_same_v<Answer, Truth>) {
+      if (answer == TEV_ERR_HANDLE) record.NotAContext(FirstHandle(args...));
     }
     return answer;
   }

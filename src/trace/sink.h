@@ -56,9 +56,11 @@ void EnterFrame(Frame* frame);
 void LeaveFrame(Frame* frame);
 
 // The short numbers of this process's contexts, from the open that gave a
-// handle to the close that ended it: lines of one job can be picked out by
-// process and number, whatever the handle's value.
-uint32_t ContextNumber(const void* handle);
+// handle (or the first call the trace saw, for a context opened before it
+// was switched on) to the close that ended it: lines of one job can be
+// picked out by process and number, whatever the handle's value. *is_new:
+// the number was given now.
+uint32_t ContextNumber(const void* handle, bool* is_new);
 uint32_t ContextOpened(const void* handle);
 void ContextClosed(const void* handle);
 

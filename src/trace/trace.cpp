@@ -246,12 +246,16 @@ uint32_t last_number = 0;
 
 }  // namespace
 
-uint32_t ContextNumber(const void* handle) {
+uint32_t ContextNumber(const void* handle, bool* is_new) {
+  *is_new = false;
   if (!handle) return 0;
-  std::lock_guard<std::mutex> guard(contexts_lock);
-  for (const Numbered& c : contexts)
-    if (c.handle == handle) return c.number;
-  return 0;
+  {
+    std::lock_guard<std::mutex> guard(contexts_lock);
+    for (const Numbered& c : contexts)
+      if (c.handle == handle) return c.number;
+  }
+  *is_new = true;
+  return ContextOpened(handle);
 }
 
 uint32_t ContextOpened(const void* handle) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -437,6 +438,152 @@ TEST_F(TraceTest, EveryTextArgumentUpToAnUnreadablePageIsTracedAndNoSecretShows)
     } else {
       EXPECT_NE(lines.find(shown), std::string::npos) << c.what << ":\n" << lines;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a file, each split into its stamp's fields.
+struct Stamped {
+  std::string time, process, context, rest;
+};
+std::vector<Stamped> Parsed(const std::string& text) {
+  std::vector<Stamped> out;
+  for (const std::string& line : Lines(text)) {
+    Stamped w;
+    std::istringstream in(line);
+    in >> w.time >> w.process >> w.context;
+    w.rest = AfterStamp(line);
+    out.push_back(w);
+  }
+  return out;
+}
+
+TEST_F(TraceTest, EachLineSaysWhenWhoAndWhichContextAndAFailedCallIsMarked) {
+  const std::string path = TraceToFile();
+  TevHandle a = OpenFax(5, "Fax A");
+  TevHandle b = OpenFax(3, "Fax B");
+  TevDestination d = {1, "0301234s11"};
+  TevRecipientNames names = {};
+  EXPECT_EQ(TevSenderIndiv(a, &d, &names), TEV_OK);
+  EXPECT_STREQ(d.Address, "0301234S11") << "the library rewrites the caller's record";
+  EXPECT_EQ(TevLock(b), TEV_OK);
+  EXPECT_EQ(TevLock(b), TEV_ERR_LOCKED);
+  EXPECT_EQ(TevCheckAuthentication("Fax A"), 0);
+  EXPECT_EQ(TevUnlock(b), TEV_OK);
+  EXPECT_EQ(TevClose(a), TEV_OK);
+  TevHandle again = OpenFax(5, "Fax A");  // may have a's value: a new number all the same
+
+  const std::vector<Stamped> lines = Parsed(ReadFile(path));
+  ASSERT_GE(lines.size(), 8u);
+  // The header, once: who writes, with what.
+  EXPECT_TRUE(lines[0].rest.starts_with("--- tevapi64 " TEV_VERSION_STRING ", program \"")) << lines[0].rest;
+  EXPECT_NE(lines[0].rest.find(", ANSI code page 1252, file \"" + path + "\""), std::string::npos) << lines[0].rest;
+  EXPECT_EQ(lines[0].context, "-");
+  std::map<std::string, std::string> context_of;  // the first words of a call -> its context
+  int headers = 0;
+  for (const Stamped& w : lines) {
+    headers += w.rest.starts_with("--- ");
+    // 2027-01-03T21:27:33.223+01:00: ISO 8601 with its offset from UTC.
+    EXPECT_TRUE(std::regex_match(w.time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)"))) << w.time;
+    EXPECT_TRUE(std::regex_match(w.process, std::regex(R"(\d+/\d+)"))) << w.process;
+    if (!w.rest.starts_with("  | ")) context_of[w.rest.substr(0, w.rest.find('('))] += w.context + " ";
+  }
+  EXPECT_EQ(headers, 1);
+  EXPECT_EQ(context_of["TevSenderIndiv"], "#1 ") << "a's number";
+  EXPECT_EQ(context_of["TevLock"], "#2 ") << "b's number, refused or not";
+  EXPECT_EQ(context_of["! TevLock"], "#2 ");
+  EXPECT_EQ(context_of["TevCheckAuthentication"], "- ") << "no context, and a 'no' is no failure";
+  EXPECT_EQ(context_of["TevOpenEx"], "#1 #2 #3 ") << "the open's line has its new number";
+  const std::string text = ReadFile(path);
+  EXPECT_NE(text.find(", {line type 1, \"0301234s11\"}, {"), std::string::npos)
+      << "the destination as the caller passed it:\n" << text;
+  TevClose(again);
+}
+
+TEST_F(TraceTest, ARefusalSaysWhyAndWhere) {
+  struct Case {
+    const char* shows;
+    std::function<int32_t(TevHandle)> call;
+    int32_t answer;
+    std::string moment;
+  } cases[] = {
+      {"a character that no dial list takes", [](TevHandle h) { return TevSender(h, 2, "0123 45X6"); },
+       TEV_ERR_DESTINATION, "list refused, address 2, character 3 'X': a character that no dial list takes"},
+      {"more addresses than the count", [](TevHandle h) { return TevSender(h, 1, "0123 456"); }, TEV_ERR_DESTINATION,
+       "list refused: it holds 2 addresses, count says 1"},
+      {"a count above the printer's", [](TevHandle h) { return TevSender(h, 501, "0123"); }, TEV_ERR_PARAM,
+       "count 501 refused: the printer takes at most 500 destinations"},
+      {"a dial-string fault of the library, counted from 1",
+       [](TevHandle h) {
+         TevDestination d = {1, "0123X45"};
+         TevRecipientNames n = {};
+         return TevSenderIndiv(h, &d, &n);
+       },
+       TEV_ERR_PARAM, "destination refused: dial string FAX_INVALID_DATA at character 5: "},
+  };
+  for (const Case& c : cases) {
+    NewMachine();
+    TevHandle h = OpenFax(5);
+    const std::string path = TraceToFile();  // after the open: the context is numbered when first seen
+    EXPECT_EQ(c.call(h), c.answer) << c.shows;
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("  | " + c.moment), std::string::npos) << c.shows << ":\n" << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("#\\d+ ! Tev"))) << c.shows << ": marked failed\n" << text;
+  }
+}
+
+TEST_F(TraceTest, ANullListIsAProbeAndNoFailure) {
+  TevHandle h = OpenFax(5);
+  const std::string path = TraceToFile();
+  EXPECT_EQ(TevSender(h, 600, nullptr), TEV_ERR_PARAM);
+  const std::string text = ReadFile(path);
+  EXPECT_TRUE(std::regex_search(text, std::regex("#\\d+ TevSender\\("))) << "not marked failed:\n" << text;
+  EXPECT_NE(text.find(", 600, null) = TEV_ERR_PARAM (2) (a probe: nothing was set) in "), std::string::npos) << text;
+}
+
+TEST_F(TraceTest, AStoppedWriterCostsAProcessOneWaitAndNoLineGoesUncounted) {
+  const std::string path = TraceToFile();
+  TevCheckPrinterDriver("first");
+  char shared[64];
+  tev::contract::TraceSharedName(path.c_str(), shared);
+  sim::HoldTraceFile(shared, true);
+  for (int i = 0; i < 20; ++i) TevCheckPrinterDriver("while held");
+  EXPECT_EQ(sim::TraceWaitsRunOut(shared), 1) << "one wait, then no more while it is held";
+  sim::HoldTraceFile(shared, false);
+  TevCheckPrinterDriver("after");
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.find("while held"), std::string::npos);
+  EXPECT_NE(text.find("TevCheckPrinterDriver(\"after\") = 0 in "), std::string::npos) << text;
+  EXPECT_NE(text.find("  [20 lines dropped before this one]"), std::string::npos) << text;
+}
+
+TEST_F(TraceTest, TheSwitchIsOffInAnyCaseAndRefusesWhatIsNoAnsiText) {
+  struct Case {
+    const char* shows;
+    std::string environment;  // empty: none
+    std::string setting;
+    bool traced;
+  } cases[] = {
+      {"OFF", "OFF", "by-setting.txt", false},
+      {"Off", "Off", "by-setting.txt", false},
+      {"a setting with a byte that is no character of the code page", "", "by-\x81-setting.txt", false},
+      {"the setting", "", "by-setting.txt", true},
+  };
+  for (const Case& c : cases) {
+    NewMachine();
+    const std::string file = sim::TempDir() + "/" + c.setting;
+    sim::SetRegString(tev::contract::kTraceSettingKey, tev::contract::kTraceSettingValue, file);
+    if (!c.environment.empty()) sim::SetEnv(tev::contract::kTraceEnvironment, c.environment);
+    tev::trace::testing::RecheckNow();
+    TevCheckPrinterDriver("x");
+    struct stat st;
+    EXPECT_EQ(::stat(file.c_str(), &st) == 0, c.traced) << c.shows;
+    EXPECT_NE(::stat((sim::TempDir() + "/" + c.environment).c_str(), &st) == 0 && !c.environment.empty(), true)
+        << c.shows << ": no file named after the word";
+    sim::SetEnv(tev::contract::kTraceEnvironment, std::nullopt);
   }
 }
 
