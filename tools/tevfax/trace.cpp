@@ -1,8 +1,10 @@
 // tevfax trace: switches the library's support trace for the current user
 // and reads it. The setting is the one the library looks at about once a
 // second, so programs that run already follow it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,17 +24,32 @@ using tev::os::UniqueKey;
 
 constexpr char kDefaultFileName[] = "tevapi64-trace.txt";
 
-// The setting as the library reads it; empty when off or absent.
-std::string ReadSetting() {
-  UniqueKey key(os::RegCreateUserKey(contract::kTraceSettingKey, os::KeyAccess::QueryValue));
-  if (!key) return {};
+// The setting as the library reads it; empty when off or absent, and
+// *why says why a set value is not used.
+std::string ReadSetting(std::string* why = nullptr) {
   char buf[os::kPathRoom] = {};
-  uint32_t size = sizeof buf - 1;
-  uint32_t type = 0;
-  if (os::RegQueryValue(key.get(), contract::kTraceSettingValue, os::kRegSz, buf, &size, &type) != 0 ||
-      type != os::kRegSz)
-    return {};
-  return buf;
+  switch (os::TraceReadUserText(contract::kTraceSettingKey, contract::kTraceSettingValue, buf, sizeof buf)) {
+    case os::TraceSetting::kRead: return buf;
+    case os::TraceSetting::kMissing: break;
+    case os::TraceSetting::kTooLong:
+      if (why) *why = "the setting's path is too long for the library, which writes no trace";
+      break;
+    case os::TraceSetting::kNotAnsi:
+      if (why) *why = "the setting's path holds a character that the ANSI code page cannot carry: the library writes no trace";
+      break;
+  }
+  return {};
+}
+
+// Whether the library could append to the file: a folder, a missing folder
+// or no access says no, with the system's words. Creates the file, empty.
+bool Writable(const std::string& path, std::string* why) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return *why = "it is a folder", false;
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return *why = std::strerror(errno), false;
+  std::fclose(f);
+  return true;
 }
 
 bool WriteSetting(const std::string& path) {
@@ -65,7 +82,12 @@ std::string SizeOf(const std::string& path) {
 // The environment variable of this shell overrides the setting for the
 // programs started from it.
 void MentionEnvironment() {
-  if (const char* env = os::Environment(contract::kTraceEnvironment); env && *env)
+  const char* env = os::Environment(contract::kTraceEnvironment);
+  if (!env || !*env) return;
+  if (contract::SaysTraceOff(env))
+    std::printf("note: %s=%s in this environment keeps the programs started from it silent\n",
+                contract::kTraceEnvironment, env);
+  else
     std::printf("note: %s=%s in this environment overrides the setting for programs started from it\n",
                 contract::kTraceEnvironment, env);
 }
@@ -77,6 +99,9 @@ int On(const Args& args) {
     return Complain(kExitUsage, "trace on: the path is too long for the library (at most " +
                                     std::to_string(os::kPathRoom - sizeof contract::kTraceOlderSuffix) +
                                     " characters)");
+  // A switch that names a file no one can write would trace nothing, quietly.
+  std::string why;
+  if (!Writable(path, &why)) return Complain(kExitRefused, "trace on: " + path + " cannot be written (" + why + ")");
   if (!WriteSetting(path)) return Complain(kExitRefused, "trace on: the setting could not be written");
   std::printf("trace on: %s (running programs follow within a second)\n", path.c_str());
   MentionEnvironment();
@@ -93,12 +118,15 @@ int Off(const Args& args) {
 
 int Status(const Args& args) {
   if (args.positional.size() != 1) return Complain(kExitUsage, "trace status takes no FILE");
-  const std::string path = ReadSetting();
+  std::string unused;
+  const std::string path = ReadSetting(&unused);
   if (path.empty()) {
     std::printf("trace off\n");
+    if (!unused.empty()) std::printf("  %s\n", unused.c_str());
   } else {
     const std::string older = path + contract::kTraceOlderSuffix;
     std::printf("trace on: %s (%s)\n", path.c_str(), SizeOf(path).c_str());
+    if (std::string why; !Writable(path, &why)) std::printf("  the file cannot be written (%s): nothing is traced\n", why.c_str());
     std::printf("  older file: %s (%s)\n", older.c_str(), SizeOf(older).c_str());
     std::printf("  each file grows to %llu bytes, then becomes the older one\n",
                 static_cast<unsigned long long>(contract::kTraceFileLimit));
@@ -107,13 +135,10 @@ int Status(const Args& args) {
   return kExitOk;
 }
 
-// Copies the file from offset to standard output; the new offset.
+// Copies a file from offset to standard output; the new offset.
 uint64_t CopyFrom(const std::string& path, uint64_t offset) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return offset;
-  std::fseek(f, 0, SEEK_END);
-  const long end = std::ftell(f);
-  if (end >= 0 && static_cast<uint64_t>(end) < offset) offset = 0;  // a new file began
   std::fseek(f, static_cast<long>(offset), SEEK_SET);
   char buf[16384];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
@@ -125,16 +150,45 @@ uint64_t CopyFrom(const std::string& path, uint64_t offset) {
   return offset;
 }
 
-int Show(const Args& args) {
-  if (args.positional.size() != 1) return Complain(kExitUsage, "trace show takes no FILE");
-  const std::string path = ReadSetting();
-  if (path.empty()) return Complain(kExitRefused, "the trace is off (tevfax trace on [FILE])");
-  uint64_t offset = CopyFrom(path, 0);
-  if (!args.Has("--follow")) return kExitOk;
+// The first bytes of a file: its first line's stamp tells one file from the
+// next that takes its name.
+std::string HeadOf(const std::string& path) {
+  char buf[64] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  const size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  return std::string(buf, n);
+}
+
+// Follows the file across its rotations: when another file takes its name,
+// the rest of the one being read is read from its older name first.
+[[noreturn]] void Follow(const std::string& path, uint64_t offset) {
+  const std::string older = path + contract::kTraceOlderSuffix;
+  std::string head = HeadOf(path);
   for (;;) {  // until interrupted
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const std::string now = HeadOf(path);
+    const size_t n = std::min(now.size(), head.size());
+    if (!head.empty() && (now.empty() || now.compare(0, n, head, 0, n) != 0)) {
+      // Another file: the one being read is the older one now, or it began
+      // again in place and its lines are gone.
+      if (HeadOf(older).starts_with(head)) CopyFrom(older, offset);
+      offset = 0;
+    }
+    head = now;
     offset = CopyFrom(path, offset);
   }
+}
+
+int Show(const Args& args) {
+  if (args.positional.size() != 1) return Complain(kExitUsage, "trace show takes no FILE");
+  std::string why;
+  const std::string path = ReadSetting(&why);
+  if (path.empty()) return Complain(kExitRefused, why.empty() ? "the trace is off (tevfax trace on [FILE])" : why);
+  const uint64_t offset = CopyFrom(path, 0);
+  if (!args.Has("--follow")) return kExitOk;
+  Follow(path, offset);
 }
 
 }  // namespace
