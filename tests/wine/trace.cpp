@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/trace_setting.h"
 #include "linux_server.h"
 #include "printers.h"
 #include "tevapi.h"
@@ -50,21 +51,28 @@ std::string Read(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The text after "YYYY-MM-DD hh:mm:ss.mmm pid/tid ".
+// The text after "YYYY-MM-DDThh:mm:ss.mmm+hh:mm pid/tid #context ".
 std::string AfterStamp(const std::string& line) {
   size_t at = 0;
   for (int i = 0; i < 3 && at != std::string::npos; ++i) at = line.find(' ', at + 1);
   return at == std::string::npos ? std::string() : line.substr(at + 1);
 }
 
+// A call's text without the mark of a failed call.
+std::string Unmarked(const std::string& rest) { return rest.starts_with("! ") ? rest.substr(2) : rest; }
+
 // A line as the trace writes it: the stamp, then a call ending in its
-// duration or a moment.
+// duration, a moment or a process's header.
 bool WholeLine(const std::string& line) {
-  if (line.size() < 30 || line[4] != '-' || line[10] != ' ' || line[19] != '.' || line[23] != ' ') return false;
+  if (line.size() < 40 || line[4] != '-' || line[10] != 'T' || line[19] != '.' || (line[23] != '+' && line[23] != '-') ||
+      line[26] != ':' || line[29] != ' ')
+    return false;
   const std::string rest = AfterStamp(line);
-  if (rest.starts_with("  | ")) return true;
-  return rest.starts_with("Tev") && line.ends_with(" ms");
+  if (rest.starts_with("  | ") || rest.starts_with("--- tevapi64 ")) return true;
+  return Unmarked(rest).starts_with("Tev") && (line.ends_with(" ms") || line.ends_with(" started"));
 }
+
+bool IsHeader(const std::string& line) { return AfterStamp(line).starts_with("--- "); }
 
 // The job of every group: its answers in order.
 std::vector<int32_t> Job() {
@@ -106,6 +114,112 @@ int HammerChild() {
   return 0;
 }
 
+
+// A text that ends at the last byte of a page, and a thread that decommits
+// and commits the next page all the while: the trace must never read there.
+int DecommitChild() {
+  char* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!pages) return 2;
+  static const char kText[] = "0123456789";
+  char* text = pages + 4096 - sizeof kText;
+  std::memcpy(text, kText, sizeof kText);
+  volatile bool stop = false;
+  struct Ctx {
+    char* page;
+    volatile bool* stop;
+  } ctx{pages + 4096, &stop};
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* c = static_cast<Ctx*>(p);
+        while (!*c->stop) {
+          VirtualFree(c->page, 4096, MEM_DECOMMIT);
+          VirtualAlloc(c->page, 4096, MEM_COMMIT, PAGE_READWRITE);
+        }
+        return 0;
+      },
+      &ctx, 0, nullptr);
+  TevHandle h = TevOpenEx(kFaxF5);
+  int bad = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (TevSender(h, 1, text) != TEV_OK) ++bad;
+    if (TevCheckPrinterDriver(text) != 0) ++bad;
+  }
+  stop = true;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  TevClose(h);
+  return bad == 0 ? 0 : 1;
+}
+
+// A writer of another process, stopped while it holds the trace file's
+// mutex: it keeps the writers' shared objects open, as a stopped program
+// would, until the parent's event tells it to go.
+int HoldWriterChild(const char* file, const char* go) {
+  char shared[64];
+  tev::contract::TraceSharedName(file, shared);
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string(shared) + ".mutex").c_str());
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
+                                      (std::string(shared) + ".shared").c_str());
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, go);
+  if (!mutex || !mapping || !event || WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0) return 2;
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(go) + ".ready").c_str());
+  SetEvent(ready);
+  WaitForSingleObject(event, 60000);
+  ReleaseMutex(mutex);
+  // Stays a little, so the mapping outlives the writer whose lines were dropped.
+  Sleep(3000);
+  return 0;
+}
+
+// Twenty calls; the exit code is the milliseconds they took, in tens.
+int TimedCallsChild() {
+  const ULONGLONG start = GetTickCount64();
+  for (int i = 0; i < 20; ++i) TevCheckPrinterDriver("timed");
+  return static_cast<int>((GetTickCount64() - start) / 10);
+}
+
+// Holds the printer's lock (its first handle) until the parent's event.
+int LockHolderChild(const char* go) {
+  TevHandle h = TevOpenEx(kFaxF5);
+  if (!h || TevSetAuthInfo(h, "ann", kPassword) != TEV_OK || TevLock(h) != TEV_OK) return 2;
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(go) + ".ready").c_str());
+  SetEvent(ready);
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, go);
+  WaitForSingleObject(event, 60000);
+  TevUnlock(h);
+  TevClose(h);
+  return 0;
+}
+
+// Its first handle, refused the lock that another process's first handle holds.
+int LockRefusedChild() {
+  TevHandle h = TevOpenEx(kFaxF5);
+  TevSetAuthInfo(h, "ann", kPassword);
+  const int32_t rc = TevLock(h);
+  TevClose(h);
+  return rc == TEV_ERR_LOCKED ? 0 : 1;
+}
+
+// Calls refused for a reason the trace must name.
+int RefusalsChild() {
+  TevHandle h = TevOpenEx(kFaxF5);
+  TevDestination d = {1, "0123X45"};
+  TevRecipientNames names = {};
+  const bool refused = TevSenderIndiv(h, &d, &names) == TEV_ERR_PARAM;
+  TevClose(h);
+  SendResult r{};
+  const bool unreachable = TevGetSendResult("127.0.0.1", "r0001.dat", &r) == TEV_ERR_UNAVAILABLE && r.Status == 100;
+  return refused && unreachable ? 0 : 1;
+}
+
+// Calls enough to fill the file more than once.
+int FillChild() {
+  const std::string name(150, 'f');
+  for (int i = 0; i < 60000; ++i) TevCheckPrinterDriver(name.c_str());
+  return 0;
+}
+
 // Off at its first call; the setting names a file; after a second the next
 // call reaches it.
 int RunningChild(const char* path) {
@@ -134,7 +248,8 @@ void AJobsTrace() {
   std::vector<std::string> calls;
   bool published = false;
   for (const std::string& line : SplitLines(text)) {
-    const std::string rest = AfterStamp(line);
+    if (IsHeader(line)) continue;
+    const std::string rest = Unmarked(AfterStamp(line));
     if (rest.starts_with("  | ticket published: mapping \"") && rest.find(", 262144 bytes, 1 destination") != std::string::npos)
       published = calls.size() == 6;  // under the first TevLock
     if (!rest.starts_with("  | ")) calls.push_back(rest.substr(0, rest.find('(')) + " " + rest.substr(rest.rfind(") = ") + 4, rest.rfind(" in ") - rest.rfind(") = ") - 4));
@@ -182,10 +297,14 @@ void TwoProcessesOneFile() {
   WT_CHECK_EQ(rb, 0);
   const std::string text = Read(path);
   const std::vector<std::string> lines = SplitLines(text);
-  WT_CHECK_EQ(lines.size(), static_cast<size_t>(2 * kHammerCalls));
-  size_t broken = 0;
-  for (const std::string& line : lines) broken += WholeLine(line) && line.find("TevCheckPrinterDriver(\"nnn") != std::string::npos ? 0 : 1;
+  WT_CHECK_EQ(lines.size(), static_cast<size_t>(2 * kHammerCalls + 2));
+  size_t broken = 0, headers = 0;
+  for (const std::string& line : lines) {
+    headers += IsHeader(line);
+    broken += WholeLine(line) && (IsHeader(line) || line.find("TevCheckPrinterDriver(\"nnn") != std::string::npos) ? 0 : 1;
+  }
   WT_CHECK_EQ(broken, 0u);
+  WT_CHECK_EQ(headers, 2u);
   WT_CHECK(text.ends_with("\n"));
   DeleteFileA(path.c_str());
 }
@@ -233,6 +352,138 @@ void TheSwitch() {
   SetSetting(nullptr);
 }
 
+
+// An event of this process for a child, with a second one it sets when ready.
+struct Go {
+  std::string name;
+  HANDLE event, ready;
+  explicit Go(const char* what)
+      : name(std::string("tevtrace-") + what + "-" + std::to_string(GetCurrentProcessId())),
+        event(CreateEventA(nullptr, TRUE, FALSE, name.c_str())),
+        ready(CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str())) {}
+  ~Go() {
+    CloseHandle(event);
+    CloseHandle(ready);
+  }
+  bool Ready() { return WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(event); }
+};
+
+void DecommitRace() {
+  Group("a text that ends where another thread decommits");
+  const std::string path = TempFile("decommit.txt");
+  DeleteFileA(path.c_str());
+  WT_CHECK_EQ(RunWithEnvironment("off", "decommit"), 0);
+  WT_CHECK_EQ(RunWithEnvironment(path.c_str(), "decommit"), 0);
+  WT_CHECK(Read(path).find("TevSender(") != std::string::npos);
+  DeleteFileA(path.c_str());
+}
+
+void StoppedWriter() {
+  Group("a writer stopped while it holds the file's mutex");
+  const std::string path = TempFile("stopped.txt");
+  DeleteFileA(path.c_str());
+  Go go("writer");
+  Child holder = StartChild("hold-writer \"" + path + "\" " + go.name);
+  if (!WT_CHECK(go.Ready())) return;
+  const int tens = RunWithEnvironment(path.c_str(), "timed-calls");
+  // One wait of 200 ms, then none: far below the 4 s of a wait per call.
+  WT_CHECK(tens >= 0 && tens < 80);
+  // Released, and still alive: the next writer says what the first one dropped.
+  go.Release();
+  WT_CHECK(RunWithEnvironment(path.c_str(), "timed-calls") >= 0);
+  WT_CHECK_EQ(WaitChild(holder), 0);
+  const std::string text = Read(path);
+  WT_CHECK(text.find("  [20 lines dropped before this one]") != std::string::npos);
+  DeleteFileA(path.c_str());
+}
+
+void TwoSpellings() {
+  Group("one file named two ways");
+  const std::string folder = TempFile("spellings");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string plain = folder + "\\t.txt", other = folder + "\\.\\T.TXT";
+  DeleteFileA(plain.c_str());
+  SetEnvironmentVariableA(kEnvironment, plain.c_str());
+  Child a = StartChild("hammer");
+  SetEnvironmentVariableA(kEnvironment, other.c_str());
+  Child b = StartChild("hammer");
+  SetEnvironmentVariableA(kEnvironment, nullptr);
+  WT_CHECK_EQ(WaitChild(a), 0);
+  WT_CHECK_EQ(WaitChild(b), 0);
+  const std::vector<std::string> lines = SplitLines(Read(plain));
+  size_t broken = 0, calls = 0;
+  for (const std::string& line : lines) {
+    broken += WholeLine(line) ? 0 : 1;
+    calls += line.find("TevCheckPrinterDriver(") != std::string::npos;
+  }
+  WT_CHECK_EQ(broken, 0u);
+  WT_CHECK_EQ(calls, static_cast<size_t>(2 * kHammerCalls));
+  DeleteFileA(plain.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+void SameFirstHandle() {
+  Group("two processes, the same first handle");
+  const std::string path = TempFile("holder.txt");
+  DeleteFileA(path.c_str());
+  Go go("holder");
+  SetEnvironmentVariableA(kEnvironment, path.c_str());
+  Child holder = StartChild("lock-holder " + go.name);
+  SetEnvironmentVariableA(kEnvironment, nullptr);
+  if (!WT_CHECK(go.Ready())) {
+    WT_CHECK_EQ(WaitChild(holder, 5000), 0);
+    return;
+  }
+  WT_CHECK_EQ(RunWithEnvironment(path.c_str(), "lock-refused"), 0);
+  go.Release();
+  WT_CHECK_EQ(WaitChild(holder), 0);
+  const std::string text = Read(path);
+  WT_CHECK(text.find("| lock refused: \"Lock\" names 0x") != std::string::npos);
+  WT_CHECK(text.find("(another context)") != std::string::npos);
+  WT_CHECK(text.find("(this context)") == std::string::npos);
+  DeleteFileA(path.c_str());
+}
+
+void Refusals() {
+  Group("refusals name their why");
+  const std::string path = TempFile("refusals.txt");
+  DeleteFileA(path.c_str());
+  RefusingPort refusing;
+  if (!WT_CHECK(refusing.port() != 0) || !WT_CHECK(PointFtpServiceAt(refusing.port()))) return;
+  WT_CHECK_EQ(RunWithEnvironment(path.c_str(), "refusals"), 0);
+  RestoreServices();
+  const std::string text = Read(path);
+  WT_CHECK(text.find("| destination refused: dial string FAX_INVALID_DATA at character 5: ") != std::string::npos);
+  WT_CHECK(text.find("| fetch stopped: no connection to 127.0.0.1 port " + std::to_string(refusing.port()) +
+                     " (error 10061, connection refused)") != std::string::npos);
+  WT_CHECK(text.find("! TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", -> {status 100}) = TEV_ERR_UNAVAILABLE (-1)") !=
+           std::string::npos);
+  WT_CHECK(text.find("TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", out) started") != std::string::npos);
+  DeleteFileA(path.c_str());
+}
+
+void OlderHeldOpen() {
+  Group("rotation while a reader holds the older file");
+  const std::string path = TempFile("rotation.txt");
+  const std::string older = path + ".1";
+  DeleteFileA(path.c_str());
+  DeleteFileA(older.c_str());
+  WriteWholeFile(older, "kept\n", 5);
+  // Read without sharing its deletion: it cannot be replaced.
+  HANDLE reader = CreateFileA(older.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  WT_CHECK(reader != INVALID_HANDLE_VALUE);
+  WT_CHECK_EQ(RunWithEnvironment(path.c_str(), "fill"), 0);
+  CloseHandle(reader);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  WT_CHECK(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+  WT_CHECK(data.nFileSizeHigh == 0 && data.nFileSizeLow <= tev::contract::kTraceFileLimit);
+  WT_CHECK(Read(path).find("began again: \"" + older + "\" could not be replaced") != std::string::npos);
+  WT_CHECK_TEXT(Read(older).c_str(), "kept\n");
+  DeleteFileA(path.c_str());
+  DeleteFileA(older.c_str());
+}
+
 // tevfax beside this program: its exit code, and what it printed in *out.
 int Tevfax(const std::string& args, std::string* out) {
   const std::string out_path = TempFile("tevfax.out");
@@ -265,6 +516,15 @@ void TevfaxSwitchesIt() {
   WT_CHECK(out.starts_with("trace off"));
   WT_CHECK_EQ(Tevfax("trace show", &out), 1);
   WT_CHECK_EQ(Tevfax("trace sideways", &out), 2);
+  // A file that cannot be written is refused, and the setting stays as it was.
+  const std::string folder = TempFile("a-folder");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  for (const std::string& bad : {folder, TempFile("no-such-folder\\t.txt")}) {
+    WT_CHECK_EQ(Tevfax("trace on \"" + bad + "\"", &out), 1);
+    WT_CHECK(out.find("cannot be written") != std::string::npos);
+    WT_CHECK_TEXT(UserString(kSettingKey, kSettingValue), "");
+  }
+  RemoveDirectoryA(folder.c_str());
   DeleteFileA(path.c_str());
   SetSetting(nullptr);
 }
@@ -276,6 +536,13 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "hammer") == 0) return HammerChild();
   if (argc == 2 && std::strcmp(argv[1], "bad-pointers") == 0) return BadPointersChild();
   if (argc == 3 && std::strcmp(argv[1], "running") == 0) return RunningChild(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "decommit") == 0) return DecommitChild();
+  if (argc == 4 && std::strcmp(argv[1], "hold-writer") == 0) return HoldWriterChild(argv[2], argv[3]);
+  if (argc == 2 && std::strcmp(argv[1], "timed-calls") == 0) return TimedCallsChild();
+  if (argc == 3 && std::strcmp(argv[1], "lock-holder") == 0) return LockHolderChild(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "lock-refused") == 0) return LockRefusedChild();
+  if (argc == 2 && std::strcmp(argv[1], "refusals") == 0) return RefusalsChild();
+  if (argc == 2 && std::strcmp(argv[1], "fill") == 0) return FillChild();
 
   SetEnvironmentVariableA(kEnvironment, nullptr);
   if (!WT_CHECK(SetPrinterDword(kFaxF5, "SecureFlag", 5))) return Finish();
@@ -283,6 +550,12 @@ int main(int argc, char** argv) {
   BadPointers();
   TwoProcessesOneFile();
   UnwritableFile();
+  DecommitRace();
+  StoppedWriter();
+  TwoSpellings();
+  SameFirstHandle();
+  Refusals();
+  OlderHeldOpen();
   TheSwitch();
   TevfaxSwitchesIt();
   DeletePrinterValue(kFaxF5, "SecureFlag");
