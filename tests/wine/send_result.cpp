@@ -135,16 +135,19 @@ bool SawVerb(const Transcript& t, const std::string& verb) {
   return false;
 }
 
-bool SetPassword(const char* password) {
+// A text value of the user's settings; null deletes it.
+bool SetSetting(const char* name, const char* text) {
   HKEY key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != 0)
     return false;
-  LONG rc = password ? RegSetValueExA(key, "ResultFtpPassword", 0, REG_SZ, reinterpret_cast<const BYTE*>(password),
-                                      static_cast<DWORD>(std::strlen(password) + 1))
-                     : RegDeleteValueA(key, "ResultFtpPassword");
+  LONG rc = text ? RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                  static_cast<DWORD>(std::strlen(text) + 1))
+                 : RegDeleteValueA(key, name);
   RegCloseKey(key);
-  return rc == 0 || (!password && rc == ERROR_FILE_NOT_FOUND);
+  return rc == 0 || (!text && rc == ERROR_FILE_NOT_FOUND);
 }
+
+bool SetPassword(const char* password) { return SetSetting("ResultFtpPassword", password); }
 
 // ---- checks ------------------------------------------------------------------------
 
@@ -334,6 +337,36 @@ void TimeOuts() {
   }
 }
 
+// A device that repeats the password in its reply to PASS, with the trace on:
+// the password nowhere in the file, byte for byte, in ANSI or UTF-16.
+void EchoingDevice() {
+  Group("a device that repeats the password");
+  if (!WT_CHECK(PointFtpServiceAt(g_devices.scripted.port(0)))) return;
+  constexpr char kPassword[] = "Ftp$ecretPW9";
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + "tev-echo-trace-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  DeleteFileA(path.c_str());
+  WT_CHECK(SetPassword(kPassword));
+  if (WT_CHECK(Script({std::string("reply PASS 530 login refused for ") + kPassword + "\\r\\n"}))) {
+    WT_CHECK(SetSetting("TraceFile", path.c_str()));
+    Sleep(1100);  // the library looks at the switch once a second
+    ExpectFetch("login refused with the password repeated", kHost, "r0001.dat", 101);
+    WT_CHECK(SetSetting("TraceFile", nullptr));
+    WT_CHECK(DeviceLog().sessions == 1);
+    std::string text;
+    WT_CHECK(ReadWholeFile(path, &text));
+    WT_CHECK(text.find("ftp PASS (its argument is a secret) -> 530 (the reply's words") != std::string::npos);
+    std::string wide;
+    for (char c : std::string(kPassword)) wide += std::string(1, c) + '\0';
+    WT_CHECK(text.find(kPassword) == std::string::npos);
+    WT_CHECK(text.find(wide) == std::string::npos);
+  }
+  Sleep(1100);
+  WT_CHECK(SetPassword("mobrilt"));
+  DeleteFileA(path.c_str());
+}
+
 bool StartDevices() {
   g_devices.work = MakeWorkFolder("tev-wine-ftp", {"/root", "/root/printer", "/root/printer/teldoc_rslt"});
   const std::string w = g_devices.work;
@@ -351,6 +384,7 @@ int main() {
     RealServer();
     Arguments();
     ScriptedDevice();
+    EchoingDevice();
     MultiLineReplies();
     Unreachable();
     TimeOuts();
