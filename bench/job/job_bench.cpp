@@ -10,6 +10,8 @@
 // of the Wine suites play the driver's libraries.
 //
 //   bench_job.exe [rounds] [jobs per round]     (default 40 and 25)
+//   bench_job.exe trace [rounds] [jobs]         the whole job with the support
+//                                               trace off and on, in turns
 #include <windows.h>
 
 #include <algorithm>
@@ -131,20 +133,81 @@ class DriverLibraries {
   bool ok_ = false;
 };
 
+// The support trace's switch, the per-user setting; the library looks at it
+// once a second.
+bool SwitchTrace(const std::string& file) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KOVRA\\TELDOC", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != 0)
+    return false;
+  const LONG rc = RegSetValueExA(key, "TraceFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                                 static_cast<DWORD>(file.size() + 1));
+  RegCloseKey(key);
+  Sleep(1100);
+  return rc == 0;
+}
+
+// The whole job with the trace off and on, in turns: each round a batch of
+// each, the median of the rounds' ratios the result (goal: at most 1.2).
+bool MeasureTrace(const Bench& b, int rounds, int jobs) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string file = std::string(dir) + "bench-trace.txt";
+  auto batch = [&] {
+    LARGE_INTEGER t0, t1;
+    int failed = 0;
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < jobs; ++i) failed += tevjob::WholeJob(b.printer) ? 0 : 1;
+    QueryPerformanceCounter(&t1);
+    return failed ? -1.0 : Seconds(t0, t1) / jobs;
+  };
+  std::vector<double> ratios, on_times, off_times;
+  bool ok = tevjob::WholeJob(b.printer);
+  for (int r = 0; ok && r < rounds; ++r) {
+    ok = SwitchTrace("");
+    const double off = batch();
+    ok = ok && SwitchTrace(file);
+    const double on = batch();
+    ok = ok && off > 0 && on > 0;
+    off_times.push_back(off);
+    on_times.push_back(on);
+    ratios.push_back(on / off);
+  }
+  SwitchTrace("");
+  DeleteFileA(file.c_str());
+  DeleteFileA((file + ".1").c_str());
+  if (!ok) {
+    std::fprintf(stderr, "bench_job: a job failed on \"%s\"\n", b.printer);
+    return false;
+  }
+  std::printf("%s (%s), the support trace\n", b.printer, b.shows);
+  std::printf("  %d rounds of %d jobs each way; per job: trace off median %.0f us, trace on median %.0f us\n", rounds,
+              jobs, Median(off_times) * 1e6, Median(on_times) * 1e6);
+  std::printf("  trace on / off = %.2f (median of the rounds' ratios; quartiles %.2f to %.2f)\n", Median(ratios),
+              Quartile(ratios, 1), Quartile(ratios, 3));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // bench_job.exe trace [rounds] [jobs]: the trace's cost instead.
+  const bool trace = argc >= 2 && std::strcmp(argv[1], "trace") == 0;
+  if (trace) {
+    --argc;
+    ++argv;
+  }
   const int rounds = argc >= 2 ? std::atoi(argv[1]) : 40;
   const int jobs = argc >= 3 ? std::atoi(argv[2]) : 25;
   const Bench family1 = {tevwine::kFaxF1, {true, false, false}, "family 1: no driver library asked"};
   const Bench family5 = {tevwine::kFaxF5, {false, true, true},
                          "family 5, device authentication: 3 settings reads and 1 notification query per lock"};
-  bool ok = Measure(family1, rounds, jobs);
+  bool ok = trace ? MeasureTrace(family1, rounds, jobs) : Measure(family1, rounds, jobs);
   DriverLibraries libraries;
   if (!libraries.ok()) {
     std::fprintf(stderr, "bench_job: the driver's stand-in libraries could not be put in place\n");
     return 1;
   }
-  ok = Measure(family5, rounds, jobs) && ok;
+  ok = (trace ? MeasureTrace(family5, rounds, jobs) : Measure(family5, rounds, jobs)) && ok;
   return ok ? 0 : 1;
 }

@@ -21,9 +21,10 @@ bool CopyRecord(const T* from, T* to) {
   return os::TraceCopyReadable(from, to, sizeof *to) == sizeof *to;
 }
 
+// A field of a record that the trace copied already.
 template <size_t N>
 void PutField(Line& line, const char (&field)[N]) {
-  line.Field(field, N);
+  line.Own(field, N);
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ void Put(Line& line, const TevDocumentBoxInfo* b, bool) {
     PutField(line, c.UserName);
     line.Add(", document ");
     PutField(line, c.DocName);
-    line.Add(", password ").SecretField(c.Password, sizeof c.Password);
+    line.Add(", password ").SecretOwn(c.Password, sizeof c.Password);
   });
 }
 

@@ -13,30 +13,34 @@ namespace {
 // Bytes from p to the end of its page.
 size_t ToPageEnd(const char* p) { return os::kPageSize - reinterpret_cast<uintptr_t>(p) % os::kPageSize; }
 
-// Measures a caller's text without reading past what can be read: the
-// characters up to its end, at most limit; *ended tells whether it ended.
-// No read crosses into the page after the one that holds the end: that
-// page may be gone, or go while we read, whatever it was a moment before.
-size_t Measure(const char* text, size_t limit, char* copy, size_t copy_room, bool* ended) {
-  constexpr size_t kChunk = 256;
-  size_t n = 0;
-  *ended = false;
-  while (n < limit) {
-    char chunk[kChunk];
-    size_t want = limit - n < kChunk ? limit - n : kChunk;
-    if (const size_t page = ToPageEnd(text + n); want > page) want = page;
-    const size_t got = os::TraceCopyReadable(text + n, chunk, want);
-    const void* nul = std::memchr(chunk, '\0', got);
-    const size_t used = nul ? static_cast<size_t>(static_cast<const char*>(nul) - chunk) : got;
-    if (n < copy_room) std::memcpy(copy + n, chunk, used < copy_room - n ? used : copy_room - n);
-    n += used;
+// A caller's text, copied without reading past what can be read: the
+// characters up to its end, at most limit (no more than kTextMeasured);
+// false when not even its first byte can be read. No read crosses into the
+// page after the one that holds the end: that page may be gone, or go while
+// we read, whatever it was a moment before. One system copy per page.
+struct Measured {
+  char text[kTextMeasured];
+  size_t size = 0;
+  bool ended = false;
+  ~Measured() { std::memset(text, 0, size < sizeof text ? size : sizeof text); }  // it may be a secret
+};
+bool Measure(const char* from, size_t limit, Measured* m) {
+  if (limit > kTextMeasured) limit = kTextMeasured;
+  while (m->size < limit) {
+    size_t want = limit - m->size;
+    if (const size_t page = ToPageEnd(from + m->size); want > page) want = page;
+    const size_t got = os::TraceCopyReadable(from + m->size, m->text + m->size, want);
+    if (got == 0 && m->size == 0 && want > 0) return false;
+    const void* nul = std::memchr(m->text + m->size, '\0', got);
     if (nul) {
-      *ended = true;
-      break;
+      m->size = static_cast<size_t>(static_cast<const char*>(nul) - m->text);
+      m->ended = true;
+      return true;
     }
+    m->size += got;
     if (got < want) break;  // unreadable from here on
   }
-  return n;
+  return true;
 }
 
 }  // namespace
@@ -68,15 +72,22 @@ Line& Line::Pointer(const void* p) { return p ? Hex(reinterpret_cast<uintptr_t>(
 Line& Line::Field(const char* field, size_t size) { return Quoted(field, size, true); }
 
 Line& Line::Quoted(const char* field, size_t size, bool size_is_end) {
-  char first;
-  if (size > 0 && os::TraceCopyReadable(field, &first, 1) == 0) return Pointer(field).Add(" (unreadable)");
-  char copy[kTextShown];
-  bool ended = false;
-  const size_t n = Measure(field, size, copy, sizeof copy, &ended);
-  ended = ended || (size_is_end && n == size);
+  Measured m;
+  if (!Measure(field, size, &m)) return Pointer(field).Add(" (unreadable)");
+  return Show(m.text, m.size, m.ended || (size_is_end && m.size == size));
+}
+
+Line& Line::Own(const char* field, size_t size) {
+  const void* nul = std::memchr(field, '\0', size);
+  return Show(field, nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : size, true);
+}
+
+Line& Line::OwnText(const char* text) { return text ? Own(text, std::strlen(text)) : Add("null"); }
+
+Line& Line::Show(const char* text, size_t n, bool ended) {
   Add("\"");
   for (size_t i = 0; i < n && i < kTextShown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(copy[i]);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '"': Add("\\\""); break;
       case '\\': Add("\\\\"); break;
@@ -85,7 +96,7 @@ Line& Line::Quoted(const char* field, size_t size, bool size_is_end) {
       case '\t': Add("\\t"); break;
       default:
         if (c < 0x20 || c == 0x7f) Format("\\x%02x", c);
-        else Add(&copy[i], 1);
+        else Add(&text[i], 1);
     }
   }
   Add("\"");
@@ -97,20 +108,22 @@ Line& Line::Quoted(const char* field, size_t size, bool size_is_end) {
 
 Line& Line::Text(const char* text) { return text ? Quoted(text, kTextMeasured, false) : Add("null"); }
 
-Line& Line::SecretField(const char* field, size_t size) { return Secret(field, size, true); }
+Line& Line::Secret(const char* text) {
+  if (!text) return Add("null");
+  Measured m;
+  if (!Measure(text, kTextMeasured, &m)) return Add("(unreadable)");
+  return SecretLength(m.size, m.ended);
+}
 
-Line& Line::Secret(const char* field, size_t size, bool size_is_end) {
-  char first;
-  if (size > 0 && os::TraceCopyReadable(field, &first, 1) == 0) return Add("(unreadable)");
-  char copy[1];
-  bool ended = false;
-  const size_t n = Measure(field, size, copy, 0, &ended);
-  ended = ended || (size_is_end && n == size);
+Line& Line::SecretOwn(const char* field, size_t size) {
+  const void* nul = std::memchr(field, '\0', size);
+  return SecretLength(nul ? static_cast<size_t>(static_cast<const char*>(nul) - field) : size, true);
+}
+
+Line& Line::SecretLength(size_t n, bool ended) {
   if (n == 0) return Add("(empty)");
   return Format(ended ? "(set, %llu characters)" : "(set, more than %llu characters)", static_cast<unsigned long long>(n));
 }
-
-Line& Line::Secret(const char* text) { return text ? Secret(text, kTextMeasured, false) : Add("null"); }
 
 void Line::End() { buf_[size_++] = '\n'; }
 

@@ -25,11 +25,15 @@ class Line {
   // after kTextShown characters with its length. The caller's memory is read
   // only as far as it can be read.
   Line& Text(const char* text);
-  // Text of a fixed-size field (need not end within it).
+  // Text of a caller's fixed-size field (need not end within it).
   Line& Field(const char* field, size_t size);
+  // The same of memory the library owns (a record it copied, its own
+  // values): read directly.
+  Line& Own(const char* field, size_t size);
+  Line& OwnText(const char* text);
   // A secret: never its characters, only "(set, N characters)", "(empty)" or null.
   Line& Secret(const char* text);
-  Line& SecretField(const char* field, size_t size);
+  Line& SecretOwn(const char* field, size_t size);
   size_t size() const { return size_; }
   const char* data() const { return buf_; }
   bool full() const { return size_ + 1 >= room_; }
@@ -39,10 +43,12 @@ class Line {
   void End();
 
  private:
-  // A text measured no further than size; size_is_end: a text that fills
-  // it is whole (a field), else it is longer than shown.
+  // A caller's text measured no further than size; size_is_end: a text
+  // that fills it is whole (a field), else it is longer than shown.
   Line& Quoted(const char* text, size_t size, bool size_is_end);
-  Line& Secret(const char* text, size_t size, bool size_is_end);
+  // n characters quoted and escaped; ended: n is the whole length.
+  Line& Show(const char* text, size_t n, bool ended);
+  Line& SecretLength(size_t n, bool ended);
 
   char* buf_;
   size_t room_;

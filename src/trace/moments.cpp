@@ -66,13 +66,13 @@ void StoreWritten(const char* printer, const char* value, uint32_t type, const v
   KeepLastError keep;
   const uint32_t error = os::LastError();
   MomentLine m;
-  m->Add("store ").Text(printer).Add(" ").Add(value ? value : "?").Add(" = ");
+  m->Add("store ").OwnText(printer).Add(" ").Add(value ? value : "?").Add(" = ");
   if (type == os::kRegDword && size == 4) {
     uint32_t n = 0;
     std::memcpy(&n, data, 4);
     m->Format(n < 10 ? "%u" : "%u (0x%x)", n, n);
   } else if (type == os::kRegSz) {
-    m->Field(static_cast<const char*>(data), size);
+    m->Own(static_cast<const char*>(data), size);
   } else {
     m->Format("(type %u, %u bytes)", type, size);
   }
@@ -88,7 +88,7 @@ void LibraryLoad(const char* path, const void* module) {
   KeepLastError keep;
   const uint32_t error = os::LastError();
   MomentLine m;
-  m->Add("library ").Text(path);
+  m->Add("library ").OwnText(path);
   if (module) {
     m->Add(" loaded at ").Pointer(module);
   } else {
@@ -104,14 +104,14 @@ void OptionalLibraryLoad(const char* path, const void* module) {
   if (module || os::LastError() != os::kErrorModNotFound) return LibraryLoad(path, module);
   if (!FirstAbsence(path)) return;
   MomentLine m;
-  m->Add("library ").Text(path).Add(" not found (error 126): optional, jobs go on without it (said once per process)");
+  m->Add("library ").OwnText(path).Add(" not found (error 126): optional, jobs go on without it (said once per process)");
 }
 
 void TicketPublished(const char* mapping, uint32_t size, uint32_t destinations, uint32_t flags) {
   if (!Active()) return;
   KeepLastError keep;
   MomentLine m;
-  m->Add("ticket published: mapping ").Text(mapping).Format(", %u bytes, %u destination%s, flags 0x%04x", size,
+  m->Add("ticket published: mapping ").OwnText(mapping).Format(", %u bytes, %u destination%s, flags 0x%04x", size,
                                                             destinations, destinations == 1 ? "" : "s", flags);
 }
 
@@ -135,7 +135,7 @@ void FtpExchange(const char* command, bool carries_secret, int code, const char*
   } else if (carries_secret) {
     m->Add(command, std::strcspn(command, " \r\n")).Add(" (its argument is a secret) -> ");
   } else {
-    m->Field(command, std::strcspn(command, "\r\n")).Add(" -> ");
+    m->Own(command, std::strcspn(command, "\r\n")).Add(" -> ");
   }
   if (code < 100 || code > 599) {
     m->Add("no reply");
@@ -144,7 +144,7 @@ void FtpExchange(const char* command, bool carries_secret, int code, const char*
   m->Format("%d", code);
   if (carries_secret) return void(m->Add(" (the reply's words are not written: they may repeat the secret)"));
   m->Add(" ");
-  m->Field(reply ? reply : "", reply ? std::strcspn(reply, "\r\n") : 0);
+  m->Own(reply ? reply : "", reply ? std::strcspn(reply, "\r\n") : 0);
 }
 
 void FetchStopped(const char* step, uint32_t error) {
@@ -164,11 +164,11 @@ void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms, uint32_t error) 
   KeepLastError keep;
   MomentLine m;
   if (error == os::kErrorWaitTimeout) {
-    m->Add("wait for ").Text(mutex_name).Format(" ran out after %u ms: another process holds it", wait_ms);
+    m->Add("wait for ").OwnText(mutex_name).Format(" ran out after %u ms: another process holds it", wait_ms);
   } else if (error == os::kErrorAccessDenied) {
-    m->Add("mutex ").Text(mutex_name).Add(" refused: another account made it, or keeps this one out");
+    m->Add("mutex ").OwnText(mutex_name).Add(" refused: another account made it, or keeps this one out");
   } else {
-    m->Add("mutex ").Text(mutex_name).Add(" not had (");
+    m->Add("mutex ").OwnText(mutex_name).Add(" not had (");
     AddError(*m, error);
     m->Add(")");
   }
@@ -178,7 +178,7 @@ void SharedMutexAbandoned(const char* mutex_name) {
   if (!Active()) return;
   KeepLastError keep;
   MomentLine m;
-  m->Add("mutex ").Text(mutex_name).Add(" had after its last owner ended holding it");
+  m->Add("mutex ").OwnText(mutex_name).Add(" had after its last owner ended holding it");
 }
 
 }  // namespace tev::trace

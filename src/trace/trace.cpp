@@ -101,11 +101,11 @@ size_t Header(char* out, size_t room, const char* file) {
   char buf[kCallLineRoom];
   Line line(buf, sizeof buf);
   line.Add("--- tevapi64 " TEV_VERSION_STRING ", program ")
-      .Text(program)
+      .OwnText(program)
       .Format(", process %u, user ", os::TraceProcessId())
-      .Text(user)
+      .OwnText(user)
       .Format(", ANSI code page %u, file ", os::TraceCodePage())
-      .Text(file);
+      .OwnText(file);
   line.End();
   if (Stamp(out, 0) + line.size() > room) return 0;
   const size_t n = Stamp(out, 0);

@@ -159,7 +159,7 @@ int HoldWriterChild(const char* file, const char* go) {
   char shared[64];
   tev::contract::TraceSharedName(file, shared);
   HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string(shared) + ".mutex").c_str());
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16,
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
                                       (std::string(shared) + ".shared").c_str());
   HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, go);
   if (!mutex || !mapping || !event || WaitForSingleObject(mutex, 0) != WAIT_OBJECT_0) return 2;

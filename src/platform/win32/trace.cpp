@@ -135,6 +135,9 @@ size_t TraceCopyReadable(const void* src, void* dst, size_t size) {
 struct TraceShared {
   std::atomic<int64_t> dropped;
   std::atomic<uint32_t> generation;
+  // The file's size as its writers left it, plus one (0: not known yet):
+  // read under the mutex, it spares each write asking the file system.
+  std::atomic<uint64_t> size_plus_one;
 };
 
 struct TraceFile {
@@ -214,8 +217,13 @@ TraceAppended TraceFileAppend(TraceFile* f, const void* data, uint32_t size, uin
   KeepLastError keep;
   if (!f->Current()) return TraceAppended::kFailed;
   TraceAppended how = TraceAppended::kWritten;
-  LARGE_INTEGER end;
-  if (::GetFileSizeEx(f->file, &end) && end.QuadPart > 0 && static_cast<uint64_t>(end.QuadPart) + size > limit) {
+  uint64_t end = f->shared->size_plus_one.load();
+  if (end-- == 0) {
+    LARGE_INTEGER now;
+    end = ::GetFileSizeEx(f->file, &now) ? static_cast<uint64_t>(now.QuadPart) : 0;
+  }
+  if (end > 0 && end + size > limit) {
+    end = 0;
     f->CloseFile();
     f->shared->generation.fetch_add(1);
     if (::MoveFileExA(f->path, older, MOVEFILE_REPLACE_EXISTING)) {
@@ -233,8 +241,10 @@ TraceAppended TraceFileAppend(TraceFile* f, const void* data, uint32_t size, uin
   DWORD written = 0;
   if (!::WriteFile(f->file, data, size, &written, nullptr) || written != size) {
     f->CloseFile();  // a folder gone or a disk full: tried anew next time
+    f->shared->size_plus_one.store(0);
     return TraceAppended::kFailed;
   }
+  f->shared->size_plus_one.store(end + size + 1);
   return how;
 }
 
