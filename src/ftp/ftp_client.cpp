@@ -95,11 +95,14 @@ bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   return usable;
 }
 
+bool IsHostName(const char* host) {
+  const char first = host[0];
+  return (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+}
+
 // A name is looked up within wait_ms; an address is read as it stands.
 bool ResolveDevice(const char* host, os::Ipv4* device, uint32_t wait_ms) {
-  char first = host[0];
-  bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-  if (letter) return wait_ms > 0 && os::ResolveHostName(host, device, wait_ms);
+  if (IsHostName(host)) return wait_ms > 0 && os::ResolveHostName(host, device, wait_ms);
   return ParseDottedIpv4(host, device);
 }
 
@@ -310,8 +313,10 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   // The device: its name looked up and its connection made, each within
   // the connect time-out, and greeting with a code below 400.
   os::Ipv4 device;
-  if (!ResolveDevice(host, &device, WaitFor(timeouts.connect_ms, deadline)))
-    return Stopped(kStatusUnreachable, "the device's name was not looked up, or is no address", os::LastError());
+  if (!ResolveDevice(host, &device, WaitFor(timeouts.connect_ms, deadline))) {
+    if (!IsHostName(host)) return Stopped(kStatusUnreachable, "the host is neither a name nor a dotted IPv4 address");
+    return Stopped(kStatusUnreachable, "the device's name was not looked up", os::LastError());
+  }
   Control control;
   control.timeout_ms = timeouts.reply_ms;
   control.deadline = deadline;

@@ -130,8 +130,10 @@ const std::vector<Command>& Commands() {
       {"trace", "tevfax trace on [FILE] | off | status | show [--follow]",
        "Switches the library's support trace for the current user (the setting TraceFile under\n"
        "HKCU\\Software\\KOVRA\\TELDOC); programs that run already follow within a second. on: every call\n"
-       "of every program of this user into FILE (default tevapi64-trace.txt in the temporary folder);\n"
-       "off: no trace; status: the file and its size; show: prints the file. See docs/support-trace.md.",
+       "of every program of this user into FILE (default tevapi64-trace.txt in the temporary folder),\n"
+       "refused when FILE cannot be written; off: no trace; status: the file, its size and whether it\n"
+       "can be written; show: prints the file, --follow also what comes, across rotations.\n"
+       "See docs/support-trace.md.",
        {std::begin(kTraceOptions), std::end(kTraceOptions)}, RunTrace},
   };
   return kCommands;

@@ -259,6 +259,41 @@ TEST_F(FetchTest, AReplyThatRepeatsTheSecretIsNotWritten) {
   EXPECT_FALSE(tev::ftp::CarriesSecret("USER printctrl\r\n"));
 }
 
+// A fetch that cannot reach its device says in the trace where and why it
+// stopped, and the status that the caller's record got.
+TEST_F(FetchTest, TheTraceNamesTheStepAndTheSystemsErrorOfAnUnreachableDevice) {
+  // A port that is bound and not listening refuses every connection.
+  const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof sa;
+  ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+  const uint16_t port = ntohs(sa.sin_port);
+  net::SetFtpServicePort(port);
+  struct Case {
+    const char* host;
+    std::string moment;
+  } cases[] = {
+      {"no-such-device", "fetch stopped: the device's name was not looked up (error 11001, host not found)"},
+      {kHost, "fetch stopped: no connection to 127.0.0.1 port " + std::to_string(port) +
+                  " (error 10061, connection refused)"},
+      {"1.2.3", "fetch stopped: the host is neither a name nor a dotted IPv4 address"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = tevtest::TraceToFile();
+    ExpectFetch(c.host, "r0001.dat", 100, {}, c.host);
+    const std::string text = tevtest::ReadFile(path);
+    tevtest::TraceOff();
+    EXPECT_NE(text.find("  | " + c.moment), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("! TevGetSendResult(\"") + c.host + "\", \"r0001.dat\", -> {status 100}) = TEV_ERR_UNAVAILABLE (-1)"),
+              std::string::npos)
+        << text;
+  }
+  ::close(held);
+}
+
 TEST_F(FetchTest, RealServerFiles) {
   std::vector<uint8_t> large = KnownResultFile();
   large.resize(70000, 0x33);
