@@ -434,6 +434,50 @@ void TestNameLookupEndsByItsTimeOut() {
   os::NetStop();
 }
 
+// The trace's safe copy: it stops at a page another thread may decommit,
+// never faults; and one whole path for two spellings of a file.
+void TestTraceSeam() {
+  Group("the trace's copy and paths");
+  char* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!WT_CHECK(pages != nullptr)) return;
+  VirtualFree(pages + 4096, 4096, MEM_DECOMMIT);
+  std::memset(pages, 'x', 4096);
+  char out[256];
+  // Windows stops at the decommitted page; Wine's ReadProcessMemory reads
+  // it (through /proc/<pid>/mem) as zeros. Neither faults.
+  const size_t n = os::TraceCopyReadable(pages + 4096 - 100, out, sizeof out);
+  WT_CHECK(n == 100 || (n == sizeof out && out[99] == 'x' && out[100] == 0));
+  const size_t m = os::TraceCopyReadable(pages + 4096, out, sizeof out);
+  WT_CHECK(m == 0 || m == sizeof out);
+  WT_CHECK_EQ(os::TraceCopyReadable(reinterpret_cast<const void*>(16), out, sizeof out), 0u);
+  VirtualFree(pages, 0, MEM_RELEASE);
+  char a[os::kPathRoom], b[os::kPathRoom];
+  WT_CHECK(os::TraceFullPath("C:\\x\\.\\t.txt", a, sizeof a) && os::TraceFullPath("C:/x/t.txt", b, sizeof b));
+  WT_CHECK_TEXT(a, b);
+}
+
+// A failed connect and a lookup that finds nothing leave the system's error.
+void TestSocketErrors() {
+  Group("a refused connection and an unknown name say why");
+  uint16_t granted = 0;
+  if (!WT_CHECK(os::NetStart(0x0101, &granted))) return;
+  os::UniqueSocket bound(os::SocketOpen());
+  os::Ipv4 any;
+  uint16_t port = 0;
+  WT_CHECK(bound && os::SocketBindAnyPort(bound.get()) && os::SocketLocalAddress(bound.get(), &any, &port));
+  os::UniqueSocket client(os::SocketOpen());
+  os::Ipv4 loopback;
+  loopback.bytes[0] = 127;
+  loopback.bytes[3] = 1;
+  WT_CHECK(!os::SocketConnect(client.get(), loopback, port, 5000));
+  WT_CHECK_EQ(os::LastError(), os::kErrorConnectionRefused);
+  os::Ipv4 address;
+  WT_CHECK(!os::ResolveHostName("no-such-host.invalid", &address, 10000));
+  const uint32_t error = os::LastError();
+  WT_CHECK(error == os::kErrorHostNotFound || error == 11004 || error == os::kErrorWaitTimeout);
+  os::NetStop();
+}
+
 void TestSockets() {
   Group("sockets on loopback");
   uint16_t granted = 0;
@@ -522,6 +566,8 @@ int main(int argc, char** argv) {
   TestSharedObjectSecurity();
   TestModulesAndText();
   TestSockets();
+  TestSocketErrors();
   TestNameLookupEndsByItsTimeOut();
+  TestTraceSeam();
   return Finish();
 }

@@ -114,8 +114,9 @@ bool TraceFullPath(const char* path, char* buf, uint32_t size) {
 
 // ReadProcessMemory on this process: a page that another thread decommits
 // between a check and a copy would fault a plain copy; the system's read
-// answers a partial copy instead. Page by page, since a failed read may
-// copy nothing of what it could have.
+// answers a partial copy instead (Wine's reads a decommitted page as
+// zeros: no fault either). Page by page, since a failed read may copy
+// nothing of what it could have.
 size_t TraceCopyReadable(const void* src, void* dst, size_t size) {
   KeepLastError keep;
   const char* from = static_cast<const char*>(src);
