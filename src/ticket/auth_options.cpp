@@ -32,9 +32,6 @@ constexpr TextRule kAuthPassword = text::AtMost(128, text::kPrintableAscii);
 constexpr TextRule kSenderCode = text::AtMost(8, text::kDigits);
 constexpr TextRule kPin = text::AtMost(20, text::kDigits | CharSet::Of("#*-"));
 
-// TevMailNotification flags.
-constexpr uint32_t kMailOptionBit = 0x1;      // becomes ResultMailOption
-constexpr uint32_t kMachineAddressBit = 0x2;  // the address is a machine-address number
 
 bool AuthUserValid(const char* user, uint16_t family) {
   if (!IsRestrictedAuthNameFamily(family)) return text::Fits(user, kAuthUser);
@@ -59,7 +56,7 @@ int32_t CheckMailNotification(const char* printer_name) {
   return MailNotificationAvailable(query.printer(), query.family()) ? 1 : 0;
 }
 
-// Answers the restriction bit itself (4), not 1.
+// Answers the restriction bit itself (TEV_DIRECT_ADDRESS_RESTRICTED), not 1.
 int32_t CheckDirectAddress(const char* printer_name) {
   if (!printer_name) return 0;
   PrinterQuery query(printer_name);
@@ -87,7 +84,7 @@ int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) {
 int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
   const std::optional<std::string_view> text = address::AddressText(addr);
   if (!text) return TEV_ERR_PARAM;
-  const bool machine = (flags & kMachineAddressBit) != 0;
+  const bool machine = (flags & TEV_MAIL_MACHINE_ADDRESS) != 0;
   const std::string_view work = machine ? address::WithoutLeadingZeros(*text) : *text;
   if (machine ? !address::MachineAddressValid(work) : !address::MailAddressValid(work)) return TEV_ERR_PARAM;
   auto check = [&](const TevContext& c) {
@@ -98,7 +95,7 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
   return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
     uint8_t* opts = c.owned.OptionsBuffer;
     layout::SetBits(opts, options::Flags, layout::kResultMail);
-    if (flags & kMailOptionBit)
+    if (flags & TEV_MAIL_OPTION)
       layout::SetBits(opts, options::Flags, layout::kResultMailOption);
     else
       layout::ClearBits(opts, options::Flags, layout::kResultMailOption);
