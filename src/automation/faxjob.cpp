@@ -496,7 +496,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     TevCoverSender block{};
     char* fields[] = {block.SndrCompany, block.SndrDept, block.SndrName, block.SndrTelNo, block.SndrFaxNo};
     for (size_t i = 0; i < next.size(); ++i) {
-      if (next[i].size() > 64) return Refuse(TEV_ERR_PARAM, what, ShownText(value));
+      if (next[i].size() > TEV_MAX_FIELD_TEXT) return Refuse(TEV_ERR_PARAM, what, ShownText(value));
       std::memcpy(fields[i], next[i].data(), next[i].size());
     }
     return Apply(TevCoverPageFrom(h_, &block), [&] { o_.sender = next; }, what, ShownText(value));

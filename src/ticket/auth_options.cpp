@@ -22,15 +22,20 @@ namespace options = layout::options;
 using text::CharSet;
 using text::TextRule;
 
-constexpr TextRule kAuthUser{1, 128, text::kAnyChar};
+constexpr TextRule kAuthUser{1, TEV_MAX_AUTH_USER, text::kAnyChar};
 // Printers of the restricted family take short names of visible ASCII
 // without '"' and ':'.
-constexpr TextRule kRestrictedAuthUser{1, 32, CharSet::Range(0x21, 0x7E).Without("\":")};
+constexpr TextRule kRestrictedAuthUser{1, TEV_MAX_RESTRICTED_AUTH_USER, CharSet::Range(0x21, 0x7E).Without("\":")};
 constexpr std::string_view kReservedAuthUser = "other";
 constexpr std::string_view kHiddenAuthUserPrefix = "HIDE";
-constexpr TextRule kAuthPassword = text::AtMost(128, text::kPrintableAscii);
-constexpr TextRule kSenderCode = text::AtMost(8, text::kDigits);
-constexpr TextRule kPin = text::AtMost(20, text::kDigits | CharSet::Of("#*-"));
+constexpr TextRule kAuthPassword = text::AtMost(TEV_MAX_AUTH_PASSWORD, text::kPrintableAscii);
+constexpr TextRule kSenderCode = text::AtMost(TEV_MAX_SENDER_CODE, text::kDigits);
+constexpr TextRule kPin = text::AtMost(TEV_MAX_PIN, text::kDigits | CharSet::Of("#*-"));
+
+// Each text the rules let through has room in its ticket field, terminator included.
+static_assert(kAuthUser.max_length < options::AuthUser.size && kAuthPassword.max_length < options::AuthPassword.size);
+static_assert(kSenderCode.max_length < options::SenderCode.size && kPin.max_length < options::PinCode.size);
+static_assert(address::kMaxNetAddress < options::ResultMailAddress.size);
 
 
 bool AuthUserValid(const char* user, uint16_t family) {

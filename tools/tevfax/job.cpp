@@ -79,7 +79,8 @@ const std::string kLineHelp = "the destinations' line type (default g3): " + tev
 const OptionRule kJobOptions[] = {
     {"--to", "ADDRESS", true, "a destination (repeat for more): a dial string with its codes (0301234S11), "
                               "an e-mail or a machine address"},
-    {"--to-name", "NAME", true, "the recipient's name, for the --to before it (at most 64 characters)"},
+    {"--to-name", "NAME", true,
+     "the recipient's name, for the --to before it (at most " TEV_RULE_TEXT(TEV_MAX_FIELD_TEXT) " characters)"},
     {"--to-line", "TYPE", true, "the line type of the --to before it (default: --line)"},
     {"--line", "TYPE", false, kLineHelp.c_str()},
     {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3); only legacy drivers receive it"},
@@ -87,7 +88,8 @@ const OptionRule kJobOptions[] = {
     {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},
     {"--cover-file", "PATH", false, "the cover-page file (.fcp) for printers that need one with --cover"},
     {"--message", "TEXT", false, "the cover page's message"},
-    {"--from-company", "TEXT", false, "sender's company on the cover page (at most 64 characters)"},
+    {"--from-company", "TEXT", false,
+     "sender's company on the cover page (at most " TEV_RULE_TEXT(TEV_MAX_FIELD_TEXT) " characters)"},
     {"--from-dept", "TEXT", false, "sender's department"},
     {"--from-name", "TEXT", false, "sender's name"},
     {"--from-tel", "TEXT", false, "sender's telephone number"},
