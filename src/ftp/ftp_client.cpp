@@ -355,7 +355,7 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   std::memset(data, 0, sizeof data);
   if (!ReceiveFile(data_socket.get(), timeouts.data_ms, transfer_end, data))
     return Stopped(kStatusRetrieval, "the file did not arrive whole in time");
-  return 0;
+  return kStatusOk;
 }
 
 }  // namespace ftp
