@@ -529,6 +529,34 @@ void TevfaxSwitchesIt() {
   SetSetting(nullptr);
 }
 
+// tevfax trace show --follow while a program fills the file past its
+// limit: every line reaches its output, the ones written just before the
+// rotation too.
+void FollowAcrossRotation() {
+  Group("tevfax trace show --follow across a rotation");
+  const std::string path = TempFile("follow.txt");
+  const std::string out_path = TempFile("follow.out");
+  DeleteFileA(path.c_str());
+  DeleteFileA((path + ".1").c_str());
+  if (!WT_CHECK(SetSetting(path.c_str()))) return;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  Child follower = StartProgram("\"" + ProgramDirectory() + "tevfax.exe\" trace show --follow", out, out);
+  CloseHandle(out);
+  WT_CHECK_EQ(RunWithEnvironment(nullptr, "fill"), 0);
+  Sleep(1500);  // a few of its rounds
+  WT_CHECK_EQ(WaitChild(follower, 1), -1);  // it follows until stopped
+  SetSetting(nullptr);
+  const std::string shown = Read(out_path);
+  size_t calls = 0;
+  for (size_t at = 0; (at = shown.find("TevCheckPrinterDriver(\"fff", at)) != std::string::npos; ++at) ++calls;
+  WT_CHECK_EQ(calls, 60000u);
+  WT_CHECK(Exists(path + ".1"));
+  DeleteFileA(path.c_str());
+  DeleteFileA((path + ".1").c_str());
+  DeleteFileA(out_path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -556,6 +584,7 @@ int main(int argc, char** argv) {
   SameFirstHandle();
   Refusals();
   OlderHeldOpen();
+  FollowAcrossRotation();
   TheSwitch();
   TevfaxSwitchesIt();
   DeletePrinterValue(kFaxF5, "SecureFlag");
