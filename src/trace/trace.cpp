@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "contract/store_contract.h"
 #include "contract/trace_setting.h"
 #include "platform/os.h"
 #include "trace/sink.h"
@@ -100,7 +101,7 @@ size_t Header(char* out, size_t room, const char* file) {
   os::TraceUserName(user, sizeof user);
   char buf[kCallLineRoom];
   Line line(buf, sizeof buf);
-  line.Add("--- tevapi64 " TEV_VERSION_STRING ", program ")
+  line.Add("--- tevapi64 ").Add(contract::kInterfaceVersion).Add(", program ")
       .OwnText(program)
       .Format(", process %u, user ", os::TraceProcessId())
       .OwnText(user)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "contract/objects.h"
+#include "contract/store_contract.h"
 #include "contract/trace_setting.h"
 #include "platform/os.h"
 #include "platform/sim/sim.h"
@@ -479,7 +480,8 @@ TEST_F(TraceTest, EachLineSaysWhenWhoAndWhichContextAndAFailedCallIsMarked) {
   const std::vector<Stamped> lines = Parsed(ReadFile(path));
   ASSERT_GE(lines.size(), 8u);
   // The header, once: who writes, with what.
-  EXPECT_TRUE(lines[0].rest.starts_with("--- tevapi64 " TEV_VERSION_STRING ", program \"")) << lines[0].rest;
+  EXPECT_TRUE(lines[0].rest.starts_with(std::string("--- tevapi64 ") + tev::contract::kInterfaceVersion + ", program \""))
+      << lines[0].rest;
   EXPECT_NE(lines[0].rest.find(", ANSI code page 1252, file \"" + path + "\""), std::string::npos) << lines[0].rest;
   EXPECT_EQ(lines[0].context, "-");
   std::map<std::string, std::string> context_of;  // the first words of a call -> its context
