@@ -199,12 +199,13 @@ void WriteLines(const char* lines, size_t size, int count, uint32_t context, Mar
     if (appended == os::TraceAppended::kEmptied) {
       // Said at once, in the new file: its older lines are gone, not moved.
       char note[kCallLineRoom];
-      const size_t s = Stamp(note, 0);
-      const int m = std::snprintf(note + s, sizeof note - s,
-                                  "  | the file reached its limit and began again: \"%s\" could not be replaced "
-                                  "(a reader keeps it open), so the lines before this one are gone\n",
-                                  older);
-      if (m > 0 && s + static_cast<size_t>(m) < sizeof note) os::TraceFileAppend(file, note, s + m, ~0ull, older);
+      const size_t stamped = Stamp(note, 0);
+      Line line(note + stamped, sizeof note - stamped);
+      line.Add("  | the file reached its limit and began again: ")
+          .OwnText(older)
+          .Add(" could not be replaced (a reader keeps it open), so the lines before this one are gone");
+      line.End();
+      os::TraceFileAppend(file, note, static_cast<uint32_t>(stamped + line.size()), ~0ull, older);
     }
   }
   os::TraceFileUnlock(file);

@@ -478,7 +478,9 @@ void OlderHeldOpen() {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   WT_CHECK(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
   WT_CHECK(data.nFileSizeHigh == 0 && data.nFileSizeLow <= tev::contract::kTraceFileLimit);
-  WT_CHECK(Read(path).find("began again: \"" + older + "\" could not be replaced") != std::string::npos);
+  std::string escaped;
+  for (char c : older) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  WT_CHECK(Read(path).find("began again: \"" + escaped + "\" could not be replaced") != std::string::npos);
   WT_CHECK_TEXT(Read(older).c_str(), "kept\n");
   DeleteFileA(path.c_str());
   DeleteFileA(older.c_str());

@@ -197,6 +197,13 @@ TEST_F(TraceTest, SwitchedBySettingAndEnvironment) {
   }
 }
 
+// A name as the trace writes it: backslashes doubled.
+std::string Escaped(const std::string& name) {
+  std::string out;
+  for (char c : name) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
 TEST_F(TraceTest, TheFileNeverPassesItsLimit) {
   struct Case {
     const char* shows;
@@ -216,7 +223,7 @@ TEST_F(TraceTest, TheFileNeverPassesItsLimit) {
     EXPECT_LE(current.size(), 1000u) << c.shows;
     if (c.older_held) {
       EXPECT_TRUE(older.empty()) << c.shows;
-      EXPECT_NE(current.find("began again: \"" + older_path + "\" could not be replaced"), std::string::npos)
+      EXPECT_NE(current.find("began again: \"" + Escaped(older_path) + "\" could not be replaced"), std::string::npos)
           << c.shows << ":\n" << current;
     } else {
       EXPECT_GT(older.size(), 800u) << c.shows;
@@ -230,12 +237,6 @@ TEST_F(TraceTest, TheFileNeverPassesItsLimit) {
   }
 }
 
-// A name as the trace writes it: backslashes doubled.
-std::string Escaped(const std::string& name) {
-  std::string out;
-  for (char c : name) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return out;
-}
 
 TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
   struct Case {
