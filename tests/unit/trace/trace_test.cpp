@@ -591,3 +591,19 @@ TEST_F(TraceTest, TheSwitchIsOffInAnyCaseAndRefusesWhatIsNoAnsiText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TraceTest, AnAbsentOptionalLibraryIsSaidOncePerProcessNotPerJob) {
+  const std::string path = TraceToFile();
+  Job("First");
+  Job("Second");
+  const std::string text = ReadFile(path);
+  size_t said = 0;
+  for (const std::string& line : Lines(text)) said += line.find("NTFYINF.DLL") != std::string::npos;
+  // Once in this process: an earlier test of the same program may have said it.
+  EXPECT_LE(said, 1u) << text;
+  if (said) EXPECT_NE(text.find("not found (error 126): optional, jobs go on without it"), std::string::npos) << text;
+}
+
+}  // namespace
