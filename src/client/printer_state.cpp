@@ -80,20 +80,22 @@ std::string HolderWords(const char* printer, int32_t result, uint32_t reason, ui
 
 LockAttempt LockWaiting(TevHandle h, const char* printer, uint32_t wait_ms, const LockProgress& progress) {
   const ULONGLONG start = GetTickCount64();
-  bool gone_before = false;
+  bool gone_before = false, retried = false;
   for (;;) {
     LockAttempt attempt;
     attempt.result = TevLock(h);
     attempt.reason = GetLastError();  // the library's, after a refusal
-    attempt.waited_ms = static_cast<uint32_t>(GetTickCount64() - start);
-    if (!HeldByAnother(attempt.result, attempt.reason) || attempt.waited_ms >= wait_ms) return attempt;
+    const uint32_t elapsed = static_cast<uint32_t>(GetTickCount64() - start);
+    attempt.waited_ms = retried ? std::max<uint32_t>(elapsed, 1) : 0;
+    if (!HeldByAnother(attempt.result, attempt.reason) || elapsed >= wait_ms) return attempt;
     // "Gone" twice across a try: not the moment between a holder's unlock
     // and the end of its holder object.
     const bool gone = printer && contract::ProbeHolder(printer) == contract::HolderState::Gone;
     if (gone && gone_before) return attempt;
     gone_before = gone;
-    if (progress) progress(attempt.waited_ms, wait_ms);
-    Sleep(std::min<DWORD>(kLockRetryMs, wait_ms - attempt.waited_ms));
+    if (progress) progress(elapsed, wait_ms);
+    Sleep(std::min<DWORD>(kLockRetryMs, wait_ms - elapsed));
+    retried = true;
   }
 }
 

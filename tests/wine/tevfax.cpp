@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "holder_child.h"
 #include "linux_server.h"
 #include "printers.h"
 #include "tevapi.h"
@@ -23,8 +24,6 @@ namespace {
 
 using namespace tevwine;
 
-constexpr char kHeldEvent[] = "Local\\wt_tevfax.held";
-constexpr DWORD kWaitMs = 60000;
 
 struct Run {
   int exit = -1;
@@ -55,56 +54,9 @@ std::string WriteFile(const char* name, const std::string& content) {
   return path;
 }
 
-// ---- children --------------------------------------------------------------------
-
-int HoldChild(TevHandle h) {
-  if (!h || TevLock(h) != TEV_OK) return 1;
-  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
-  if (!held || !SetEvent(held)) return 2;
-  Sleep(kWaitMs);
-  return 3;
-}
-
-// Holds the lock for ms, unlocks and lives on, as an application does.
-int HoldForChild(TevHandle h, DWORD ms) {
-  if (!h || TevLock(h) != TEV_OK) return 1;
-  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
-  if (!held || !SetEvent(held)) return 2;
-  Sleep(ms);
-  if (TevUnlock(h) != TEV_OK) return 4;
-  Sleep(kWaitMs);
-  return 3;
-}
-
-// A child holding the lock; null when it did not get that far. Its command
-// line starts with task, the token the library takes for the task name.
+// The holder's command line starts with the suite's own name unless told.
 HANDLE StartHolder(const std::string& args, const std::string& task = "wt_tevfax.exe") {
-  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
-  ResetEvent(held);
-  const std::string exe = ProgramDirectory() + "wt_tevfax.exe";
-  std::string line = task + " " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  Child child;
-  if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    child.process = pi.hProcess;
-  }
-  const bool holds = child.process && WaitForSingleObject(held, kWaitMs) == WAIT_OBJECT_0;
-  CloseHandle(held);
-  if (!holds && child.process) {
-    TerminateProcess(child.process, 9);
-    CloseHandle(child.process);
-    return nullptr;
-  }
-  return child.process;
-}
-
-void Kill(HANDLE process) {
-  TerminateProcess(process, 9);
-  WaitForSingleObject(process, kWaitMs);
-  CloseHandle(process);
+  return tevwine::StartHolder(args, task);
 }
 
 // ---- the suite ----------------------------------------------------------------------
@@ -375,7 +327,7 @@ void HeldPrinterNamesItsHolder() {
 
   Group("send --wait: the printer becomes free within the time, or the wait ends with words");
   const std::string file = WriteFile("wt-waited.txt", "sent once the printer was free\r\n");
-  holder = StartHolder("hold-for " + Quoted(kFaxF1) + " 2000");
+  holder = StartHolder("hold-for " + Quoted(kFaxF1) + " 4000");
   if (!WT_CHECK(holder != nullptr)) return;
   Run waited = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --wait 30 \"" + file + "\"");
   WT_CHECK_EQ(waited.exit, 0);
@@ -550,10 +502,10 @@ int PrintChild(const char* file, const char* printer) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "print-child") == 0) return PrintChild(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "fail-child") == 0) return 5;
-  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldChild(TevOpenEx(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldLockChild(TevOpenEx(argv[2]));
   if (argc == 4 && std::strcmp(argv[1], "hold-for") == 0)
-    return HoldForChild(TevOpenEx(argv[2]), static_cast<DWORD>(std::atoi(argv[3])));
-  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldChild(TevOpen(nullptr, nullptr));
+    return HoldLockChild(TevOpenEx(argv[2]), static_cast<DWORD>(std::atoi(argv[3])));
+  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldLockChild(TevOpen(nullptr, nullptr));
   if (GetFileAttributesA((ProgramDirectory() + "tevfax.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
     WT_CHECK(!"tevfax.exe beside the suite");
     return Finish();
