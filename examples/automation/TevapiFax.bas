@@ -28,7 +28,7 @@ Public Function FaxFile(ByVal printerName As String, ByVal filePath As String, _
     Exit Function
 Failed:
     ' Err.Description starts with the result code's name, e.g.
-    ' "TEV_ERR_LOCKED: another context holds the printer".
+    ' "TEV_ERR_LOCKED: another context holds the printer; held by ...".
     MsgBox "The fax was not sent." & vbCrLf & Err.Description, vbExclamation, "Fax"
     FaxFile = False
     Set job = Nothing                  ' releasing the job unlocks and closes it

@@ -505,7 +505,8 @@ void HostileArguments() {
       {"new ActiveXObject('Tevapi.DialString').Check('0123', 'g3\\u0000')",
        "80040202|TEV_ERR_PARAM: the line type contains a zero character at position 3|0|true"},
       // A character outside the ANSI code page, named by its code.
-      {"printers.Item('\\u03A9mega')", "80040202|TEV_ERR_PARAM: no printer named \"U+03A9mega\"|0|true"},
+      {"printers.Item('\\u03A9mega')", "80040202|TEV_ERR_PARAM: no printer named \"U+03A9mega\"; fax printers here, "
+                                        "nearest first: \"TEV Fax F1\", \"TEV Fax F3\", \"TEV Fax F5\", \"TEV Fax F8192\"|0|true"},
       {"job.Destinations.Add('0123', 'Ann', '\\u03A9')",
        "80040202|TEV_ERR_PARAM: the line type contains a character that the ANSI code page cannot carry (U+03A9 at "
        "position 1)|2|true"},
