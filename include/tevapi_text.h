@@ -42,7 +42,7 @@ TEVAPI_INLINE const char* TevResultText(int32_t code) {
     case TEV_OK: return "success";
     case TEV_ERR_HANDLE:
       return "not an open context, or the printer's state keeps this context from the call (another context "
-             "holds the lock, or the printer's store could not be read or written)";
+             "holds the lock, or the printer's store or the legacy profile could not be used)";
     case TEV_ERR_PARAM:
       return "an argument is missing, malformed, too long, out of range or not offered by this printer";
     case TEV_ERR_DESTINATION:

@@ -88,6 +88,16 @@ TEST_F(OpenReasons, AStoppedHolderOfThePrintersMutexIsTold) {
   EXPECT_EQ(TevClose(h), TEV_OK);
 }
 
+// The one TEV_ERR_LOCKED of a close is the context's own lock, and it says so.
+TEST_F(OpenReasons, ACloseRefusedForItsOwnLockSaysWhose) {
+  TevHandle h = OpenFax(1, kPrinter);
+  ASSERT_EQ(TevLock(h), TEV_OK);
+  tev::os::SetLastError(0);
+  EXPECT_EQ(TevClose(h), TEV_ERR_LOCKED);
+  EXPECT_EQ(tev::os::LastError(), TEV_LOCK_HELD_BY_THIS);
+  EXPECT_EQ(TevUnlock(h), TEV_OK);
+}
+
 // TevOpen tries the legacy road first. A legacy printer that road refuses
 // is no printer of the table either, so the legacy road's reason is kept;
 // any other default printer tells the printer road's.
