@@ -36,17 +36,24 @@ bool HeldByAnother(int32_t result, uint32_t reason) {
 
 }  // namespace
 
-std::vector<std::string> FaxPrinterNames() {
-  std::vector<std::string> names;
+std::vector<InstalledPrinter> InstalledPrinters() {
+  std::vector<InstalledPrinter> out;
   const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
   DWORD needed = 0, count = 0;
-  EnumPrintersA(flags, nullptr, 4, nullptr, 0, &needed, &count);
-  if (needed == 0) return names;
+  EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &count);
+  if (needed == 0) return out;
   std::vector<BYTE> buf(needed);
-  if (!EnumPrintersA(flags, nullptr, 4, buf.data(), needed, &needed, &count)) return names;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_4A*>(buf.data());
+  if (!EnumPrintersA(flags, nullptr, 2, buf.data(), needed, &needed, &count)) return out;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
   for (DWORD i = 0; i < count; ++i)
-    if (info[i].pPrinterName && TevCheckPrinterDriver(info[i].pPrinterName) == 1) names.emplace_back(info[i].pPrinterName);
+    out.push_back({info[i].pPrinterName ? info[i].pPrinterName : "", info[i].pDriverName ? info[i].pDriverName : ""});
+  return out;
+}
+
+std::vector<std::string> FaxPrinterNames() {
+  std::vector<std::string> names;
+  for (InstalledPrinter& p : InstalledPrinters())
+    if (TevCheckPrinterDriver(p.name.c_str()) == 1) names.push_back(std::move(p.name));
   return names;
 }
 

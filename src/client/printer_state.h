@@ -19,7 +19,12 @@ namespace tev::client {
 // to insert, drop or change, A-Z folded), nearest first; ties keep their order.
 std::vector<std::string> NearestFirst(std::string_view typed, std::vector<std::string> names);
 
-// The installed printers whose driver the library supports, in the spooler's order.
+// The installed printers, local and connected, in the spooler's order.
+struct InstalledPrinter {
+  std::string name, driver;
+};
+std::vector<InstalledPrinter> InstalledPrinters();
+// Those whose driver the library supports.
 std::vector<std::string> FaxPrinterNames();
 
 // Why an open gave null, from the reason it left as the last error: the

@@ -99,23 +99,8 @@ class Context {
 
 // ---- printers ------------------------------------------------------------------
 
-struct InstalledPrinter {
-  std::string name, driver;
-};
-
-std::vector<InstalledPrinter> InstalledPrinters() {
-  std::vector<InstalledPrinter> out;
-  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-  DWORD needed = 0, count = 0;
-  EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &count);
-  if (needed == 0) return out;
-  std::vector<BYTE> buf(needed);
-  if (!EnumPrintersA(flags, nullptr, 2, buf.data(), needed, &needed, &count)) return out;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-  for (DWORD i = 0; i < count; ++i)
-    out.push_back({info[i].pPrinterName ? info[i].pPrinterName : "", info[i].pDriverName ? info[i].pDriverName : ""});
-  return out;
-}
+using tev::client::InstalledPrinter;
+using tev::client::InstalledPrinters;
 
 // The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
