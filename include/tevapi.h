@@ -245,9 +245,11 @@ typedef struct SendResult {
 } SendResult;
 
 /* Context life cycle (docs/api/context.md, docs/api/services.md). */
-/* Opens a context on the default printer; legacy for a "(FAX)" driver. Null on failure. */
+/* Opens a context on the default printer; legacy for a "(FAX)" driver. Null on
+ * failure, with a TEV_OPEN_ reason as the last error. */
 TEVAPI TevHandle TEVCALL TevOpen(void* reserved1, void* reserved2);
-/* Opens a printer context on the named printer. Null on failure. */
+/* Opens a printer context on the named printer. Null on failure, with a
+ * TEV_OPEN_ reason as the last error. */
 TEVAPI TevHandle TEVCALL TevOpenEx(const char* printer_name);
 /* Closes a context that does not hold the lock; the handle is dead after TEV_OK. */
 TEVAPI int32_t TEVCALL TevClose(TevHandle h);
@@ -321,7 +323,8 @@ TEVAPI int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* buffer, uint32_t 
 
 /* Functions without a handle (docs/api/context.md, options.md,
  * device-options.md, services.md, legacy.md). */
-/* 1 if the printer runs a fax driver listed in tevdrivers.txt, else 0. */
+/* 1 if the printer runs a fax driver listed in tevdrivers.txt, else 0 with a
+ * TEV_OPEN_ reason as the last error. */
 TEVAPI int32_t TEVCALL TevCheckPrinterDriver(const char* printer_name);
 /* The set of line types the printer offers (TEV_LINE_TYPE_BIT). */
 TEVAPI int32_t TEVCALL TevGetLineType(const char* printer_name, int32_t* line_types);
