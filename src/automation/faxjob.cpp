@@ -154,6 +154,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
     tev::client::SendOptions options;
     options.lock_wait_ms = WaitMs();
+    options.legacy_context = legacy_;
     const tev::client::SendOutcome outcome = tev::client::SendFile(h_, printer_.c_str(), path.c_str(), options);
     locked_ = outcome.failed == tev::client::SendStep::Unlock;
     const int32_t rc = SendCode(outcome);

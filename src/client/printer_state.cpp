@@ -97,7 +97,7 @@ LockAttempt LockWaiting(TevHandle h, const char* printer, uint32_t wait_ms, cons
     if (!HeldByAnother(attempt.result, attempt.reason) || elapsed >= wait_ms) return attempt;
     // "Gone" twice across a try: not the moment between a holder's unlock
     // and the end of its holder object.
-    const bool gone = printer && contract::ProbeHolder(printer) == contract::HolderState::Gone;
+    const bool gone = contract::ProbeHolder(printer) == contract::HolderState::Gone;
     if (gone && gone_before) return attempt;
     gone_before = gone;
     if (progress) progress(elapsed, wait_ms);

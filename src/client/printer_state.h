@@ -61,8 +61,9 @@ struct LockAttempt {
 
 // TevLock; while another context holds the printer, tries again until
 // wait_ms have passed. A holder that has ended ends the wait at once: its
-// lock never ends by itself. progress, if any, is called after each try
-// that waits.
+// lock never ends by itself. printer names whose holder that is (null: the
+// legacy profile's, for a legacy context). progress, if any, is called
+// after each try that waits.
 LockAttempt LockWaiting(TevHandle h, const char* printer, uint32_t wait_ms, const LockProgress& progress = {});
 
 // The most a lock waits: an hour.

@@ -334,7 +334,8 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
       }
     }
 
-    const LockAttempt lock = LockWaiting(h, printer, options.lock_wait_ms, options.lock_progress);
+    const LockAttempt lock =
+        LockWaiting(h, options.legacy_context ? nullptr : printer, options.lock_wait_ms, options.lock_progress);
     outcome.lock_waited_ms = lock.waited_ms;
     if (lock.result != TEV_OK) {
       outcome.error = lock.reason;  // the library's reason, if it gave one

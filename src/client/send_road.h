@@ -41,6 +41,8 @@ struct SendOptions {
   // all), and what it shows meanwhile (client/printer_state.h).
   uint32_t lock_wait_ms = 0;
   LockProgress lock_progress;
+  // h is a legacy context: the holder a wait asks after is the legacy profile's.
+  bool legacy_context = false;
 };
 
 struct SendOutcome {
