@@ -343,6 +343,21 @@ void WaitsForThePrinter() {
   WT_CHECK(std::atoi(Value(v, "waited").value_or("99").c_str()) < 15);  // an ended holder is not waited for
   DeleteStore(kFaxF1);  // what tevfax unlock would reset
   WT_CHECK(PrinterFree(kFaxF1));
+
+  // A legacy context's holder is the legacy profile's: a running one is waited for to the end.
+  const std::string default_before = DefaultPrinter();
+  if (WT_CHECK(SetDefaultPrinter(kLegacyPrinter))) {
+    TevInitialize();
+    holder = StartHolder("hold-legacy", "wt_automation.exe");
+    if (WT_CHECK(holder != nullptr)) {
+      v = RunScript("wait.js", {"", "2", file});  // Send: the road asks after the legacy holder
+      WT_CHECK_TEXT(Value(v, "lock"), "8004020A|TEV_ERR_LOCKED: another context holds the printer|10");
+      WT_CHECK(std::atoi(Value(v, "waited").value_or("0").c_str()) >= 2);
+      Kill(holder);
+    }
+    TevInitialize();
+  }
+  if (!default_before.empty()) SetDefaultPrinter(default_before.c_str());
 }
 
 void BadOptions() {
@@ -754,6 +769,7 @@ void Unregistration() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "lock-and-unload") == 0) return LockAndUnload(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldLockChild(TevOpenEx(argv[2]));
+  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldLockChild(TevOpen(nullptr, nullptr));
   if (argc == 4 && std::strcmp(argv[1], "hold-for") == 0)
     return HoldLockChild(TevOpenEx(argv[2]), static_cast<DWORD>(std::atoi(argv[3])));
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
