@@ -95,10 +95,11 @@ TevHandle TryOpenPrinterContext(const char* printer_name, uint32_t* refusal) {
     os::MutexGuard guard(mutex, kMutexWaitMs);
     NoteSharedMutex(guard, mutex_name.c_str());
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
-    *refusal = !guard.held()                   ? OpenMutexRefusal(guard)
-               : !count                        ? TEV_OPEN_STORE_UNREADABLE
-               : *count >= kMaxOpenCount       ? TEV_OPEN_TOO_MANY
-                                               : TEV_OPEN_STORE_UNWRITABLE;
+    // Why it fails, should it: the first step of the three that does not hold.
+    *refusal = !guard.held()             ? OpenMutexRefusal(guard)
+               : !count                  ? TEV_OPEN_STORE_UNREADABLE
+               : *count >= kMaxOpenCount ? TEV_OPEN_TOO_MANY
+                                         : TEV_OPEN_STORE_UNWRITABLE;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(store, *count + 1);
   }
   if (counted) printer.release();  // the record owns it now
