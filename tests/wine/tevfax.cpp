@@ -97,7 +97,7 @@ void PrintersAndCheck() {
   WT_CHECK(Contains(printers.out, std::string(kFaxF1) + "\n  driver          " + DriverOfRow(0) +
                                       "\n  supported       yes, row 0 of tevdrivers.txt"));
   WT_CHECK(Contains(printers.out, std::string(kPlainPrinter) + "\n  driver          " + kPlainDriver +
-                                      "\n  supported       no"));
+                                      "\n  supported       no: " + TevOpenFailureText(TEV_OPEN_NOT_FAX_DRIVER)));
   WT_CHECK(Contains(printers.out, "line types      g3"));
 
   Run good = Tevfax("check 0123456789");

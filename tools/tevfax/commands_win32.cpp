@@ -284,7 +284,7 @@ int RunPrinters(const Args& args) {
     std::printf("%s\n  driver          %s\n", p.name.c_str(), p.driver.c_str());
     const int row = contract::DriverRowOf(table, p.driver);
     if (TevCheckPrinterDriver(p.name.c_str()) != 1) {
-      std::puts("  supported       no");
+      std::printf("  supported       no: %s\n", tev::client::OpenFailureWords(GetLastError()).c_str());
       continue;
     }
     std::printf("  supported       yes, row %s of %s\n", row >= 0 ? std::to_string(row).c_str() : "?",
