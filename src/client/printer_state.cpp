@@ -30,6 +30,15 @@ std::string HolderTaskName(const char* printer) {
   return value;
 }
 
+// Whether the store still marks the printer held: the holder may have let it
+// go between the refusal and this look.
+bool StillMarked(const char* printer) {
+  DWORD mark = 0, size = sizeof mark;
+  return RegGetValueA(HKEY_CURRENT_USER, contract::PrinterStoreKey(printer).c_str(), contract::kValueLock,
+                      RRF_RT_REG_DWORD, nullptr, &mark, &size) != ERROR_SUCCESS ||
+         mark != 0;
+}
+
 bool HeldByAnother(int32_t result, uint32_t reason) {
   return result == TEV_ERR_LOCKED && reason == TEV_LOCK_HELD_BY_OTHER;
 }
@@ -78,6 +87,7 @@ std::string HolderWords(const char* printer, int32_t result, uint32_t reason, ui
   switch (contract::ProbeHolder(printer)) {
     case contract::HolderState::Running: words += ", which still runs"; break;
     case contract::HolderState::Gone:
+      if (!StillMarked(printer)) return words + ", which has let it go since: try again";
       return words + ", which has ended: `tevfax unlock " + Quoted(printer) + "` recovers the printer";
     case contract::HolderState::Unknown: words += ", which may still run (it cannot be checked)"; break;
   }

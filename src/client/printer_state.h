@@ -46,7 +46,8 @@ std::string PrinterNameHint(const char* printer);
 // After TevLock refused because another context holds the printer
 // (TEV_ERR_LOCKED, TEV_LOCK_HELD_BY_OTHER): the holding program as the
 // printer's store names it and whether it still runs, with how to recover
-// the printer when it does not; waited_ms > 0 adds how long the lock waited.
+// the printer when it does not (or that it let the printer go since the
+// refusal); waited_ms > 0 adds how long the lock waited.
 // Empty after any other answer, and for a legacy context (printer null).
 std::string HolderWords(const char* printer, int32_t result, uint32_t reason, uint32_t waited_ms = 0);
 
