@@ -96,8 +96,6 @@ typedef void* TevHandle;
 #define TEV_OPEN_STORE_UNWRITABLE 1013UL   /* ERROR_CANTWRITE: "OpenCount" cannot be written */
 #define TEV_OPEN_TASK_NAME_TOO_LONG 206UL  /* ERROR_FILENAME_EXCED_RANGE: the program's command-line word is
                                               longer than 259 characters */
-#define TEV_OPEN_NO_PROFILE 3UL            /* ERROR_PATH_NOT_FOUND: TevOpen of a legacy printer, the legacy
-                                              profile's folder (the system directory) cannot be had */
 #define TEV_OPEN_NO_MEMORY 8UL             /* ERROR_NOT_ENOUGH_MEMORY */
 #define TEV_OPEN_MUTEX_BUSY 258UL          /* WAIT_TIMEOUT: the printer's (or the legacy profile's) mutex was not
                                               had in time */

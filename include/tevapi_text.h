@@ -108,7 +108,6 @@ TEVAPI_INLINE const char* TevOpenFailureText(unsigned long error) {
     case TEV_OPEN_STORE_UNWRITABLE:
       return "\"OpenCount\" in the printer's store (or the legacy profile) could not be written";
     case TEV_OPEN_TASK_NAME_TOO_LONG: return "the program's path on its command line is longer than 259 characters";
-    case TEV_OPEN_NO_PROFILE: return "the legacy profile's folder (the system directory) cannot be had";
     case TEV_OPEN_NO_MEMORY: return "out of memory";
     case TEV_OPEN_MUTEX_BUSY:
       return "the printer's (or the legacy profile's) mutex was not had in time (another process holds it)";

@@ -35,7 +35,7 @@ TEST(PrinterWords, EveryOpenReasonHasWords) {
   for (unsigned long reason : {TEV_OPEN_BAD_NAME, TEV_OPEN_NO_PRINTER, TEV_OPEN_NO_DEFAULT_PRINTER,
                                TEV_OPEN_PRINTER_UNREADABLE, TEV_OPEN_NOT_FAX_DRIVER, TEV_OPEN_NO_DRIVER_TABLE,
                                TEV_OPEN_TABLE_UNREADABLE, TEV_OPEN_TOO_MANY, TEV_OPEN_STORE_UNREADABLE,
-                               TEV_OPEN_STORE_UNWRITABLE, TEV_OPEN_TASK_NAME_TOO_LONG, TEV_OPEN_NO_PROFILE,
+                               TEV_OPEN_STORE_UNWRITABLE, TEV_OPEN_TASK_NAME_TOO_LONG,
                                TEV_OPEN_NO_MEMORY, TEV_OPEN_MUTEX_BUSY, TEV_OPEN_MUTEX_REFUSED}) {
     const std::string words = tev::client::OpenFailureWords(static_cast<uint32_t>(reason));
     EXPECT_EQ(words.find("no reason"), std::string::npos) << reason;
