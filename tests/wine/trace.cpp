@@ -176,7 +176,7 @@ int HoldWriterChild(const char* file, const char* go) {
 // Twenty calls; the exit code is the milliseconds they took, in tens.
 int TimedCallsChild() {
   const ULONGLONG start = GetTickCount64();
-  for (int i = 0; i < 20; ++i) TevCheckPrinterDriver("timed");
+  for (int i = 0; i < 20; ++i) TevCheckPrinterDriver(nullptr);  // a call of one line, no moment
   return static_cast<int>((GetTickCount64() - start) / 10);
 }
 

@@ -594,12 +594,12 @@ TEST_F(TraceTest, AStoppedWriterCostsAProcessOneWaitAndNoLineGoesUncounted) {
   char shared[64];
   tev::contract::TraceSharedName(path.c_str(), shared);
   sim::HoldTraceFile(shared, true);
-  for (int i = 0; i < 20; ++i) TevCheckPrinterDriver("while held");
+  for (int i = 0; i < 20; ++i) TevCheckPrinterDriver(nullptr);  // a call of one line, no moment
   EXPECT_EQ(sim::TraceWaitsRunOut(shared), 1) << "one wait, then no more while it is held";
   sim::HoldTraceFile(shared, false);
   TevCheckPrinterDriver("after");
   const std::string text = ReadFile(path);
-  EXPECT_EQ(text.find("while held"), std::string::npos);
+  EXPECT_EQ(text.find("TevCheckPrinterDriver(null)"), std::string::npos);
   EXPECT_NE(text.find("TevCheckPrinterDriver(\"after\") = 0 in "), std::string::npos) << text;
   EXPECT_NE(text.find("  [20 lines dropped before this one]"), std::string::npos) << text;
 }
