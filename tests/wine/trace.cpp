@@ -214,10 +214,12 @@ int RefusalsChild() {
   return refused && unreachable ? 0 : 1;
 }
 
-// Calls enough to fill the file more than once.
+// Calls enough to fill the file more than once: refused at once for their
+// handle, one line each.
 int FillChild() {
-  const std::string name(150, 'f');
-  for (int i = 0; i < 60000; ++i) TevCheckPrinterDriver(name.c_str());
+  const std::string list(150, 'f');
+  for (int i = 0; i < 60000; ++i)
+    if (TevSender(nullptr, 1, list.c_str()) != TEV_ERR_HANDLE) return 1;
   return 0;
 }
 
@@ -552,7 +554,7 @@ void FollowAcrossRotation() {
   SetSetting(nullptr);
   const std::string shown = Read(out_path);
   size_t calls = 0;
-  for (size_t at = 0; (at = shown.find("TevCheckPrinterDriver(\"fff", at)) != std::string::npos; ++at) ++calls;
+  for (size_t at = 0; (at = shown.find("TevSender(null, 1, \"fff", at)) != std::string::npos; ++at) ++calls;
   WT_CHECK_EQ(calls, 60000u);
   WT_CHECK(Exists(path + ".1"));
   DeleteFileA(path.c_str());
