@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/document_types.h"
 #include "cli.h"
 #include "commands.h"
 #include "job.h"
@@ -31,8 +32,10 @@ constexpr OptionRule kStatusOptions[] = {
 };
 constexpr OptionRule kSendRoadOptions[] = {
     {"--dry-run", nullptr, false, "lock, show the published ticket, unlock; print nothing (no FILE needed)"},
-    {"--as-text", nullptr, false, "print FILE as plain text whatever its name"},
-    {"--via-shell", nullptr, false, "print FILE through the program registered for it, even a text file"},
+    {"--as-text", nullptr, false, "print every FILE as plain text whatever its name"},
+    {"--via-shell", nullptr, false, "print every FILE through the program registered for it, even text and images"},
+    {"--quiet", nullptr, false, "no progress, even on a terminal"},
+    {"--progress", nullptr, false, "progress on standard error even when it is no terminal, a line a page"},
     {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
     {"--help", nullptr, false, "show this help"},
 };
@@ -70,13 +73,13 @@ std::vector<OptionRule> SendOptions() {
 struct Command {
   const char* name;
   const char* synopsis;
-  const char* about;
+  std::string about;
   std::vector<OptionRule> options;
   int (*run)(const Args&);
   // The arguments that name files, opened by the name as typed; every other
   // argument reaches the library as ANSI text and must be carried whole.
   const char* path_option = nullptr;
-  size_t path_positional = static_cast<size_t>(-1);
+  size_t path_positional = static_cast<size_t>(-1);  // this positional argument and every later one
 };
 
 const std::vector<Command>& Commands() {
@@ -90,13 +93,17 @@ const std::vector<Command>& Commands() {
        "still runs, the published ticket, the task name and the multi-job state. A number the library\n"
        "cannot read (wrong type or size, outside 32 bits) is shown as unreadable, with what was found.",
        {std::begin(kStatusOptions), std::end(kStatusOptions)}, RunStatus},
-      {"send", "tevfax send PRINTER --to ADDRESS [--to-name NAME] [--to-line TYPE] [--to ...] [options] FILE",
-       "Faxes FILE: opens the printer, sets the options, locks, prints FILE, waits until the job has\n"
-       "reached the spooler, unlocks and closes. Text files (.txt, .text, .log) are printed by tevfax\n"
-       "itself; other files by the program registered for them (the shell's \"printto\"). A refused\n"
-       "option is named with its value and the rule it broke. The password is read from a file, never\n"
-       "echoed. FILE is opened by the name as typed; every other argument must be carried whole by the\n"
-       "ANSI code page (a character it cannot carry is refused and named).",
+      {"send", "tevfax send PRINTER --to ADDRESS [--to-name NAME] [--to-line TYPE] [--to ...] [options] FILE...",
+       std::string("Faxes the FILEs, in order, as one fax: opens the printer, sets the options, checks every FILE,\n"
+                   "locks, prints them, waits until the jobs have reached the spooler, unlocks and closes.\n"
+                   "Printed by tevfax itself, no program started: ") + tev::client::RenderedTypesWords() +
+           ".\nAny other file goes to the program registered for it (the shell's \"printto\"), and the jobs\n"
+           "are framed as one multi-job. A FILE that cannot be sent (missing, empty, damaged, too large, a\n"
+           "type nothing prints) is named with the reason before the printer is locked, and nothing is sent.\n"
+           "Progress goes to standard error on a terminal. A refused option is named with its value and\n"
+           "the rule it broke. The password is read from a file, never echoed. Each FILE is opened by the\n"
+           "name as typed; every other argument must be carried whole by the ANSI code page (a character\n"
+           "it cannot carry is refused and named).",
        SendOptions(), RunSend, "--auth-password-file", 1},
       {"unlock", "tevfax unlock PRINTER [--force [--yes]]",
        "Recovers a printer whose lock holder is gone: resets the lock, lowers \"OpenCount\" by the one\n"
@@ -160,7 +167,7 @@ void PrintOverview(FILE* to) {
              "exit status: 0 success, 1 refused by the library, the printer or the device, 2 usage error\n"
              "examples:\n"
              "  tevfax printers\n"
-             "  tevfax send \"Office Fax\" --to 0123456789 --resolution fine report.txt\n"
+             "  tevfax send \"Office Fax\" --to 0123456789 --resolution fine report.txt scan.tif\n"
              "  tevfax status \"Office Fax\" --json\n"
              "  tevfax unlock \"Office Fax\"\n",
              to);
@@ -168,7 +175,7 @@ void PrintOverview(FILE* to) {
 
 void PrintHelp(const Command& c) {
   PrintSynopsis(stdout, "usage: ", "       ", c.synopsis);
-  std::printf("\n%s\n", c.about);
+  std::printf("\n%s\n", c.about.c_str());
   if (!c.options.empty()) std::printf("\noptions:\n%s", OptionsHelp(c.options).c_str());
 }
 
@@ -184,7 +191,7 @@ bool WantsHelp(std::span<char* const> args) {
 bool Uncarried(const Command& c, const Args& args, std::string* why) {
   const tevtools::Arguments& line = *args.line;
   for (size_t i = 0; i < args.positional.size(); ++i)
-    if (i != c.path_positional && !line.Carried(args.positional[i], why)) return true;
+    if (i < c.path_positional && !line.Carried(args.positional[i], why)) return true;
   for (const auto& [name, values] : args.values)
     for (const std::string& v : values)
       if ((!c.path_option || name != c.path_option) && !line.Carried(v, why)) return true;
