@@ -302,7 +302,9 @@ void SendThroughTheShell() {
   } cases[] = {
       {"wt-figures.wtdoc", 0, "sent ", true},
       {"wt-figures.wtbad", 1, "failed at print: the printing program ended with an error", false},
-      {"wt-figures.wtnone", 1, "failed at print: error", false},  // no program for it
+      {"wt-figures.wtnone", 1,
+       "failed at read file: no program on this machine prints .wtnone files; install one that registers \"printto\", "
+       "or send it as TIFF", false},
   };
   for (const auto& c : cases) {
     DeleteFileA(kTestPort);

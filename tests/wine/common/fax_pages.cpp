@@ -1,0 +1,104 @@
+#include "fax_pages.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "wine_test.h"
+
+namespace tevwine {
+
+namespace {
+
+void Le16(std::string& s, uint32_t v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8 & 0xFF); }
+void Le32(std::string& s, uint32_t v) { Le16(s, v & 0xFFFF), Le16(s, v >> 16); }
+
+}  // namespace
+
+PageMark FaxMark(int page) { return {200 + 400 * page, 100, 204, 98}; }
+
+// A bilevel fax TIFF as a fax machine stores it: white is zero, one strip
+// a page. strip_beyond_end damages it: every page's strip points past the end.
+std::string FaxTiff(int pages, uint32_t width, uint32_t height, bool strip_beyond_end, bool with_data) {
+  const uint32_t row = (width + 7) / 8;
+  std::string t = "II*";
+  t += '\0';
+  Le32(t, 8);
+  for (int p = 0; p < pages; ++p) {
+    const uint32_t ifd = static_cast<uint32_t>(t.size());
+    const uint32_t rationals = ifd + 2 + 12 * 12 + 4, data = rationals + 16;
+    const uint32_t bytes = with_data ? row * height : 16;
+    const uint32_t next = p + 1 < pages ? data + bytes : 0;
+    Le16(t, 12);
+    auto entry = [&](uint32_t tag, uint32_t type, uint32_t value) {
+      Le16(t, tag), Le16(t, type), Le32(t, 1), Le32(t, value);
+    };
+    entry(256, 4, width), entry(257, 4, height), entry(258, 3, 1), entry(259, 3, 1), entry(262, 3, 0);
+    entry(273, 4, strip_beyond_end ? data + 50000000 : data), entry(277, 3, 1), entry(278, 4, height);
+    entry(279, 4, row * height), entry(282, 5, rationals), entry(283, 5, rationals + 8), entry(296, 3, 2);
+    Le32(t, next);
+    Le32(t, static_cast<uint32_t>(kFaxDpiX)), Le32(t, 1), Le32(t, static_cast<uint32_t>(kFaxDpiY)), Le32(t, 1);
+    std::string bits(bytes, '\0');
+    if (with_data) {
+      const PageMark m = FaxMark(p);
+      for (int y = m.y; y < m.y + m.h; ++y)
+        for (int x = m.x; x < m.x + m.w; ++x) bits[y * row + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    }
+    t += bits;
+  }
+  return t;
+}
+
+// An image in a format the system encodes (PNG, JPEG), white with a mark.
+std::string Encoded(const GUID& container, int width, int height, double dpi, const PageMark& m) {
+  std::string out;
+  IWICImagingFactory* f = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  const std::string path = ProgramDirectory() + "wt-sendroad-encoded.tmp";
+  const std::wstring wide(path.begin(), path.end());
+  std::vector<BYTE> bits(static_cast<size_t>(width) * 3 * height, 0xFF);
+  for (int y = m.y; y < m.y + m.h; ++y)
+    for (int x = m.x; x < m.x + m.w; ++x)
+      for (int c = 0; c < 3; ++c) bits[(static_cast<size_t>(y) * width + x) * 3 + c] = 0;
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                       reinterpret_cast<void**>(&f))) &&
+            SUCCEEDED(f->CreateStream(&stream)) &&
+            SUCCEEDED(stream->InitializeFromFilename(wide.c_str(), GENERIC_WRITE)) &&
+            SUCCEEDED(f->CreateEncoder(container, nullptr, &encoder)) &&
+            SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+            SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+            SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetResolution(dpi, dpi)) &&
+            SUCCEEDED(frame->SetPixelFormat(&format)) &&
+            IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) &&
+            SUCCEEDED(frame->WritePixels(height, width * 3, static_cast<UINT>(bits.size()), bits.data())) &&
+            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  if (frame) frame->Release();
+  if (encoder) encoder->Release();
+  if (stream) stream->Release();
+  if (f) f->Release();
+  if (ok) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out = bytes.str();
+  }
+  DeleteFileA(path.c_str());
+  return out;
+}
+
+
+// The PostScript of each page, in order.
+std::vector<std::string> PageSections(const std::string& port) {
+  std::vector<std::string> pages;
+  const std::string end = port.substr(0, port.find("%%Trailer"));
+  for (size_t at = end.find("%%Page: "); at != std::string::npos;) {
+    const size_t next = end.find("%%Page: ", at + 1);
+    pages.push_back(end.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return pages;
+}
+
+}  // namespace tevwine
