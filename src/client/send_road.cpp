@@ -517,7 +517,9 @@ SendOutcome SendFiles(TevHandle h, const char* printer, const std::vector<std::w
       if (printed && end != TEV_OK) {
         printed = false;
         outcome.failed = SendStep::Print;
-        outcome.detail = std::string("the driver was not told that the files are one fax (") + TevResultName(end) + ")";
+        outcome.file = planned.size() - 1;
+        outcome.detail = std::string("every file was printed, but the driver could not be told that the series is "
+                                     "complete (") + TevResultName(end) + "), so it may not send them";
       }
     }
     // Unlocked whatever happened: a printer left locked stays stuck for every

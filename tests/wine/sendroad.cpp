@@ -243,6 +243,26 @@ void OneFaxOfFourFiles(const std::string& tiff, const std::string& png, const st
   WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
 }
 
+void FramedWithAProgramsJob(const std::string& tiff, const std::string& text) {
+  Group("send: a file that its program prints frames the jobs as one multi-job");
+  DeleteStore(kFaxF1);
+  DeleteFileA(MarkFile().c_str());
+  const RegisteredType letter(".wtletter");
+  const std::string other = Put("wt-cover.wtletter", "printed by its own program");
+  Run sent = Tevfax(std::string("send \"") + kFaxF1 + "\" --to 0123456789 --timeout 30 \"" + text + "\" \"" + other +
+                    "\" \"" + tiff + "\"");
+  // Wine's PostScript driver refuses the pass-through escape that ends a
+  // series (the dialog suite shows TevEndMultiJob's answer), so the road
+  // must say that the driver was not told; a fax driver takes it.
+  WT_CHECK_EQ(sent.exit, 1);
+  if (!WT_CHECK(Contains(sent.out, "send of " + tiff + " failed at print: every file was printed, but the driver could "
+                                   "not be told that the series is complete (TEV_ERR_UNAVAILABLE)")))
+    std::printf("# tevfax said: %s\n", sent.out.c_str());
+  WT_CHECK(GetFileAttributesA(MarkFile().c_str()) != INVALID_FILE_ATTRIBUTES);  // its program ran
+  WT_CHECK_EQ(StoreDword(kFaxF1, "MultiJob").value_or(0), 1u);                  // the lock framed a series
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+}
+
 void RefusedBeforeTheLock(const std::string& good) {
   Group("send: files that cannot be sent are refused before the lock, the store unchanged");
   DeleteStore(kFaxF1);
@@ -331,6 +351,7 @@ int main(int argc, char** argv) {
   WT_CHECK(ReadWhole(png).size() > 100 && ReadWhole(jpeg).size() > 100);
   PagesOnABitmap(tiff, png, jpeg);
   OneFaxOfFourFiles(tiff, png, jpeg, text);
+  FramedWithAProgramsJob(tiff, text);
   RefusedBeforeTheLock(text);
   LongTextWithProgress();
   DeleteStore(kFaxF1);
