@@ -318,6 +318,83 @@ void SendThroughTheShell() {
   }
 }
 
+// The suites' stores moved aside while a test needs HKCU\Software\KOVRA to
+// be the development printer's alone, and put back after.
+class StoresAside {
+ public:
+  StoresAside() {
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKovra, 0, KEY_READ, &from) != ERROR_SUCCESS) return;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kAside, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) == ERROR_SUCCESS) {
+      saved_ = RegCopyTreeA(from, nullptr, to) == ERROR_SUCCESS;
+      RegCloseKey(to);
+    }
+    RegCloseKey(from);
+    if (saved_) RegDeleteTreeA(HKEY_CURRENT_USER, kKovra);
+  }
+  ~StoresAside() {
+    if (!saved_) return;
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kAside, 0, KEY_READ, &from) == ERROR_SUCCESS &&
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKovra, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) == ERROR_SUCCESS &&
+        RegCopyTreeA(from, nullptr, to) == ERROR_SUCCESS)
+      RegDeleteTreeA(HKEY_CURRENT_USER, kAside);
+    if (to) RegCloseKey(to);
+    if (from) RegCloseKey(from);
+  }
+
+ private:
+  static constexpr char kKovra[] = "Software\\KOVRA", kAside[] = "Software\\WtTevfaxStoresAside";
+  bool saved_ = false;
+};
+
+bool KeyExists(const char* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void DevPrinterAgainAndGone() {
+  Group("devprinter: add again says the printer is there; remove leaves no key of its store");
+  const StoresAside aside;
+  const std::string args = " --name \"WT Dev Fax\" --table C:\\wt-devtable.txt";
+  Run added = Tevfax("devprinter add" + args + " --output C:\\wt-dev.prn");
+  WT_CHECK_EQ(added.exit, 0);
+  if (!WT_CHECK(Contains(added.out, "added printer \"WT Dev Fax\"") && Contains(added.out, "made row ")))
+    std::printf("# tevfax said: %s\n", added.out.c_str());
+  Run again = Tevfax("devprinter add" + args + " --output C:\\wt-dev.prn");
+  WT_CHECK_EQ(again.exit, 0);
+  if (!WT_CHECK(Contains(again.out, "printer \"WT Dev Fax\" is already there: driver ") &&
+                !Contains(again.out, "added printer") && Contains(again.out, "names the driver already")))
+    std::printf("# tevfax said: %s\n", again.out.c_str());
+  // What the library makes at a context's open: the printer's store, below keys of its own.
+  HKEY store = nullptr;
+  WT_CHECK(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KOVRA\\TELDOC\\WT Dev Fax", 0, nullptr, 0, KEY_SET_VALUE,
+                           nullptr, &store, nullptr) == ERROR_SUCCESS);
+  if (store) RegCloseKey(store);
+  Run removed = Tevfax("devprinter remove" + args);
+  WT_CHECK_EQ(removed.exit, 0);
+  if (!WT_CHECK(Contains(removed.out, "removed the empty key HKCU\\Software\\KOVRA\\TELDOC\n") &&
+                Contains(removed.out, "removed the empty key HKCU\\Software\\KOVRA\n")))
+    std::printf("# tevfax said: %s\n", removed.out.c_str());
+  WT_CHECK(!KeyExists("Software\\KOVRA"));
+  WT_CHECK(GetFileAttributesA("C:\\wt-devtable.txt") == INVALID_FILE_ATTRIBUTES);
+
+  // A key that holds something else stays.
+  WT_CHECK_EQ(Tevfax("devprinter add" + args + " --output C:\\wt-dev.prn").exit, 0);
+  HKEY settings = nullptr;
+  const DWORD one = 1;
+  if (WT_CHECK(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KOVRA\\TELDOC", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                               &settings, nullptr) == ERROR_SUCCESS)) {
+    RegSetValueExA(settings, "Setting", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(settings);
+  }
+  WT_CHECK_EQ(Tevfax("devprinter remove" + args).exit, 0);
+  WT_CHECK(KeyExists("Software\\KOVRA\\TELDOC"));
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\KOVRA");
+}
+
 void StuckPrinterRecovered() {
   Group("status and unlock: a killed holder");
   DeleteStore(kFaxF1);
@@ -479,6 +556,7 @@ int main(int argc, char** argv) {
   PrintersAndCheck();
   SendReachesThePort();
   SendThroughTheShell();
+  DevPrinterAgainAndGone();
   StuckPrinterRecovered();
   KilledTevfaxRecoveredWhileAnotherContextLives();
   MisfitLockIsAStuckLock();
