@@ -126,13 +126,15 @@ const std::vector<Command>& Commands() {
       {"devprinter", "tevfax devprinter add [--name PRINTER] [--family N] [--output FILE] [--table FILE]\n"
                      "tevfax devprinter remove [--name PRINTER] [--table FILE]",
        "For machines without the fax driver: add installs a printer on a generic driver of the system\n"
-       "(Windows: \"Generic / Text Only\"; Wine: its PostScript driver as \"TEV Development Fax Driver\"),\n"
+       "(Windows: \"Microsoft Print To PDF\"; Wine: its PostScript driver as \"TEV Development Fax Driver\"),\n"
        "on a port that writes each job to FILE (the job replaces what the file held), and names that\n"
        "driver in a free row of the family's rows of the driver table. driversim then plays the fax\n"
        "driver: it publishes printer data and reads each ticket. The stand-in sends nothing and makes no\n"
-       "fax image: FILE holds what the generic driver made of the job. remove takes the printer, its\n"
-       "port and file, the driver (unless another printer uses it), the table row (the file too when no\n"
-       "other row names a driver) and the printer's store key away. Both need an administrator on Windows.",
+       "fax image: FILE holds every page of the last job (a PDF on Windows, PostScript under Wine). add\n"
+       "run again keeps what is there and says so. remove takes the printer, its port and file, the\n"
+       "driver (Wine's, unless another printer uses it; the system's own stays), the table row (the file\n"
+       "too when no other row names a driver), the printer's store key and its parents left empty away.\n"
+       "Both need an administrator on Windows.",
        {std::begin(kDevPrinterOptions), std::end(kDevPrinterOptions)}, RunDevPrinter},
       {"trace", "tevfax trace on [FILE] | off | status | show [--follow]",
        "Switches the library's support trace for the current user (the setting TraceFile under\n"
