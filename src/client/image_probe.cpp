@@ -1,17 +1,31 @@
 #include "client/image_probe.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace tev::client {
 namespace {
 
+// The file through a window of kWindow bytes: headers are read in many small
+// pieces, a file read each would cost more than the decoding.
 class Bytes {
  public:
   Bytes(const ByteReader& read, uint64_t size) : read_(read), size_(size) {}
   uint64_t size() const { return size_; }
   // n bytes at offset, all or nothing.
   bool At(uint64_t offset, void* into, size_t n) const {
-    return offset <= size_ && n <= size_ - offset && read_(offset, into, n) == n;
+    if (offset > size_ || n > size_ - offset) return false;
+    if (n > kWindow) return read_(offset, into, n) == n;
+    if (offset < start_ || offset + n > start_ + window_.size()) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(kWindow, size_ - offset));
+      window_.resize(want);
+      window_.resize(read_(offset, window_.data(), want));
+      start_ = offset;
+      if (window_.size() < n) return false;
+    }
+    std::memcpy(into, window_.data() + (offset - start_), n);
+    return true;
   }
   bool U8(uint64_t offset, uint32_t* v) const {
     uint8_t b[1];
@@ -34,8 +48,11 @@ class Bytes {
   }
 
  private:
+  static constexpr size_t kWindow = 64 * 1024;
   const ByteReader& read_;
   uint64_t size_;
+  mutable std::vector<uint8_t> window_;
+  mutable uint64_t start_ = 0;
 };
 
 constexpr char kCut[] = "it is damaged: it ends inside its headers";
@@ -61,6 +78,39 @@ std::string TooLarge(size_t page, const ImagePageSize& s, size_t pages) {
          "); the send road renders at most " + Thousands(kMaxPagePixels) + " pixels a page";
 }
 
+// One value of an array entry of a TIFF page: inline when it fits four bytes.
+bool ArrayValue(const Bytes& f, bool big, uint64_t entry, uint32_t type, uint32_t count, uint32_t i, uint32_t* v) {
+  const uint32_t size = type == 3 ? 2 : 4;
+  uint64_t at = entry + 8;
+  if (uint64_t{count} * size > 4) {
+    uint32_t offset = 0;
+    if (!f.U32(entry + 8, big, &offset)) return false;
+    at = offset;
+  }
+  at += uint64_t{i} * size;
+  return size == 2 ? f.U16(at, big, v) : f.U32(at, big, v);
+}
+
+// Every strip (or tile) of a TIFF page lies inside the file: a file cut
+// short, the commonest damage, is found here rather than half-way through
+// the print.
+bool DataInside(const Bytes& f, bool big, uint64_t places, uint64_t lengths, size_t page, ImageProbe& probe) {
+  const std::string which = "page " + std::to_string(page + 1);
+  uint32_t type = 0, count = 0, length_type = 0, length_count = 0;
+  if (!places || !lengths || !f.U16(places + 2, big, &type) || !f.U32(places + 4, big, &count) ||
+      !f.U16(lengths + 2, big, &length_type) || !f.U32(lengths + 4, big, &length_count) || count == 0 ||
+      count != length_count || (type != 3 && type != 4) || (length_type != 3 && length_type != 4))
+    return Refuse(probe, which + " is damaged: it does not say where its image data is");
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t at = 0, bytes = 0;
+    if (!ArrayValue(f, big, places, type, count, i, &at) || !ArrayValue(f, big, lengths, length_type, count, i, &bytes))
+      return Refuse(probe, kCut);
+    if (uint64_t{at} + bytes > f.size())
+      return Refuse(probe, which + " is damaged: its image data lies beyond the end of the file (cut short?)");
+  }
+  return true;
+}
+
 bool Tiff(const Bytes& f, bool big, ImageProbe& probe) {
   uint32_t offset = 0;
   if (!f.U32(4, big, &offset)) return Refuse(probe, kCut);
@@ -72,16 +122,20 @@ bool Tiff(const Bytes& f, bool big, ImageProbe& probe) {
     uint32_t entries = 0;
     if (!f.U16(offset, big, &entries)) return Refuse(probe, kCut);
     ImagePageSize page;
+    uint64_t places = 0, lengths = 0;  // the entries of the strips' (or tiles') offsets and byte counts
     for (uint32_t i = 0; i < entries; ++i) {
       const uint64_t entry = uint64_t{offset} + 2 + 12 * uint64_t{i};
       uint32_t tag = 0, type = 0, value = 0;
       if (!f.U16(entry, big, &tag) || !f.U16(entry + 2, big, &type)) return Refuse(probe, kCut);
+      if (tag == 273 || tag == 324) places = entry;
+      if (tag == 279 || tag == 325) lengths = entry;
       if (tag != 256 && tag != 257) continue;
       const bool read = type == 3 ? f.U16(entry + 8, big, &value) : type == 4 && f.U32(entry + 8, big, &value);
       if (!read) return Refuse(probe, "it is damaged: a page's size is not a number");
       (tag == 256 ? page.width : page.height) = value;
     }
     if (!f.U32(uint64_t{offset} + 2 + 12 * uint64_t{entries}, big, &offset)) return Refuse(probe, kCut);
+    if (!DataInside(f, big, places, lengths, probe.pages.size(), probe)) return false;
     probe.pages.push_back(page);
   }
   return true;

@@ -72,6 +72,7 @@ PageArea DeviceArea(HDC dc) {
 
 struct ImageFile::Impl {
   struct Page {
+    bool known = false;  // what the decoder says of the page below has been read
     UINT width = 0, height = 0;
     double dpi_x = kAssumedDpi, dpi_y = kAssumedDpi;
     bool bilevel = false;
@@ -80,18 +81,51 @@ struct ImageFile::Impl {
   Com<IWICImagingFactory> factory;
   Com<IWICBitmapDecoder> decoder;
   std::vector<Page> pages;
+  ImageFormat format = ImageFormat::Unknown;
   bool many = false;  // for words: "page 3 ..." or "it ..."
+
+  RECT Place(size_t index, const PageArea& area) const;
 
   std::string Which(size_t index) const {
     return many ? "page " + std::to_string(index + 1) : std::string("the image");
   }
 
+  // Page index's frame, and what it says of the page the first time; a
+  // frame is had only when it is drawn, once a pass.
+  bool Frame(size_t index, Com<IWICBitmapFrameDecode>& frame, std::string* why) {
+    Page& page = pages[index];
+    WICPixelFormatGUID pixels{};
+    HRESULT hr = decoder->GetFrame(static_cast<UINT>(index), frame.put());
+    if (SUCCEEDED(hr) && !page.known) hr = frame->GetSize(&page.width, &page.height);
+    if (SUCCEEDED(hr) && !page.known) hr = frame->GetPixelFormat(&pixels);
+    if (FAILED(hr)) {
+      *why = Which(index) + " cannot be decoded (" + Hresult(hr) + ")";
+      return false;
+    }
+    if (page.known) return true;
+    // The decoder's size is checked too: it is the one it allocates for.
+    if (page.width == 0 || page.height == 0 || uint64_t{page.width} * page.height > kMaxPagePixels) {
+      *why = Which(index) + " is " + std::to_string(page.width) + " x " + std::to_string(page.height) +
+             " pixels; the send road renders at most " + std::to_string(kMaxPagePixels) + " pixels a page";
+      return false;
+    }
+    double dx = 0, dy = 0;
+    if (SUCCEEDED(frame->GetResolution(&dx, &dy)) && std::isfinite(dx) && std::isfinite(dy) && dx >= 10 && dy >= 10 &&
+        dx <= 10000 && dy <= 10000) {
+      page.dpi_x = dx;
+      page.dpi_y = dy;
+    }
+    page.indexed = IsEqualGUID(pixels, GUID_WICPixelFormat1bppIndexed) != 0;
+    page.bilevel = page.indexed || IsEqualGUID(pixels, GUID_WICPixelFormatBlackWhite) != 0;
+    page.known = true;
+    return true;
+  }
+
   // Every band of page index in turn, decoded; draw(y, rows, info, bits).
   template <typename Draw>
-  bool Bands(size_t index, std::string* why, Draw draw) {
+  bool Bands(size_t index, Com<IWICBitmapFrameDecode>& frame, std::string* why, Draw draw) {
     const Page& page = pages[index];
-    Com<IWICBitmapFrameDecode> frame;
-    HRESULT hr = decoder->GetFrame(static_cast<UINT>(index), frame.put());
+    HRESULT hr = S_OK;
     Com<IWICFormatConverter> converter;
     IWICBitmapSource* source = frame.get();
     if (SUCCEEDED(hr) && !page.bilevel) {
@@ -182,6 +216,7 @@ bool ImageFile::Open(const wchar_t* path, std::string* why) {
       return false;
     }
     impl_->many = probe.pages.size() > 1;
+    impl_->format = probe.format;
     impl_->pages.resize(probe.pages.size());
   }
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
@@ -199,46 +234,35 @@ bool ImageFile::Open(const wchar_t* path, std::string* why) {
     return false;
   }
   // A GIF's frames are an animation, not pages: its first is sent.
-  const size_t count = std::min<size_t>(frames, impl_->pages.size());
-  impl_->pages.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    Impl::Page& page = impl_->pages[i];
-    Com<IWICBitmapFrameDecode> frame;
-    WICPixelFormatGUID format{};
-    double dx = 0, dy = 0;
-    hr = impl_->decoder->GetFrame(static_cast<UINT>(i), frame.put());
-    if (SUCCEEDED(hr)) hr = frame->GetSize(&page.width, &page.height);
-    if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&format);
-    if (FAILED(hr)) {
-      *why = impl_->Which(i) + " cannot be decoded (" + Hresult(hr) + ")";
-      return false;
-    }
-    if (page.width == 0 || page.height == 0 || uint64_t{page.width} * page.height > kMaxPagePixels) {
-      *why = impl_->Which(i) + " is " + std::to_string(page.width) + " x " + std::to_string(page.height) +
-             " pixels; the send road renders at most " + std::to_string(kMaxPagePixels) + " pixels a page";
-      return false;
-    }
-    if (SUCCEEDED(frame->GetResolution(&dx, &dy)) && std::isfinite(dx) && std::isfinite(dy) && dx >= 10 &&
-        dy >= 10 && dx <= 10000 && dy <= 10000) {
-      page.dpi_x = dx;
-      page.dpi_y = dy;
-    }
-    page.indexed = IsEqualGUID(format, GUID_WICPixelFormat1bppIndexed) != 0;
-    page.bilevel = page.indexed || IsEqualGUID(format, GUID_WICPixelFormatBlackWhite) != 0;
-  }
+  impl_->pages.resize(std::min<size_t>(frames, impl_->pages.size()));
   return true;
 }
 
 bool ImageFile::Verify(std::string* why) {
-  for (size_t i = 0; i < impl_->pages.size(); ++i)
-    if (!impl_->Bands(i, why, [](UINT, UINT, const BITMAPINFO*, const BYTE*) { return true; })) return false;
+  // A TIFF's pages were checked to lie whole inside the file (ProbeImage);
+  // the decoder's every frame asked for twice, let alone decoded, would
+  // double the time of a long fax.
+  if (impl_->format == ImageFormat::Tiff) return true;
+  for (size_t i = 0; i < impl_->pages.size(); ++i) {
+    Com<IWICBitmapFrameDecode> frame;
+    if (!impl_->Frame(i, frame, why) ||
+        !impl_->Bands(i, frame, why, [](UINT, UINT, const BITMAPINFO*, const BYTE*) { return true; }))
+      return false;
+  }
   return true;
 }
 
 size_t ImageFile::Pages() const { return impl_->pages.size(); }
 
-RECT ImageFile::Place(size_t index, const PageArea& area) const {
-  const Impl::Page& page = impl_->pages[index];
+RECT ImageFile::Place(size_t index, const PageArea& area) {
+  Com<IWICBitmapFrameDecode> frame;
+  std::string why;
+  if (!impl_->pages[index].known) impl_->Frame(index, frame, &why);
+  return impl_->Place(index, area);
+}
+
+RECT ImageFile::Impl::Place(size_t index, const PageArea& area) const {
+  const Page& page = pages[index];
   double w = page.width * area.dpi_x / page.dpi_x, h = page.height * area.dpi_y / page.dpi_y;
   const double fit = std::min({1.0, area.width / w, area.height / h});
   w *= fit;
@@ -249,18 +273,20 @@ RECT ImageFile::Place(size_t index, const PageArea& area) const {
 }
 
 bool ImageFile::Draw(HDC dc, const PageArea& area, size_t index, std::string* why) {
+  Com<IWICBitmapFrameDecode> frame;
+  if (!impl_->Frame(index, frame, why)) return false;
   const Impl::Page& page = impl_->pages[index];
-  const RECT place = Place(index, area);
+  const RECT place = impl_->Place(index, area);
   const LONG width = place.right - place.left, height = place.bottom - place.top;
   // Smoothing would turn a fax page's black and white into greys.
   SetStretchBltMode(dc, page.bilevel ? COLORONCOLOR : HALFTONE);
   SetBrushOrgEx(dc, 0, 0, nullptr);
   auto edge = [&](UINT row) { return place.top + static_cast<LONG>(int64_t{row} * height / page.height); };
-  return impl_->Bands(index, why, [&](UINT y, UINT rows, const BITMAPINFO* info, const BYTE* bits) {
+  return impl_->Bands(index, frame, why, [&](UINT y, UINT rows, const BITMAPINFO* info, const BYTE* bits) {
     const LONG top = edge(y), bottom = edge(y + rows);
     if (bottom == top) return true;  // a band that a strong reduction leaves no row for
     return StretchDIBits(dc, place.left, top, width, bottom - top, 0, 0, static_cast<int>(page.width),
-                         static_cast<int>(rows), bits, info, DIB_RGB_COLORS, SRCCOPY) != GDI_ERROR;
+                         static_cast<int>(rows), bits, info, DIB_RGB_COLORS, SRCCOPY) != static_cast<int>(GDI_ERROR);
   });
 }
 

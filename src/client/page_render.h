@@ -36,14 +36,16 @@ class ImageFile {
   // claim pages too large before any decoder sees it. false with the reason
   // in *why ("it is damaged: ...").
   bool Open(const wchar_t* path, std::string* why);
-  // Decodes every page, a band at a time, and keeps none: a page that does
-  // not decode is found before anything is printed.
+  // Decodes every page but a TIFF's, a band at a time, keeping none: a page
+  // that does not decode is found before anything is printed. A TIFF's pages
+  // were checked by Open to lie whole inside the file; one whose data is
+  // damaged inside is found when it is drawn.
   bool Verify(std::string* why);
   size_t Pages() const;
   // Where page index lands in area: at its own physical size (its own
   // horizontal and vertical resolution), scaled down to fit where it does
   // not, proportions kept, centred.
-  RECT Place(size_t index, const PageArea& area) const;
+  RECT Place(size_t index, const PageArea& area);
   // Draws page index onto dc in area, a band at a time; a bilevel page
   // without smoothing.
   bool Draw(HDC dc, const PageArea& area, size_t index, std::string* why);

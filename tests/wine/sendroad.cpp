@@ -273,7 +273,8 @@ void RefusedBeforeTheLock(const std::string& good) {
     std::string file;
     const char* says;
   } cases[] = {
-      {Put("wt-corrupt.tif", FaxTiff(2, kFaxWidth, kFaxHeight, true)), "page 1 is damaged: it does not decode"},
+      {Put("wt-corrupt.tif", FaxTiff(2, kFaxWidth, kFaxHeight, true)),
+       "page 1 is damaged: its image data lies beyond the end of the file (cut short?)"},
       {Put("wt-cut.png", png.substr(0, png.size() / 2)), "wt-cut.png failed at read file: "},
       {Put("wt-bomb.tif", FaxTiff(1, 60000, 60000, false, false)),
        "it is 60000 x 60000 pixels (3,600,000,000); the send road renders at most 64,000,000 pixels a page"},

@@ -29,14 +29,18 @@ void Le16(std::string& s, uint32_t v) { s += char(v & 0xFF), s += char(v >> 8); 
 void Le32(std::string& s, uint32_t v) { Le16(s, v & 0xFFFF), Le16(s, v >> 16); }
 void Be32(std::string& s, uint32_t v) { s += char(v >> 24), s += char(v >> 16), s += char(v >> 8), s += char(v); }
 
-// A TIFF of the page sizes given; next_of_last points the last page somewhere.
-std::string Tiff(std::vector<std::pair<uint32_t, uint32_t>> pages, uint32_t next_of_last = 0) {
+// A TIFF of the page sizes given, each page's one strip the bytes from
+// strip on; next_of_last points the last page somewhere.
+std::string Tiff(std::vector<std::pair<uint32_t, uint32_t>> pages, uint32_t next_of_last = 0, uint32_t strip = 0,
+                 uint32_t strip_bytes = 8) {
   std::string t("II*\0", 4);
   Le32(t, 8);
   for (size_t i = 0; i < pages.size(); ++i) {
-    Le16(t, 2);
+    Le16(t, 4);
     Le16(t, 256), Le16(t, 4), Le32(t, 1), Le32(t, pages[i].first);
     Le16(t, 257), Le16(t, 3), Le32(t, 1), Le32(t, pages[i].second);
+    Le16(t, 273), Le16(t, 4), Le32(t, 1), Le32(t, strip);  // one strip of strip_bytes at 0
+    Le16(t, 279), Le16(t, 4), Le32(t, 1), Le32(t, strip_bytes);
     Le32(t, i + 1 < pages.size() ? static_cast<uint32_t>(t.size() + 4) : next_of_last);
   }
   return t;
@@ -106,6 +110,8 @@ TEST(ImageProbe, WhatCannotBeSentIsRefusedWithItsReason) {
       {"pages in a circle", Tiff({{10, 10}}, 8), "it is damaged: its pages run in a circle"},
       {"a TIFF cut in its headers", Tiff({{10, 10}}).substr(0, 12), "it is damaged: it ends inside its headers"},
       {"a page of no size", Tiff({{0, 10}}), "it is damaged: its page has no size"},
+      {"a TIFF cut short: its data beyond the end", Tiff({{10, 10}}, 0, 20, 1000),
+       "page 1 is damaged: its image data lies beyond the end of the file (cut short?)"},
       {"a GIF's frames together too large", Gif({{8000, 5000}, {8000, 5000}}),
        "its frames hold 80,000,000 pixels or more; the send road renders at most 64,000,000"},
       {"a JPEG without a frame header", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6), "it is damaged: it has no frame header"},
