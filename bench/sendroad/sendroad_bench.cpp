@@ -5,10 +5,12 @@
 //       band) beside the floor: the same frames decoded whole and drawn
 //       by one StretchDIBits a page. Both print to the same test printer and
 //       take turns; the median of the rounds' ratios counts.
-//   bench_sendroad.exe memory tiff PAGES      a whole send (check, lock, print,
-//   bench_sendroad.exe memory text MIB [dense]     unlock) of a fax TIFF of PAGES pages, or
-//       of a text of MIB MiB (padded with form feeds, which make no page, unless
-//       dense), and the process's peak memory after it.
+//   bench_sendroad.exe make|memory tiff PAGES
+//   bench_sendroad.exe make|memory text MIB [dense]
+//       make writes a fax TIFF of PAGES pages, or a text of MIB MiB (pages of
+//       text padded with form feeds, which make no page, unless dense); memory,
+//       in another process, makes a whole send of it (check, lock, print,
+//       unlock) and tells the process's peak memory before and after.
 #include "client/win.h"
 #include <objbase.h>
 #include <psapi.h>
@@ -139,25 +141,32 @@ int Render(int rounds) {
   return median(ratios) <= 1.2 ? 0 : 2;
 }
 
-int Memory(const char* kind, int amount, bool dense) {
-  std::string path;
+std::string FileOf(const char* kind, int amount, bool dense) {
+  return Here(("bench-" + std::string(kind) + "-" + std::to_string(amount) + (dense ? "-dense" : "") +
+               (std::strcmp(kind, "tiff") == 0 ? ".tif" : ".txt")).c_str());
+}
+
+// The file a memory run sends, made by a process of its own so that what
+// making it took counts in no peak of the send.
+int Make(const char* kind, int amount, bool dense) {
+  const std::string path = FileOf(kind, amount, dense);
+  std::ofstream out(path, std::ios::binary);
   if (std::strcmp(kind, "tiff") == 0) {
-    path = Here("bench-fax.tif");
-    std::ofstream(path, std::ios::binary) << tevwine::FaxTiff(amount, tevwine::kFaxWidth, tevwine::kFaxHeight);
+    out << tevwine::FaxTiff(amount, tevwine::kFaxWidth, tevwine::kFaxHeight);
   } else {
-    path = Here("bench-text.txt");
-    std::ofstream out(path, std::ios::binary);
     const std::string line = "The quarterly figures, line by line, as the ledger has them.\r\n";
-    const std::string page = [&] {
-      std::string p;
-      for (int i = 0; i < 60; ++i) p += line;
-      return p;
-    }();
+    std::string page;
+    for (int i = 0; i < 60; ++i) page += line;
     const std::string padding(dense ? 0 : (1u << 20) - page.size(), '\f');
     for (uint64_t written = 0; written < (uint64_t{static_cast<unsigned>(amount)} << 20);
          written += page.size() + padding.size())
       out << page << padding;
   }
+  return out.flush() ? 0 : 1;
+}
+
+int Memory(const char* kind, int amount, bool dense) {
+  const std::string path = FileOf(kind, amount, dense);
   PROCESS_MEMORY_COUNTERS before{};
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
   TevHandle h = TevOpenEx(kFaxF1);
@@ -187,9 +196,11 @@ int main(int argc, char** argv) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   int rc = 1;
   if (argc >= 2 && std::strcmp(argv[1], "render") == 0) rc = Render(argc >= 3 ? std::atoi(argv[2]) : 9);
+  else if (argc >= 4 && std::strcmp(argv[1], "make") == 0)
+    rc = Make(argv[2], std::atoi(argv[3]), argc >= 5 && std::strcmp(argv[4], "dense") == 0);
   else if (argc >= 4 && std::strcmp(argv[1], "memory") == 0)
     rc = Memory(argv[2], std::atoi(argv[3]), argc >= 5 && std::strcmp(argv[4], "dense") == 0);
-  else std::puts("usage: bench_sendroad render [rounds] | memory tiff PAGES | memory text MIB [dense]");
+  else std::puts("usage: bench_sendroad render [rounds] | make|memory tiff PAGES | make|memory text MIB [dense]");
   CoUninitialize();
   return rc;
 }

@@ -21,6 +21,7 @@
 #include "client/page_render.h"
 #include "fax_pages.h"
 #include "printers.h"
+#include "registered_type.h"
 #include "wine_test.h"
 
 namespace {
@@ -60,30 +61,6 @@ std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()
 std::string MarkFile() { return ProgramDirectory() + "wt-sendroad-program-ran"; }
 
 // ---- fixtures ------------------------------------------------------------------
-
-// A "printto" program for a type, which leaves a mark when it runs.
-class RegisteredType {
- public:
-  explicit RegisteredType(const char* extension) : extension_(extension) {
-    class_ = std::string("WtSendroad") + (extension + 1);
-    Set(extension_, class_);
-    Set(class_ + "\\shell\\printto\\command", "\"" + ProgramDirectory() + "wt_sendroad.exe\" mark-child \"%1\" %*");
-  }
-  ~RegisteredType() {
-    for (const char* sub : {"\\shell\\printto\\command", "\\shell\\printto", "\\shell", ""})
-      RegDeleteKeyA(HKEY_CLASSES_ROOT, (class_ + sub).c_str());
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, extension_.c_str());
-  }
-
- private:
-  static void Set(const std::string& key, const std::string& value) {
-    HKEY k = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != 0) return;
-    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(k);
-  }
-  std::string extension_, class_;
-};
 
 // Every value of the printer's store, as one text.
 std::string StoreValues(const char* printer) {
@@ -219,8 +196,8 @@ void OneFaxOfFourFiles(const std::string& tiff, const std::string& png, const st
   DeleteStore(kFaxF1);
   DeleteFileA(kTestPort);
   DeleteFileA(MarkFile().c_str());
-  const RegisteredType types[] = {RegisteredType(".tif"), RegisteredType(".png"), RegisteredType(".jpg"),
-                                  RegisteredType(".txt")};
+  const RegisteredType tif(".tif", "wt_sendroad.exe", "mark-child"), png_type(".png", "wt_sendroad.exe", "mark-child"),
+      jpg(".jpg", "wt_sendroad.exe", "mark-child"), txt(".txt", "wt_sendroad.exe", "mark-child");
   Run sent = Tevfax(std::string("send \"") + kFaxF1 + "\" --to 0123456789 \"" + tiff + "\" \"" + png + "\" \"" + jpeg +
                     "\" \"" + text + "\"");
   WT_CHECK_EQ(sent.exit, 0);
@@ -247,7 +224,7 @@ void FramedWithAProgramsJob(const std::string& tiff, const std::string& text) {
   Group("send: a file that its program prints frames the jobs as one multi-job");
   DeleteStore(kFaxF1);
   DeleteFileA(MarkFile().c_str());
-  const RegisteredType letter(".wtletter");
+  const RegisteredType letter(".wtletter", "wt_sendroad.exe", "mark-child");
   const std::string other = Put("wt-cover.wtletter", "printed by its own program");
   Run sent = Tevfax(std::string("send \"") + kFaxF1 + "\" --to 0123456789 --timeout 30 \"" + text + "\" \"" + other +
                     "\" \"" + tiff + "\"");

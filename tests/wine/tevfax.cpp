@@ -14,6 +14,7 @@
 
 #include "linux_server.h"
 #include "printers.h"
+#include "registered_type.h"
 #include "tevapi.h"
 #include "wine_test.h"
 
@@ -260,40 +261,11 @@ void SendReachesThePort() {
   WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
 }
 
-// A file type whose "printto" program is this suite in one of its child
-// modes. Wine hands %2 over cut at its first blank, so the command takes the
-// printer name from %*, which Wine passes whole.
-class RegisteredType {
- public:
-  RegisteredType(const char* extension, const char* mode) : extension_(extension) {
-    class_ = std::string("WtTevfax") + (extension + 1);
-    const std::string command = "\"" + ProgramDirectory() + "wt_tevfax.exe\" " + mode + " \"%1\" %*";
-    Set(extension_, class_);
-    Set(class_ + "\\shell\\printto\\command", command);
-  }
-  ~RegisteredType() {
-    for (const char* sub : {"\\shell\\printto\\command", "\\shell\\printto", "\\shell", ""})
-      RegDeleteKeyA(HKEY_CLASSES_ROOT, (class_ + sub).c_str());
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, extension_.c_str());
-  }
-
- private:
-  static void Set(const std::string& key, const std::string& value) {
-    HKEY k = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != 0)
-      return;
-    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(k);
-  }
-  std::string extension_, class_;
-};
-
 void SendThroughTheShell() {
   Group("send: other files through the program registered for printto");
   DeleteStore(kFaxF1);
-  RegisteredType prints(".wtdoc", "print-child");
-  RegisteredType fails(".wtbad", "fail-child");
+  RegisteredType prints(".wtdoc", "wt_tevfax.exe", "print-child");
+  RegisteredType fails(".wtbad", "wt_tevfax.exe", "fail-child");
   const struct {
     const char* file;
     int exit;
