@@ -111,7 +111,9 @@ bool DataInside(const Bytes& f, bool big, uint64_t places, uint64_t lengths, siz
   return true;
 }
 
-bool Tiff(const Bytes& f, bool big, ImageProbe& probe) {
+// data_fault: a page whose data is not inside the file, told after the
+// sizes, so that a page too large is refused for its size.
+bool Tiff(const Bytes& f, bool big, ImageProbe& probe, std::string& data_fault) {
   uint32_t offset = 0;
   if (!f.U32(4, big, &offset)) return Refuse(probe, kCut);
   std::set<uint32_t> seen;
@@ -135,7 +137,8 @@ bool Tiff(const Bytes& f, bool big, ImageProbe& probe) {
       (tag == 256 ? page.width : page.height) = value;
     }
     if (!f.U32(uint64_t{offset} + 2 + 12 * uint64_t{entries}, big, &offset)) return Refuse(probe, kCut);
-    if (!DataInside(f, big, places, lengths, probe.pages.size(), probe)) return false;
+    if (data_fault.empty() && !DataInside(f, big, places, lengths, probe.pages.size(), probe))
+      std::swap(probe.fault, data_fault);
     probe.pages.push_back(page);
   }
   return true;
@@ -270,9 +273,10 @@ ImageProbe ProbeImage(const ByteReader& read, uint64_t file_size) {
     return true;
   };
   bool read_ok = false;
+  std::string data_fault;
   if (starts("II*\0", 4) || starts("MM\0*", 4)) {
     probe.format = ImageFormat::Tiff;
-    read_ok = Tiff(f, head[0] == 'M', probe);
+    read_ok = Tiff(f, head[0] == 'M', probe, data_fault);
   } else if (starts("\x89PNG\r\n\x1A\n", 8)) {
     probe.format = ImageFormat::Png;
     read_ok = Png(f, probe);
@@ -306,6 +310,7 @@ ImageProbe ProbeImage(const ByteReader& read, uint64_t file_size) {
       return probe;
     }
   }
+  probe.fault = std::move(data_fault);
   return probe;
 }
 
