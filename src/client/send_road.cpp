@@ -129,7 +129,6 @@ struct Planned {
   DocumentKind kind = DocumentKind::Program;
   TextEncoding encoding = TextEncoding::CodePage;
   size_t mark = 0;  // byte-order mark bytes to skip
-  int pages = 0;    // an image's pages
 };
 
 // Whether a program is registered to print files of the type.
@@ -143,7 +142,8 @@ bool HasPrintProgram(const std::wstring& extension) {
 
 // Everything that can be known before the printer is held: the file is
 // there and readable, its kind is one that can be sent, a text's encoding
-// (one pass over all of it), an image's every page decoded.
+// (one pass over all of it), an image's headers and pages (ImageFile::Verify),
+// a program registered for any other type.
 bool Check(const wchar_t* path, PrintMethod method, Planned& planned, Failure& failure) {
   UniqueHandle file;
   if (!OpenSendableFile(path, file, failure)) return false;
@@ -171,7 +171,6 @@ bool Check(const wchar_t* path, PrintMethod method, Planned& planned, Failure& f
         failure = {SendStep::ReadFile, 0, why};
         return false;
       }
-      planned.pages = static_cast<int>(image.Pages());
       return true;
     }
     case DocumentKind::Program: {

@@ -21,6 +21,7 @@
 #include "client/page_render.h"
 #include "fax_pages.h"
 #include "printers.h"
+#include "tevfax_run.h"
 #include "registered_type.h"
 #include "wine_test.h"
 
@@ -30,19 +31,7 @@ using namespace tevwine;
 using tev::client::ImageFile;
 using tev::client::PageArea;
 
-struct Run {
-  int exit = -1;
-  std::string out;
-};
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Run = ToolRun;
 
 std::string Put(const char* name, const std::string& content) {
   const std::string path = ProgramDirectory() + name;
@@ -50,11 +39,6 @@ std::string Put(const char* name, const std::string& content) {
   return path;
 }
 
-Run Tevfax(const std::string& args) {
-  Run run;
-  run.exit = RunCaptured("\"" + ProgramDirectory() + "tevfax.exe\" " + args, &run.out);
-  return run;
-}
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 

@@ -14,6 +14,7 @@
 
 #include "linux_server.h"
 #include "printers.h"
+#include "tevfax_run.h"
 #include "registered_type.h"
 #include "tevapi.h"
 #include "wine_test.h"
@@ -25,26 +26,8 @@ using namespace tevwine;
 constexpr char kHeldEvent[] = "Local\\wt_tevfax.held";
 constexpr DWORD kWaitMs = 60000;
 
-struct Run {
-  int exit = -1;
-  std::string out;  // standard output and standard error together
-};
+using Run = ToolRun;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs tevfax.exe beside this program with args; its output in one text.
-Run Tevfax(const std::string& args) {
-  Run run;
-  run.exit = RunCaptured("\"" + ProgramDirectory() + "tevfax.exe\" " + args, &run.out);
-  return run;
-}
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
