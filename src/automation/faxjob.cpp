@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <set>
 
 #include "automation/classes.h"
@@ -141,21 +140,21 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     return Done(rc);
   }
   // The send road shared with tevfax send: check, lock, print, spooler,
-  // unlock. With a path, that file; without, the files of Documents as one fax.
-  STDMETHODIMP Send(VARIANT file) override {
+  // unlock. With a path, that file; without (the type library's default is
+  // ""), the files of Documents as one fax.
+  STDMETHODIMP Send(BSTR file) override {
     if (!h_) return NotOpen();
     std::vector<std::wstring> paths;
-    if (IsMissing(file)) {
+    if (!file || SysStringLen(file) == 0) {
       if (documents_.empty()) return Fail(TEV_ERR_PARAM, "Send has nothing to fax: give it a path, or add files to Documents");
       paths = documents_;
     } else {
-      std::optional<std::wstring> path = TextArg(file);
-      if (!path || path->empty()) return Fail(TEV_ERR_PARAM, "Send takes the path of the file to fax");
-      if (const size_t zero = ZeroAt(*path)) {
+      std::wstring path(file, SysStringLen(file));
+      if (const size_t zero = ZeroAt(path)) {
         last_ = TEV_ERR_PARAM;
         return RaiseZeroAt(zero, "the path");
       }
-      paths.push_back(std::move(*path));
+      paths.push_back(std::move(path));
     }
     if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
     tev::client::SendOptions options;

@@ -19,7 +19,11 @@
 #include "../ftp/result_file.h"
 #include "linux_server.h"
 #include "printers.h"
+// widl writes Send's default path as L"" for a BSTR parameter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wwrite-strings"
 #include "tevauto.h"  // the automation objects' interfaces, from widl
+#pragma GCC diagnostic pop
 #include "tevapi.h"
 #include "fax_pages.h"
 #include "wine_test.h"
