@@ -1,13 +1,13 @@
 // The send road's own pages, measured under Wine.
 //
-//   bench_sendroad.exe render [rounds]        20 pages of a bilevel fax TIFF printed
+//   bench_sendroad.exe render [rounds]        20 pages of a Group 4 fax TIFF printed
 //       by the road (its check before the lock, then the pages drawn band by
 //       band) beside the floor: the same frames decoded whole and drawn
 //       by one StretchDIBits a page. Both print to the same test printer and
 //       take turns; the median of the rounds' ratios counts.
 //   bench_sendroad.exe make|memory tiff PAGES
 //   bench_sendroad.exe make|memory text MIB [dense]
-//       make writes a fax TIFF of PAGES pages, or a text of MIB MiB (pages of
+//       make writes a Group 4 fax TIFF of PAGES pages, or a text of MIB MiB (pages of
 //       text padded with form feeds, which make no page, unless dense); memory,
 //       in another process, makes a whole send of it (check, lock, print,
 //       unlock) and tells the process's peak memory before and after.
@@ -53,13 +53,11 @@ std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()
 // The road's drawing of every page, with the check it makes before the lock.
 bool ByTheRoad(const std::wstring& file) {
   std::string why;
-  {
-    tev::client::ImageFile check;
-    if (!check.Open(file.c_str(), &why) || !check.Verify(&why)) return false;
-  }
+  // The check keeps a TIFF open for the print, as the road does.
   tev::client::ImageFile image;
+  if (!image.Open(file.c_str(), &why) || !image.Verify(&why) || !image.HoldsLittle()) return false;
   HDC dc = CreateDCA(nullptr, kFaxF1, nullptr, nullptr);
-  if (!dc || !image.Open(file.c_str(), &why)) return false;
+  if (!dc) return false;
   const tev::client::PageArea area = tev::client::DeviceArea(dc);
   DOCINFOW doc{sizeof doc, L"bench road", nullptr, nullptr, 0};
   bool ok = StartDocW(dc, &doc) > 0;
@@ -113,7 +111,7 @@ bool ByPlainGdi(const std::wstring& file) {
 
 int Render(int rounds) {
   const std::string path = Here("bench-fax-20.tif");
-  std::ofstream(path, std::ios::binary) << tevwine::FaxTiff(20, tevwine::kFaxWidth, tevwine::kFaxHeight);
+  std::ofstream(path, std::ios::binary) << tevwine::FaxTiffG4(20);
   const std::wstring file = Wide(path);
   if (!ByTheRoad(file) || !ByPlainGdi(file)) {  // both once before the rounds
     std::puts("render: a road failed");
@@ -134,7 +132,7 @@ int Render(int rounds) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  std::printf("render 20 bilevel pages (1728 x 1100, 204 x 98 dpi): road %.1f ms, plain GDI %.1f ms, ratio %.2f "
+  std::printf("render 20 bilevel pages (CCITT Group 4, 1728 x 1100, 204 x 98 dpi): road %.1f ms, plain GDI %.1f ms, ratio %.2f "
               "(median of %d rounds; target <= 1.2)\n",
               median(road) * 1000, median(floor) * 1000, median(ratios), rounds);
   DeleteFileA(path.c_str());
@@ -152,7 +150,7 @@ int Make(const char* kind, int amount, bool dense) {
   const std::string path = FileOf(kind, amount, dense);
   std::ofstream out(path, std::ios::binary);
   if (std::strcmp(kind, "tiff") == 0) {
-    out << tevwine::FaxTiff(amount, tevwine::kFaxWidth, tevwine::kFaxHeight);
+    out << tevwine::FaxTiffG4(amount);
   } else {
     const std::string line = "The quarterly figures, line by line, as the ledger has them.\r\n";
     std::string page;

@@ -254,6 +254,8 @@ bool ImageFile::Verify(std::string* why) {
 
 size_t ImageFile::Pages() const { return impl_->pages.size(); }
 
+bool ImageFile::HoldsLittle() const { return impl_->format == ImageFormat::Tiff; }
+
 RECT ImageFile::Place(size_t index, const PageArea& area) {
   Com<IWICBitmapFrameDecode> frame;
   std::string why;

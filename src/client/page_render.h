@@ -42,6 +42,11 @@ class ImageFile {
   // damaged inside is found when it is drawn.
   bool Verify(std::string* why);
   size_t Pages() const;
+  // Whether the open file holds little memory until a page is drawn (a
+  // TIFF's decoder reads a page when it is asked for one; the others decode
+  // the whole file at once), so that keeping it open from the check to the
+  // print is cheap.
+  bool HoldsLittle() const;
   // Where page index lands in area: at its own physical size (its own
   // horizontal and vertical resolution), scaled down to fit where it does
   // not, proportions kept, centred.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -129,6 +130,7 @@ struct Planned {
   DocumentKind kind = DocumentKind::Program;
   TextEncoding encoding = TextEncoding::CodePage;
   size_t mark = 0;  // byte-order mark bytes to skip
+  std::unique_ptr<ImageFile> image;  // an image the check keeps open for the print, where that is cheap
 };
 
 // Whether a program is registered to print files of the type.
@@ -165,12 +167,13 @@ bool Check(const wchar_t* path, PrintMethod method, Planned& planned, Failure& f
     }
     case DocumentKind::Image: {
       file.reset();
-      ImageFile image;
+      auto image = std::make_unique<ImageFile>();
       std::string why;
-      if (!image.Open(path, &why) || !image.Verify(&why)) {
+      if (!image->Open(path, &why) || !image->Verify(&why)) {
         failure = {SendStep::ReadFile, 0, why};
         return false;
       }
+      if (image->HoldsLittle()) planned.image = std::move(image);
       return true;
     }
     case DocumentKind::Program: {
@@ -271,13 +274,17 @@ class RenderedJob {
     return true;
   }
 
-  bool Image(const Planned& doc, int& pages, const Progress& progress, size_t index) {
-    ImageFile image;
+  bool Image(Planned& doc, int& pages, const Progress& progress, size_t index) {
     std::string why;
-    if (!image.Open(doc.path.c_str(), &why)) {
-      failure_ = {SendStep::Print, 0, why};
-      return false;
+    std::unique_ptr<ImageFile> opened = std::move(doc.image);
+    if (!opened) {
+      opened = std::make_unique<ImageFile>();
+      if (!opened->Open(doc.path.c_str(), &why)) {
+        failure_ = {SendStep::Print, 0, why};
+        return false;
+      }
     }
+    ImageFile& image = *opened;
     const int total = static_cast<int>(image.Pages());
     for (size_t i = 0; i < image.Pages(); ++i) {
       if (!StartPage()) return false;

@@ -415,7 +415,7 @@ void SendDocuments() {
                     jpeg = dir + "documents-photo.jpg", text = dir + "documents-note.txt", bad = dir + "documents-cut.png";
   const std::string png_bytes = Encoded(GUID_ContainerFormatPng, kPngWidth, kPngHeight, 96, kPngMark);
   const std::string jpeg_bytes = Encoded(GUID_ContainerFormatJpeg, kJpegWidth, kJpegHeight, 72, kJpegMark);
-  const std::string tiff_bytes = FaxTiff(3, kFaxWidth, kFaxHeight);
+  const std::string tiff_bytes = FaxTiffG4(3);
   WT_CHECK(WriteWholeFile(tiff, tiff_bytes.data(), tiff_bytes.size()));
   WT_CHECK(WriteWholeFile(png, png_bytes.data(), png_bytes.size()));
   WT_CHECK(WriteWholeFile(jpeg, jpeg_bytes.data(), jpeg_bytes.size()));

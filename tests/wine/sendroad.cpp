@@ -139,23 +139,25 @@ bool MarkShows(const Bitmap& b, const Expected& e, const char* what) {
   return ok;
 }
 
-void PagesOnABitmap(const std::string& tiff, const std::string& png, const std::string& jpeg) {
+void PagesOnABitmap(const std::string& tiff, const std::string& raw, const std::string& png, const std::string& jpeg) {
   Group("the road's drawing on a bitmap: each page's mark at its place and size");
   Bitmap b;
   std::string why;
-  ImageFile fax;
-  if (!WT_CHECK(fax.Open(Wide(tiff).c_str(), &why))) std::printf("# %s\n", why.c_str());
-  WT_CHECK_EQ(fax.Pages(), 3u);
-  for (size_t p = 0; p < fax.Pages(); ++p) {
-    b.Clear();
-    WT_CHECK(fax.Draw(b.dc(), b.area(), p, &why));
-    // A one-inch square stays square: the page's two resolutions are kept.
-    const Expected e = Where(FaxMark(static_cast<int>(p)), kFaxWidth, kFaxHeight, kFaxDpiX, kFaxDpiY, b.area());
-    WT_CHECK(std::fabs(e.w - e.h) < 1.5);
-    WT_CHECK(MarkShows(b, e, "fax page"));
-    // Only this page's mark: the others' places are white.
-    const Expected other = Where(FaxMark(static_cast<int>((p + 1) % 3)), kFaxWidth, kFaxHeight, kFaxDpiX, kFaxDpiY, b.area());
-    WT_CHECK(!b.Dark(static_cast<int>(other.x + other.w / 2), static_cast<int>(other.y + other.h / 2)));
+  for (const std::string& file : {tiff, raw}) {
+    ImageFile fax;
+    if (!WT_CHECK(fax.Open(Wide(file).c_str(), &why))) std::printf("# %s: %s\n", file.c_str(), why.c_str());
+    WT_CHECK_EQ(fax.Pages(), 3u);
+    for (size_t p = 0; p < fax.Pages(); ++p) {
+      b.Clear();
+      if (!WT_CHECK(fax.Draw(b.dc(), b.area(), p, &why))) std::printf("# %s\n", why.c_str());
+      // A one-inch square stays square: the page's two resolutions are kept.
+      const Expected e = Where(FaxMark(static_cast<int>(p)), kFaxWidth, kFaxHeight, kFaxDpiX, kFaxDpiY, b.area());
+      WT_CHECK(std::fabs(e.w - e.h) < 1.5);
+      WT_CHECK(MarkShows(b, e, "fax page"));
+      // Only this page's mark: the others' places are white.
+      const Expected other = Where(FaxMark(static_cast<int>((p + 1) % 3)), kFaxWidth, kFaxHeight, kFaxDpiX, kFaxDpiY, b.area());
+      WT_CHECK(!b.Dark(static_cast<int>(other.x + other.w / 2), static_cast<int>(other.y + other.h / 2)));
+    }
   }
   const struct {
     const std::string& file;
@@ -176,7 +178,7 @@ void PagesOnABitmap(const std::string& tiff, const std::string& png, const std::
 
 void OneFaxOfFourFiles(const std::string& tiff, const std::string& png, const std::string& jpeg,
                        const std::string& text) {
-  Group("send: a fax TIFF, a PNG, a JPEG and a text as one fax, no program started");
+  Group("send: a fax TIFF (Group 4), a PNG, a JPEG and a text as one fax, no program started");
   DeleteStore(kFaxF1);
   DeleteFileA(kTestPort);
   DeleteFileA(MarkFile().c_str());
@@ -306,12 +308,14 @@ int main(int argc, char** argv) {
     WT_CHECK(!"COM");
     return Finish();
   }
-  const std::string tiff = Put("wt-scan.tif", FaxTiff(3, kFaxWidth, kFaxHeight));
+  // The fax's own coding, and the same pages uncompressed.
+  const std::string tiff = Put("wt-scan.tif", FaxTiffG4(3));
+  const std::string raw = Put("wt-scan-raw.tif", FaxTiff(3, kFaxWidth, kFaxHeight));
   const std::string png = Put("wt-photo.png", Encoded(GUID_ContainerFormatPng, kPngWidth, kPngHeight, 96, kPngMark));
   const std::string jpeg = Put("wt-photo.jpg", Encoded(GUID_ContainerFormatJpeg, kJpegWidth, kJpegHeight, 72, kJpegMark));
   const std::string text = Put("wt-note.txt", "Memo for the fax\r\nSecond line\r\n");
   WT_CHECK(ReadWhole(png).size() > 100 && ReadWhole(jpeg).size() > 100);
-  PagesOnABitmap(tiff, png, jpeg);
+  PagesOnABitmap(tiff, raw, png, jpeg);
   OneFaxOfFourFiles(tiff, png, jpeg, text);
   FramedWithAProgramsJob(tiff, text);
   RefusedBeforeTheLock(text);

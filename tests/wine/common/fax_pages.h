@@ -19,13 +19,15 @@ struct PageMark {
 
 inline constexpr int kFaxWidth = 1728, kFaxHeight = 1100;  // 204 x 98 dpi: a standard-resolution fax page
 inline constexpr double kFaxDpiX = 204, kFaxDpiY = 98;
-// Page p's mark: one inch square on paper, 204 x 98 pixels, further right on each page.
+// Page p's mark: one inch square on paper, 204 x 98 pixels, further right on each of three pages.
 PageMark FaxMark(int page);
 
 // A bilevel fax TIFF as a fax machine stores it: white is zero, one strip a
 // page, uncompressed. strip_beyond_end damages it: every strip points past
 // the end; without data the pages claim their size and hold nothing.
 std::string FaxTiff(int pages, uint32_t width, uint32_t height, bool strip_beyond_end = false, bool with_data = true);
+// The same pages of FaxMark as a fax machine codes them: CCITT Group 4.
+std::string FaxTiffG4(int pages);
 
 // An image in a format the system encodes (GUID_ContainerFormatPng, ...Jpeg),
 // white with a mark; empty when it cannot be made. COM must be initialised.
