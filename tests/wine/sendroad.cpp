@@ -10,6 +10,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -226,6 +227,24 @@ void FramedWithAProgramsJob(const std::string& tiff, const std::string& text) {
   WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
 }
 
+// A TIFF whose coded data is damaged inside the file is found as it is
+// printed: the print job is given up, so nothing is faxed.
+void DamagedInsideGivenUp(const std::string& good) {
+  Group("send: a TIFF page damaged inside the file gives the print job up, the printer unlocked");
+  DeleteStore(kFaxF1);
+  std::string tiff = FaxTiffG4(2);
+  // The file ends in page 2's strip, of more than 137 bytes (a bit a row at least).
+  std::fill(tiff.end() - 64, tiff.end(), '\0');
+  const std::string file = Put("wt-damaged.tif", tiff);
+  DeleteFileA(kTestPort);
+  Run run = Tevfax(std::string("send \"") + kFaxF1 + "\" --to 0123456789 \"" + good + "\" \"" + file + "\"");
+  WT_CHECK_EQ(run.exit, 1);
+  if (!WT_CHECK(Contains(run.out, "send of " + file + " failed at print: page 2 is damaged: it does not decode")))
+    std::printf("# tevfax said: %s\n", run.out.c_str());
+  WT_CHECK(!Contains(ReadWhole(kTestPort), "%%Pages:"));  // no job was finished
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+}
+
 void RefusedBeforeTheLock(const std::string& good) {
   Group("send: files that cannot be sent are refused before the lock, the store unchanged");
   DeleteStore(kFaxF1);
@@ -318,6 +337,7 @@ int main(int argc, char** argv) {
   PagesOnABitmap(tiff, raw, png, jpeg);
   OneFaxOfFourFiles(tiff, png, jpeg, text);
   FramedWithAProgramsJob(tiff, text);
+  DamagedInsideGivenUp(text);
   RefusedBeforeTheLock(text);
   LongTextWithProgress();
   DeleteStore(kFaxF1);
