@@ -1,5 +1,6 @@
 #include "fax_pages.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -84,10 +85,10 @@ PageMark FaxMark(int page) { return {200 + 400 * (page % 3), 100, 204, 98}; }
 
 namespace {
 
-// The TIFF of pages whose strips are given: strip(p) the bytes of page p,
-// claimed(p) what its header says their count is.
-template <typename Strip, typename Claimed>
-std::string Tiff(int pages, uint32_t width, uint32_t height, uint32_t compression, bool strip_beyond_end, Strip strip,
+// The TIFF of pages whose strips are given: compression(p) page p's coding,
+// strip(p) its bytes, claimed(p) what its header says their count is.
+template <typename Coding, typename Strip, typename Claimed>
+std::string Tiff(int pages, uint32_t width, uint32_t height, Coding compression, bool strip_beyond_end, Strip strip,
                  Claimed claimed) {
   std::string t = "II*";
   t += '\0';
@@ -101,7 +102,7 @@ std::string Tiff(int pages, uint32_t width, uint32_t height, uint32_t compressio
     auto entry = [&](uint32_t tag, uint32_t type, uint32_t value) {
       Le16(t, tag), Le16(t, type), Le32(t, 1), Le32(t, value);
     };
-    entry(256, 4, width), entry(257, 4, height), entry(258, 3, 1), entry(259, 3, compression), entry(262, 3, 0);
+    entry(256, 4, width), entry(257, 4, height), entry(258, 3, 1), entry(259, 3, compression(p)), entry(262, 3, 0);
     entry(273, 4, strip_beyond_end ? data + 50000000 : data), entry(277, 3, 1), entry(278, 4, height);
     entry(279, 4, claimed(p, bits)), entry(282, 5, rationals), entry(283, 5, rationals + 8), entry(296, 3, 2);
     Le32(t, next);
@@ -116,7 +117,7 @@ std::string Tiff(int pages, uint32_t width, uint32_t height, uint32_t compressio
 std::string FaxTiff(int pages, uint32_t width, uint32_t height, bool strip_beyond_end, bool with_data) {
   const uint32_t row = (width + 7) / 8;
   return Tiff(
-      pages, width, height, 1, strip_beyond_end,
+      pages, width, height, [](int) { return 1u; }, strip_beyond_end,
       [&](int p) {
         std::string bits(with_data ? row * height : 16, '\0');
         if (with_data) {
@@ -129,9 +130,10 @@ std::string FaxTiff(int pages, uint32_t width, uint32_t height, bool strip_beyon
       [&](int, const std::string&) { return row * height; });
 }
 
-std::string FaxTiffG4(int pages) {
+std::string FaxTiffG4(int pages, bool undecodable_last) {
   return Tiff(
-      pages, kFaxWidth, kFaxHeight, 4, false, [](int p) { return G4Page(FaxMark(p), kFaxHeight); },
+      pages, kFaxWidth, kFaxHeight, [&](int p) { return undecodable_last && p + 1 == pages ? 99u : 4u; }, false,
+      [](int p) { return G4Page(FaxMark(p), kFaxHeight); },
       [](int, const std::string& bits) { return static_cast<uint32_t>(bits.size()); });
 }
 

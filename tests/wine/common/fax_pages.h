@@ -26,8 +26,9 @@ PageMark FaxMark(int page);
 // page, uncompressed. strip_beyond_end damages it: every strip points past
 // the end; without data the pages claim their size and hold nothing.
 std::string FaxTiff(int pages, uint32_t width, uint32_t height, bool strip_beyond_end = false, bool with_data = true);
-// The same pages of FaxMark as a fax machine codes them: CCITT Group 4.
-std::string FaxTiffG4(int pages);
+// The same pages of FaxMark as a fax machine codes them: CCITT Group 4;
+// undecodable_last names for the last page a coding that no decoder knows.
+std::string FaxTiffG4(int pages, bool undecodable_last = false);
 
 // An image in a format the system encodes (GUID_ContainerFormatPng, ...Jpeg),
 // white with a mark; empty when it cannot be made. COM must be initialised.
