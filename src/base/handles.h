@@ -114,6 +114,10 @@ inline void NoteSharedMutex(const os::MutexGuard& guard, const char* name) {
 inline uint32_t MutexFailureReason(const os::MutexGuard& guard) {
   return guard.error() == os::kErrorAccessDenied ? TEV_LOCK_MUTEX_REFUSED : TEV_LOCK_MUTEX_BUSY;
 }
+// The TEV_OPEN_ reason of the same.
+inline uint32_t OpenMutexRefusal(const os::MutexGuard& guard) {
+  return guard.error() == os::kErrorAccessDenied ? TEV_OPEN_MUTEX_REFUSED : TEV_OPEN_MUTEX_BUSY;
+}
 
 // The frame of a call that changes state shared with other processes (open
 // count, lock): the context's named mutex is taken before the context, so
@@ -139,6 +143,23 @@ int32_t WithContextUnderMutex(TevHandle h, Body&& body) {
 inline int32_t WithLockReason(int32_t rc, uint32_t reason) {
   if (rc == TEV_ERR_LOCK_FAILED || rc == TEV_ERR_LOCKED) os::SetLastError(reason);
   return rc;
+}
+
+// A call of the lock protocol, a printer's or the legacy profile's: its
+// first step is the mutex, whose failure answers `no_mutex`; then
+// steps(ContextCall&, uint32_t& reason) run with it held and set the
+// reason at each refusal, which is left as the last error (WithLockReason).
+template <class Steps>
+int32_t LockProtocolCall(TevHandle h, int32_t no_mutex, Steps&& steps) {
+  uint32_t reason = 0;
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+    if (!mutex.held()) {
+      reason = MutexFailureReason(mutex);
+      return no_mutex;
+    }
+    return steps(call, reason);
+  });
+  return WithLockReason(rc, reason);
 }
 
 // The kind a live handle was registered with, or 0; the exports dispatch on it.

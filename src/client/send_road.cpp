@@ -479,10 +479,13 @@ SendOutcome SendFiles(TevHandle h, const char* printer, const std::vector<std::w
     }
     outcome.multi_job = multi;
 
-    if (int32_t rc = TevLock(h); rc != TEV_OK) {
-      outcome.error = GetLastError();  // the library's reason, if it gave one
+    const LockAttempt lock =
+        LockWaiting(h, options.legacy_context ? nullptr : printer, options.lock_wait_ms, options.lock_progress);
+    outcome.lock_waited_ms = lock.waited_ms;
+    if (lock.result != TEV_OK) {
+      outcome.error = lock.reason;  // the library's reason, if it gave one
       outcome.failed = SendStep::Lock;
-      outcome.result = rc;
+      outcome.result = lock.result;
       return outcome;
     }
     outcome.file_pages.assign(planned.size(), 0);

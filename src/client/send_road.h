@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/printer_state.h"
 #include "tevapi.h"
 
 namespace tev::client {
@@ -50,6 +51,12 @@ struct SendOptions {
   uint32_t spool_timeout_ms = 120000;
   // The job's name in the spooler; the files' names when null.
   const wchar_t* document_name = nullptr;
+  // How long the lock waits while another job holds the printer (0: not at
+  // all), and what it shows meanwhile (client/printer_state.h).
+  uint32_t lock_wait_ms = 0;
+  LockProgress lock_progress;
+  // h is a legacy context: the holder a wait asks after is the legacy profile's.
+  bool legacy_context = false;
   // Called after each page the road prints (never for a file a program prints).
   void (*progress)(void* context, const SendProgress& progress) = nullptr;
   void* progress_context = nullptr;
@@ -69,6 +76,7 @@ struct SendOutcome {
   std::vector<int> file_pages;  // the same for each file, in order; -1 for a file a program printed
   bool multi_job = false;   // the jobs were framed as one multi-job (the context keeps that mode)
   bool unlocked = false;    // the printer was unlocked at the end (false also when never locked)
+  uint32_t lock_waited_ms = 0;  // how long the lock waited for another job
   bool ok() const { return failed == SendStep::None; }
 };
 

@@ -37,6 +37,8 @@ constexpr OptionRule kSendRoadOptions[] = {
     {"--quiet", nullptr, false, "no progress, even on a terminal"},
     {"--progress", nullptr, false, "progress on standard error even when it is no terminal, a line a page"},
     {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
+    {"--wait", "SECONDS", false, "while another job holds the printer, wait up to SECONDS (1-3600) for it "
+                                 "instead of failing; a holder that has ended is not waited for"},
     {"--help", nullptr, false, "show this help"},
 };
 constexpr OptionRule kUnlockOptions[] = {
