@@ -362,7 +362,13 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       type = *t;
     }
     if (!h_) return NotOpen();
-    if (legacy_) return AddToList(n, label, type, out);
+    if (legacy_) {
+      // TevSender takes dial strings only: a written number goes as the one it dials.
+      const tev::dialstr::DialledNumber d = tev::client::DialledFor(n, static_cast<int32_t>(type));
+      if (d.form == tev::dialstr::DialForm::kRefused)
+        return Fail(TEV_ERR_PARAM, "Destinations.Add \"" + n + "\" " + tev::client::DescribeConversionRefusal(d.conversion));
+      return AddToList(d.form == tev::dialstr::DialForm::kConverted ? d.conversion.dial : n, label, type, out);
+    }
     // The road of tevfax send: what one accepts the other accepts.
     const tev::client::DestinationRequest request{n, label, static_cast<int32_t>(type)};
     const tev::client::DestinationVerdict verdict = tev::client::AddDestination(h_, printer_.c_str(), request);

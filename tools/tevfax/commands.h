@@ -31,5 +31,6 @@ inline constexpr char kDevPrinterName[] = "TEV Development Fax";
 // that cannot be told.
 std::string DriverTablePath();
 int RunTrace(const Args& args);  // trace.cpp
+int RunDialing(const Args& args);  // dialing.cpp
 
 }  // namespace tevfax

@@ -56,6 +56,16 @@ constexpr OptionRule kCheckOptions[] = {
     {"--help", nullptr, false, "show this help"},
 };
 
+constexpr OptionRule kDialingOptions[] = {
+    {"--country", "CC", false, "the country dialled from, without + or 00 (49)"},
+    {"--area", "AREA", false, "its area code, without the national prefix (30); numbers there are dialled without it"},
+    {"--international", "PREFIX", false, "what opens a call abroad (00; 011 in North America)"},
+    {"--national", "PREFIX", false, "what opens a call to another area (0; 1 in North America, none in Italy)"},
+    {"--outside", "DIGITS", false, "what opens an outside line, before every converted number (0 or 9)"},
+    {"--clear", nullptr, false, "unset every setting first (the options given then set theirs)"},
+    {"--help", nullptr, false, "show this help"},
+};
+
 constexpr OptionRule kTraceOptions[] = {
     {"--follow", nullptr, false, "with show: keep printing new lines as they are written (Ctrl-C ends)"},
     {"--help", nullptr, false, "show this help"},
@@ -133,6 +143,16 @@ const std::vector<Command>& Commands() {
        "of every program of this user into FILE (default tevapi64-trace.txt in the temporary folder);\n"
        "off: no trace; status: the file and its size; show: prints the file. See docs/support-trace.md.",
        {std::begin(kTraceOptions), std::end(kTraceOptions)}, RunTrace},
+      {"dialing", "tevfax dialing [--country CC] [--area AREA] [--international PREFIX] [--national PREFIX]\n"
+                  "               [--outside DIGITS] [--clear]",
+       "Shows, or sets and shows, the current user's dialling settings (values under\n"
+       "HKCU\\Software\\KOVRA\\TELDOC), by which tevfax, dialstr, the automation objects and the kit's\n"
+       "TevDialConvert dial a number written as people write it: +49 30 1234567, +44 (20) 7946 0958,\n"
+       "030/123 45 67. A number in the own country is dialled with the national prefix, or without the own\n"
+       "area code; one abroad with the international prefix; the outside-line digits go first. A text the\n"
+       "line takes as a dial string is dialled as written. \"\" unsets a setting; with nothing set a number\n"
+       "after + cannot be dialled and is refused. See docs/tools.md.",
+       {std::begin(kDialingOptions), std::end(kDialingOptions)}, RunDialing},
   };
   return kCommands;
 }
