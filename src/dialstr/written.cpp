@@ -45,13 +45,16 @@ Conversion Refused(const char* why, int position = 0) {
 
 bool IsWrittenNumber(std::string_view text) {
   text = Trimmed(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // Digits and dashes alone are a dial string, right or wrong.
+  bool written = !text.empty() && text.front() == '+';
+  if (written) text.remove_prefix(1);
   bool digit = false;
   for (char c : text) {
     if (IsDigit(c)) digit = true;
     else if (!IsSeparator(c)) return false;
+    else if (c != '-') written = true;
   }
-  return digit;
+  return digit && written;
 }
 
 Conversion ConvertWritten(std::string_view text, const DialingSettings& settings) {

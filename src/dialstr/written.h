@@ -25,9 +25,10 @@ struct Conversion {
   bool ok() const { return why == nullptr; }
 };
 
-// Whether text is written as a number: digits, with blanks, brackets, '/',
-// '-' and '.' among them, and perhaps a '+' before them. Blanks around it
-// do not count.
+// Whether text is written as a number: digits with blanks, brackets, '/',
+// '-' and '.' among them, and a '+' before them or at least one of the
+// separators that a dial string's number does not take (digits and dashes
+// alone are a dial string). Blanks around it do not count.
 bool IsWrittenNumber(std::string_view text);
 
 // The dial string of a written number by the settings:

@@ -380,7 +380,6 @@ int main(int argc_given, char** argv_given) {
       if (d.conversion.position > 0)
         std::printf("%*s^ at character %d\n", 12 + d.conversion.position, "", d.conversion.position);
       std::printf("cannot be dialled as written: %s\n", d.conversion.why);
-      std::printf("(the dialling settings: tevfax dialing)\n");
       return kFault;
     }
     if (d.form == DialForm::kConverted) {
