@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dialstr/chars.h"
 #include "dialstr/vocabulary.h"
 
 namespace tev::dialstr {
@@ -43,15 +44,16 @@ Conversion Refused(const char* why, int position = 0) {
 
 }  // namespace
 
-bool IsWrittenNumber(std::string_view text) {
+bool IsWrittenNumber(std::string_view text, LibfaxLineType line) {
   text = Trimmed(text);
   // Digits and dashes alone are a dial string, right or wrong.
-  bool written = !text.empty() && text.front() == '+';
-  if (written) text.remove_prefix(1);
-  bool digit = false;
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  const bool slash_is_code = !plus && detail::IsG4codeLine(line);
+  bool digit = false, written = plus;
   for (char c : text) {
     if (IsDigit(c)) digit = true;
-    else if (!IsSeparator(c)) return false;
+    else if (!IsSeparator(c) || (c == '/' && slash_is_code)) return false;
     else if (c != '-') written = true;
   }
   return digit && written;
@@ -138,7 +140,7 @@ DialledNumber Dialled(std::string_view text, LibfaxLineType line, uint16_t max_l
   if (CheckDialString(text, line, max_length).ok()) return d;
   const std::string_view written = Trimmed(text);
   // A text with a + first is meant as a number, and is told why it is none.
-  if (!(!written.empty() && written.front() == '+') && !IsWrittenNumber(text)) return d;
+  if (!(!written.empty() && written.front() == '+') && !IsWrittenNumber(text, line)) return d;
   d.conversion = ConvertWritten(text, settings);
   d.form = d.conversion.ok() ? DialForm::kConverted : DialForm::kRefused;
   return d;
