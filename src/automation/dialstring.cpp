@@ -60,7 +60,7 @@ class DialString : public Dispatch<ITevDialString> {
       none.position = d.conversion.position;
       return NewObject<DialCheck>(out, none, "", tev::client::DescribeConversionRefusal(d.conversion));
     }
-    const std::string dial = d.form == DialForm::kConverted ? d.conversion.dial : t;
+    const std::string dial(DialStringOf(d, t));
     return NewObject<DialCheck>(out, CheckDialString(dial, line, max), dial);
   }
   // The dial string of a number as people write it; a text the line takes as
@@ -75,7 +75,7 @@ class DialString : public Dispatch<ITevDialString> {
         Dialled(t, line, max_length_ ? max_length_ : kDestinationMaxLength, tev::contract::ReadDialingSettings());
     if (d.form == DialForm::kRefused)
       return Raise(TEV_ERR_DESTINATION, "\"" + t + "\" " + tev::client::DescribeConversionRefusal(d.conversion));
-    return PutText(out, d.form == DialForm::kConverted ? std::string(d.conversion.dial) : t);
+    return PutText(out, std::string(DialStringOf(d, t)));
   }
   STDMETHODIMP get_MaxLength(long* out) override { return PutNumber(out, max_length_); }
   // 0 takes the usual maximum of a destination (254; SIP and H.323 always 128).

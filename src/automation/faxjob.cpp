@@ -367,7 +367,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       const tev::dialstr::DialledNumber d = tev::client::DialledFor(n, static_cast<int32_t>(type));
       if (d.form == tev::dialstr::DialForm::kRefused)
         return Fail(TEV_ERR_PARAM, "Destinations.Add \"" + n + "\" " + tev::client::DescribeConversionRefusal(d.conversion));
-      return AddToList(d.form == tev::dialstr::DialForm::kConverted ? d.conversion.dial : n, label, type, out);
+      return AddToList(std::string(tev::dialstr::DialStringOf(d, n)), label, type, out);
     }
     // The road of tevfax send: what one accepts the other accepts.
     const tev::client::DestinationRequest request{n, label, static_cast<int32_t>(type)};

@@ -59,7 +59,7 @@ DestinationVerdict AddDestination(TevHandle h, const char* printer, const Destin
     return v;
   }
   v.converted = dialled.form == dialstr::DialForm::kConverted;
-  const std::string address = v.converted ? std::string(dialled.conversion.dial) : d.address;
+  const std::string address(dialstr::DialStringOf(dialled, d.address));
   v.address = address;
   if (!Fits(destination.Address, address)) {
     v.code = TEV_ERR_PARAM;

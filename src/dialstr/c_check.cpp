@@ -46,7 +46,7 @@ extern "C" int32_t TevDialConvert(const char* text, int32_t line_type, char* dia
     how->Position = d.conversion.position;
     return TEV_ERR_DESTINATION;
   }
-  const std::string_view made = d.form == DialForm::kConverted ? std::string_view(d.conversion.dial) : given;
+  const std::string_view made = DialStringOf(d, given);
   if (made.size() >= dial_size) return TEV_ERR_PARAM;
   std::memcpy(dial, made.data(), made.size());
   dial[made.size()] = '\0';

@@ -57,4 +57,11 @@ struct DialledNumber {
 DialledNumber Dialled(std::string_view text, LibfaxLineType line, uint16_t max_length,
                       const contract::DialingSettings& settings);
 
+// What the line dials for `text` as Dialled judged it: the conversion, or
+// the text itself ("" when refused). It lives as long as both do.
+constexpr std::string_view DialStringOf(const DialledNumber& d, std::string_view text) {
+  if (d.form == DialForm::kRefused) return {};
+  return d.form == DialForm::kConverted ? std::string_view(d.conversion.dial) : text;
+}
+
 }  // namespace tev::dialstr

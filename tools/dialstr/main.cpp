@@ -270,9 +270,8 @@ int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
       if (d.conversion.position > 0) verdict += " at character " + std::to_string(d.conversion.position);
       verdict += std::string(": ") + d.conversion.why;
     } else {
+      const DialVerdict v = CheckDialString(DialStringOf(d, text), line, max);
       if (d.form == DialForm::kConverted) text += " (dialled " + std::string(d.conversion.dial) + ")";
-      const DialVerdict v =
-          CheckDialString(d.form == DialForm::kConverted ? std::string_view(d.conversion.dial) : text, line, max);
       if (!v.ok() && v.position > 0) verdict = "fault at character " + std::to_string(v.position) + ": ";
       if (!v.ok()) verdict += Faults(v.flags);
     }

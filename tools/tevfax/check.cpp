@@ -43,7 +43,7 @@ CheckReport CheckDialStringOnly(const std::string& address, const tev::client::L
     return r;
   }
   const bool converted = dialled.form == DialForm::kConverted;
-  const std::string dial = converted ? dialled.conversion.dial : address;
+  const std::string dial(DialStringOf(dialled, address));
   const std::string shown = "\"" + address + "\"" + (converted ? " (dialled " + dial + ")" : "");
   const DialVerdict v = CheckDialString(dial, line.line);
   r.ok = v.ok();
