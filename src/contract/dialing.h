@@ -35,8 +35,8 @@ struct DialingRule {
   const char* unusable;  // why a stored value that breaks the rule stops every conversion
 };
 inline constexpr DialingRule kDialingRules[kDialingFieldCount] = {
-    {"DialCountryCode", "country", "country code", 3, false, "1 to 3 digits, without + or 00",
-     "the dialling settings' country code is not 1 to 3 digits (tevfax dialing shows it)"},
+    {"DialCountryCode", "country", "country code", 3, false, "1 to 3 digits, the first not 0 (no + or 00)",
+     "the dialling settings' country code is not 1 to 3 digits, the first not 0 (tevfax dialing shows it)"},
     {"DialAreaCode", "area", "area code", 8, false, "up to 8 digits, without the national prefix",
      "the dialling settings' area code is not up to 8 digits (tevfax dialing shows it)"},
     {"DialInternationalPrefix", "international", "international prefix", 4, false, "up to 4 digits",

@@ -316,7 +316,7 @@ void WrittenNumbers() {
   WT_CHECK(out.find("+49 30 1234567       -> 01234567") != std::string::npos);
   // A refused value changes nothing, not even the settings given beside it.
   WT_CHECK_EQ(Run(Exe("tevfax.exe") + " dialing --area 31 --country +49", &out), 2);
-  WT_CHECK(out.find("--country takes 1 to 3 digits, without + or 00 (\"\" unsets it), not \"+49\"") != std::string::npos);
+  WT_CHECK(out.find("--country takes 1 to 3 digits, the first not 0 (no + or 00) (\"\" unsets it), not \"+49\"") != std::string::npos);
   WrittenTable(true);
 
   // A stored value that breaks its rule stops every conversion, in every face alike.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli.h"
 
@@ -32,5 +33,7 @@ inline constexpr char kDevPrinterName[] = "TEV Development Fax";
 std::string DriverTablePath();
 int RunTrace(const Args& args);  // trace.cpp
 int RunDialing(const Args& args);  // dialing.cpp
+// Its options, each with the rule of its setting.
+std::vector<OptionRule> DialingOptions();
 
 }  // namespace tevfax

@@ -2,6 +2,7 @@
 // which every face dials numbers written as people write them.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "contract/dialing.h"
@@ -56,6 +57,33 @@ int Show() {
 }
 
 }  // namespace
+
+std::vector<OptionRule> DialingOptions() {
+  // What each setting is for; its rule comes from the one table.
+  static const struct {
+    const char* value_name;
+    const char* purpose;
+  } kUses[contract::kDialingFieldCount] = {
+      {"CC", "the country dialled from (49)"},
+      {"AREA", "its area code (30), left out of numbers there"},
+      {"PREFIX", "what opens a call abroad (00; 011 in North America)"},
+      {"PREFIX", "what opens a call to another area (0; 1 in North America, none in Italy)"},
+      {"DIGITS", "what opens an outside line, before every converted number (0 or 9)"},
+  };
+  static const auto kOptions = [] {
+    static std::string names[contract::kDialingFieldCount], helps[contract::kDialingFieldCount];
+    std::vector<OptionRule> all;
+    for (int i = 0; i < contract::kDialingFieldCount; ++i) {
+      names[i] = Option(static_cast<DialingField>(i));
+      helps[i] = std::string(kUses[i].purpose) + ": " + kDialingRules[i].rule;
+      all.push_back({names[i].c_str(), kUses[i].value_name, false, helps[i].c_str()});
+    }
+    all.push_back({"--clear", nullptr, false, "unset every setting first (the options given then set theirs)"});
+    all.push_back({"--help", nullptr, false, "show this help"});
+    return all;
+  }();
+  return kOptions;
+}
 
 int RunDialing(const Args& args) {
   if (!args.positional.empty()) return Complain(kExitUsage, "dialing takes its settings as options, not \"" +

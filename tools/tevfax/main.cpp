@@ -56,16 +56,6 @@ constexpr OptionRule kCheckOptions[] = {
     {"--help", nullptr, false, "show this help"},
 };
 
-constexpr OptionRule kDialingOptions[] = {
-    {"--country", "CC", false, "the country dialled from, without + or 00 (49)"},
-    {"--area", "AREA", false, "its area code, without the national prefix (30); numbers there are dialled without it"},
-    {"--international", "PREFIX", false, "what opens a call abroad (00; 011 in North America)"},
-    {"--national", "PREFIX", false, "what opens a call to another area (0; 1 in North America, none in Italy)"},
-    {"--outside", "DIGITS", false, "what opens an outside line, before every converted number (0 or 9)"},
-    {"--clear", nullptr, false, "unset every setting first (the options given then set theirs)"},
-    {"--help", nullptr, false, "show this help"},
-};
-
 constexpr OptionRule kTraceOptions[] = {
     {"--follow", nullptr, false, "with show: keep printing new lines as they are written (Ctrl-C ends)"},
     {"--help", nullptr, false, "show this help"},
@@ -152,7 +142,7 @@ const std::vector<Command>& Commands() {
        "area code; one abroad with the international prefix; the outside-line digits go first. A text the\n"
        "line takes as a dial string is dialled as written. \"\" unsets a setting; with nothing set a number\n"
        "after + cannot be dialled and is refused. See docs/tools.md.",
-       {std::begin(kDialingOptions), std::end(kDialingOptions)}, RunDialing},
+       DialingOptions(), RunDialing},
   };
   return kCommands;
 }

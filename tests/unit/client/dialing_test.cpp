@@ -8,6 +8,7 @@
 #include "contract/dialing.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
+#include "tevdialstr.h"
 #include "destinations/helpers.h"
 
 namespace {
@@ -85,6 +86,41 @@ TEST_F(DialingSettingsTest, AWrittenNumberReachesTheLibraryAsItsDialString) {
                          "blanks, ( ) / - . and one + first) (character 10)");
   EXPECT_EQ(tev::client::DescribeRefusal(stray, refused).rfind("\"+49 30 12X\" as g3 (line type 1): cannot", 0), 0u);
   EXPECT_EQ(TevClose(h), TEV_OK);
+}
+
+TEST_F(DialingSettingsTest, TheKitsConversionForCTellsWhatItMadeAndWhy) {
+  SetBerlinOffice();
+  const struct {
+    const char* shows;
+    const char* text;
+    int32_t line_type;
+    uint32_t room;
+    int32_t rc;
+    const char* dial;
+    int32_t converted;
+    int32_t position;
+  } cases[] = {
+      {"a written number", "+44 (20) 7946 0958", TEV_LINE_G3, 350, TEV_OK, "000442079460958", 1, 0},
+      {"a dial string as it is", "0301234S11", TEV_LINE_G3, 350, TEV_OK, "0301234S11", 0, 0},
+      {"room for the dial string and its terminator", "+49 40 1", TEV_LINE_G3, 6, TEV_OK, "00401", 1, 0},
+      {"one byte less", "+49 40 1234567", TEV_LINE_G3, 11, TEV_ERR_PARAM, "", 0, 0},
+      {"why and where", "+49 (30 1", TEV_LINE_G3, 350, TEV_ERR_DESTINATION, "", 0, 5},
+      {"an e-mail line takes no dial string", "+49 30 1", TEV_LINE_MAIL, 350, TEV_ERR_PARAM, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    char dial[350] = "stale";
+    TevDialConversion how{7, 7, nullptr};
+    EXPECT_EQ(TevDialConvert(c.text, c.line_type, dial, c.room, &how), c.rc) << c.shows;
+    EXPECT_STREQ(dial, c.dial) << c.shows;
+    EXPECT_EQ(how.Converted, c.converted) << c.shows;
+    EXPECT_EQ(how.Position, c.position) << c.shows;
+    EXPECT_EQ(*how.Why != '\0', c.rc == TEV_ERR_DESTINATION) << c.shows << ": " << how.Why;
+  }
+  TevDialConversion how;
+  char dial[8];
+  EXPECT_EQ(TevDialConvert(nullptr, TEV_LINE_G3, dial, sizeof dial, &how), TEV_ERR_PARAM);
+  EXPECT_EQ(TevDialConvert("1", TEV_LINE_G3, nullptr, 0, &how), TEV_ERR_PARAM);
+  EXPECT_EQ(TevDialConvert("1", TEV_LINE_G3, dial, sizeof dial, nullptr), TEV_ERR_PARAM);
 }
 
 }  // namespace
