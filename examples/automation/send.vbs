@@ -6,8 +6,10 @@
 ' file, a .csv too, is printed by the program registered for it. A failure
 ' prints the library's own words, for example
 '   send failed: TEV_ERR_LOCKED: another context holds the printer (0x8004020A)
-' and ends the script. WScript.Quit ends the process without releasing any
-' object, so Check closes the job first: nothing stays locked or open.
+' and ends the script with exit code 1, as does a failed CreateObject (with
+' how to register the objects). WScript.Quit ends the process without
+' releasing any object, so Check closes the job first: nothing stays locked
+' or open.
 Option Explicit
 
 Dim args, job, i
@@ -17,8 +19,15 @@ If args.Count < 3 Then
   WScript.Quit 2
 End If
 
-Set job = CreateObject("Tevapi.FaxJob")
+' The script reports its own errors: Wine's cscript shows none and ends with 0.
 On Error Resume Next
+Set job = CreateObject("Tevapi.FaxJob")
+If Err.Number <> 0 Then
+  WScript.Echo "cannot create Tevapi.FaxJob: " & Err.Description & " (error " & Err.Number & ")"
+  WScript.Echo "The automation objects are not registered: run  regsvr32 <kit>\bin\tevauto64.dll" & _
+               "  from an administrator's prompt (64-bit cscript; see docs/automation.md)."
+  WScript.Quit 1
+End If
 job.Open args(0)
 Check "open"
 job.Resolution = 2        ' tevResolutionFine
