@@ -20,7 +20,17 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool StartsWith(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
+// Nothing here may throw (string_view's substr can): the kit's C library
+// links without the C++ run-time.
+bool StartsWith(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && std::memcmp(text.data(), head.data(), head.size()) == 0;
+}
+
+// The text after its first `n` characters (n at most its size).
+std::string_view After(std::string_view text, size_t n) {
+  text.remove_prefix(n);
+  return text;
+}
 
 // Builds the dial string piece by piece; false once it would not fit.
 struct DialBuilder {
@@ -111,16 +121,16 @@ Conversion ConvertWritten(std::string_view text, const DialingSettings& settings
   // The number within the own country, without its national prefix.
   auto in_country = [&](std::string_view significant) {
     if (!area.empty() && significant.size() > area.size() && StartsWith(significant, area))
-      return dial.Add(significant.substr(area.size()));
+      return dial.Add(After(significant, area.size()));
     return dial.Add(national) && dial.Add(significant);
   };
   if (!international) {
     const bool prefixed = !national.empty() && StartsWith(number, national);
-    fits = fits && (prefixed ? in_country(number.substr(national.size())) : dial.Add(number));
+    fits = fits && (prefixed ? in_country(After(number, national.size())) : dial.Add(number));
   } else if (!country.empty() && StartsWith(number, country)) {
     // Country codes are prefix-free: the digits name the own country alone.
     if (number.size() == country.size()) return Refused("no number after the country code");
-    fits = fits && in_country(number.substr(country.size()));
+    fits = fits && in_country(After(number, country.size()));
   } else if (abroad.empty()) {
     return Refused(country.empty()
                        ? "a number after a + needs the dialling settings' country code or international prefix, "
