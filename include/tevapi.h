@@ -122,7 +122,7 @@ typedef void* TevHandle;
 #define TEV_LINE_MAIL 10            /* e-mail address */
 #define TEV_LINE_IPFAX_SIP 11       /* IP fax, SIP address */
 #define TEV_LINE_IPFAX_H323 12      /* IP fax, H.323 address */
-#define TEV_LINE_MACHINE 13         /* machine address: a number 1 to 50000 */
+#define TEV_LINE_MACHINE 13         /* machine address: a number 1 to TEV_MAX_MACHINE_ADDRESS */
 #define TEV_LINE_MACHINE_MAIL 14    /* machine address that counts as a mail destination */
 #define TEV_LINE_MACHINE_3 15       /* machine address, third kind */
 #define TEV_LINE_MAIL_2 16          /* e-mail address, second kind */
@@ -148,7 +148,7 @@ typedef void* TevHandle;
 
 /* TevMailNotification flags (other bits are ignored). */
 #define TEV_MAIL_OPTION 0x1          /* handed to the driver as the result-mail option */
-#define TEV_MAIL_MACHINE_ADDRESS 0x2 /* the address is a machine address 1 to 50000, not e-mail */
+#define TEV_MAIL_MACHINE_ADDRESS 0x2 /* the address is a machine address, not e-mail */
 
 /* TevEndMultiJob. */
 #define TEV_MULTIJOB_FINISH 0
@@ -170,6 +170,29 @@ typedef void* TevHandle;
 #define TEV_SEND_STATUS_LOGIN 101       /* the device refused the login */
 #define TEV_SEND_STATUS_RETRIEVAL 102   /* the result file could not be fetched */
 
+/* The longest texts and addresses the setters take, in characters (bytes of
+ * the ANSI code page) without the terminator; a text field of a structure
+ * below has room for its limit and the terminator. */
+#define TEV_MAX_FIELD_TEXT 64          /* a destination's name field; a cover page's recipient or sender field */
+#define TEV_MAX_RCPT_TAG 6             /* TevRecipientNames.RcptTag */
+#define TEV_MAX_COVER_MESSAGE 256      /* TevCoverPageMessage */
+#define TEV_MAX_PATH_TEXT 259          /* TevSpecifyCoverPage, TevSaveAsFile */
+#define TEV_MAX_USER_CODE 8            /* TevUserCode: digits */
+#define TEV_MAX_LONG_USER_CODE 20      /* TevUserCode where the printer takes long codes: digits, blanks, # and * */
+#define TEV_MAX_USER_ID 8              /* TevUserID: letters and digits */
+#define TEV_MAX_BOX_TEXT 16            /* TevDocumentBoxInfo.UserName and DocName */
+#define TEV_BOX_PASSWORD_DIGITS 4      /* TevDocumentBoxInfo.Password: empty, or this many digits */
+#define TEV_MAX_LONG_BOX_PASSWORD 8    /*   or up to this many where the printer takes long passwords */
+#define TEV_MAX_AUTH_USER 128          /* TevSetAuthInfo's user */
+#define TEV_MAX_RESTRICTED_AUTH_USER 32 /*  where the printer restricts user names */
+#define TEV_MAX_AUTH_PASSWORD 128      /* TevSetAuthInfo's password: printable ASCII */
+#define TEV_MAX_SENDER_CODE 8          /* TevSetSenderInfo's code: digits */
+#define TEV_MAX_PIN 20                 /* TevSetPincode: digits, # * and - */
+#define TEV_MAX_MACHINE_ADDRESS 50000  /* a machine address is a number from 1 to this */
+#define TEV_MAX_NET_ADDRESS 128        /* an e-mail or IP-fax address */
+#define TEV_MAX_DIAL_ADDRESS 254       /* the dial string of one destination */
+#define TEV_MAX_LIST_ADDRESS 32        /* one address of TevSender's list */
+
 /* One destination for TevSenderIndiv. The library may rewrite Address in place. */
 typedef struct TevDestination {
   int32_t LineType;
@@ -178,31 +201,31 @@ typedef struct TevDestination {
 
 /* Name fields of one destination (TevSenderIndiv). */
 typedef struct TevRecipientNames {
-  char RcptText1[65]; /* at most 64 characters */
-  char RcptText2[65];
-  char RcptText3[65];
-  char RcptTag[65];   /* at most 6 characters */
+  char RcptText1[TEV_MAX_FIELD_TEXT + 1];
+  char RcptText2[TEV_MAX_FIELD_TEXT + 1];
+  char RcptText3[TEV_MAX_FIELD_TEXT + 1];
+  char RcptTag[TEV_MAX_FIELD_TEXT + 1]; /* at most TEV_MAX_RCPT_TAG characters */
 } TevRecipientNames;
 
 /* Recipient fields of the cover page (TevCoverPageTo). */
 typedef struct TevCoverRecipient {
-  char Rcpt[4][65]; /* each at most 64 characters */
+  char Rcpt[4][TEV_MAX_FIELD_TEXT + 1];
 } TevCoverRecipient;
 
 /* Sender fields of the cover page (TevCoverPageFrom). */
 typedef struct TevCoverSender {
-  char SndrCompany[65];
-  char SndrDept[65];
-  char SndrName[65];
-  char SndrTelNo[65];
-  char SndrFaxNo[65];
+  char SndrCompany[TEV_MAX_FIELD_TEXT + 1];
+  char SndrDept[TEV_MAX_FIELD_TEXT + 1];
+  char SndrName[TEV_MAX_FIELD_TEXT + 1];
+  char SndrTelNo[TEV_MAX_FIELD_TEXT + 1];
+  char SndrFaxNo[TEV_MAX_FIELD_TEXT + 1];
 } TevCoverSender;
 
 /* Document box (TevDocumentBox). */
 typedef struct TevDocumentBoxInfo {
-  char UserName[17]; /* at most 16 characters */
-  char DocName[17];  /* at most 16 characters */
-  char Password[9];  /* digits: empty, or 4 (to 8) digits by printer */
+  char UserName[TEV_MAX_BOX_TEXT + 1];
+  char DocName[TEV_MAX_BOX_TEXT + 1];
+  char Password[TEV_MAX_LONG_BOX_PASSWORD + 1]; /* empty, or TEV_BOX_PASSWORD_DIGITS digits (more by printer) */
 } TevDocumentBoxInfo;
 
 /* Result of a past transmission (TevGetSendResult). */
@@ -264,11 +287,11 @@ TEVAPI int32_t TEVCALL TevCoverPage(TevHandle h, int32_t type, int32_t on);
 TEVAPI int32_t TEVCALL TevCoverPageTo(TevHandle h, const TevCoverRecipient* recipient);
 /* The five sender fields of the cover page. */
 TEVAPI int32_t TEVCALL TevCoverPageFrom(TevHandle h, const TevCoverSender* sender);
-/* The message of the cover page, at most 256 characters. */
+/* The message of the cover page, at most TEV_MAX_COVER_MESSAGE characters. */
 TEVAPI int32_t TEVCALL TevCoverPageMessage(TevHandle h, const char* message);
 /* The user code of the job (digits; longer with # and * on some printers). */
 TEVAPI int32_t TEVCALL TevUserCode(TevHandle h, const char* user_code);
-/* The user ID of the job: up to 8 letters and digits. */
+/* The user ID of the job: up to TEV_MAX_USER_ID letters and digits. */
 TEVAPI int32_t TEVCALL TevUserID(TevHandle h, const char* user_id);
 /* Sends the job to a document box: user name, document name, password. */
 TEVAPI int32_t TEVCALL TevDocumentBox(TevHandle h, const TevDocumentBoxInfo* box);
@@ -280,9 +303,9 @@ TEVAPI int32_t TEVCALL TevSaveAsFile(TevHandle h, uint16_t mode, const char* pat
 TEVAPI int32_t TEVCALL TevSetAuthInfo(TevHandle h, const char* user, const char* password);
 /* Mails the transmission's result to an address (TEV_MAIL_* flags). */
 TEVAPI int32_t TEVCALL TevMailNotification(TevHandle h, uint32_t flags, const char* address);
-/* The sender's machine address (1 to 50000) and sender code (up to 8 digits). */
+/* The sender's machine address and sender code (up to TEV_MAX_SENDER_CODE digits). */
 TEVAPI int32_t TEVCALL TevSetSenderInfo(TevHandle h, const char* address, const char* code);
-/* The PIN of the job: up to 20 of 0-9 # * -. */
+/* The PIN of the job: up to TEV_MAX_PIN of 0-9 # * -. */
 TEVAPI int32_t TEVCALL TevSetPincode(TevHandle h, const char* pin);
 /* Answers the printer's PIN-code option bits (TEV_PIN_OPTION_STORED_DEFAULT). */
 TEVAPI int32_t TEVCALL TevGetPincodeOption(TevHandle h, int32_t* option);

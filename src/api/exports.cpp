@@ -36,10 +36,10 @@ TevHandle OpenForDefaultPrinter() {
   return OpenDefaultPrinterContext();
 }
 
-// Interface version 2.5, the same that the store records.
+// The header's interface version, the same that the store records.
 void WriteApiStatus(int16_t* major, int16_t* minor) {
-  *major = 2;
-  *minor = 5;
+  *major = TEVAPI_VERSION_MAJOR;
+  *minor = TEVAPI_VERSION_MINOR;
 }
 
 }  // namespace

@@ -194,9 +194,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     const auto time = ParseStartTime(t);
     const std::string shown = ShownText(value);
     if (!time) return Refuse(TEV_ERR_PARAM, "StartTime", shown);
-    if (time->at_once) return Apply(TevStartTime(h_, 0, 0), [&] { o_.start_time.clear(); }, "StartTime", shown);
-    return Apply(TevStartTime(h_, 1, time->hhmm), [&] { o_.start_time = StartTimeText(time->hhmm); }, "StartTime",
-                 shown);
+    if (time->at_once)
+      return Apply(TevStartTime(h_, TEV_START_NOW, 0), [&] { o_.start_time.clear(); }, "StartTime", shown);
+    return Apply(TevStartTime(h_, TEV_START_AT, time->hhmm), [&] { o_.start_time = StartTimeText(time->hhmm); },
+                 "StartTime", shown);
   }
 
   // ---- cover page --------------------------------------------------------------
@@ -206,8 +207,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!h_) return NotOpen();
     if (kind == -1 && o_.cover_kind == -1) return Done(TEV_OK);
     if (kind == -1) return Fail(TEV_ERR_PARAM, "CoverPage -1: a cover page, once asked for, stays on for this job");
-    return Apply(TevCoverPage(h_, kind, o_.cover_switch ? 1 : 0), [&] { o_.cover_kind = kind; }, "CoverPage",
-                 std::to_string(kind));
+    const int32_t cover_switch = o_.cover_switch ? TEV_COVER_SWITCH_ON : TEV_COVER_SWITCH_OFF;
+    return Apply(TevCoverPage(h_, kind, cover_switch), [&] { o_.cover_kind = kind; }, "CoverPage", std::to_string(kind));
   }
   STDMETHODIMP get_CoverPageSwitch(VARIANT_BOOL* out) override { return PutBool(out, o_.cover_switch); }
   // Takes effect with the cover page: at once when one is on, else with CoverPage.
@@ -218,7 +219,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       o_.cover_switch = value;
       return Done(TEV_OK);
     }
-    return Apply(TevCoverPage(h_, o_.cover_kind, value ? 1 : 0), [&] { o_.cover_switch = value; }, "CoverPageSwitch",
+    const int32_t cover_switch = value ? TEV_COVER_SWITCH_ON : TEV_COVER_SWITCH_OFF;
+    return Apply(TevCoverPage(h_, o_.cover_kind, cover_switch), [&] { o_.cover_switch = value; }, "CoverPageSwitch",
                  value ? "True" : "False");
   }
   STDMETHODIMP get_CoverRecipient(BSTR* out) override { return PutText(out, o_.cover_recipient); }
@@ -273,9 +275,9 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   // The password is never read back.
   STDMETHODIMP put_BoxPassword(BSTR v) override { return SetBox(&Options::box_password, v, "BoxPassword"); }
   STDMETHODIMP get_SaveAsFile(BSTR* out) override { return PutText(out, o_.save_as_file); }
-  STDMETHODIMP put_SaveAsFile(BSTR v) override { return SetOutput(1, v, "SaveAsFile"); }
+  STDMETHODIMP put_SaveAsFile(BSTR v) override { return SetOutput(TEV_SAVE_TO_FILE, v, "SaveAsFile"); }
   STDMETHODIMP get_SaveAsFolder(BSTR* out) override { return PutText(out, o_.save_as_folder); }
-  STDMETHODIMP put_SaveAsFolder(BSTR v) override { return SetOutput(2, v, "SaveAsFolder"); }
+  STDMETHODIMP put_SaveAsFolder(BSTR v) override { return SetOutput(TEV_SAVE_TO_FOLDER, v, "SaveAsFolder"); }
 
   // ---- device options --------------------------------------------------------------
 
@@ -500,7 +502,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     TevCoverSender block{};
     char* fields[] = {block.SndrCompany, block.SndrDept, block.SndrName, block.SndrTelNo, block.SndrFaxNo};
     for (size_t i = 0; i < next.size(); ++i) {
-      if (next[i].size() > 64) return Refuse(TEV_ERR_PARAM, what, ShownText(value));
+      if (next[i].size() > TEV_MAX_FIELD_TEXT) return Refuse(TEV_ERR_PARAM, what, ShownText(value));
       std::memcpy(fields[i], next[i].data(), next[i].size());
     }
     return Apply(TevCoverPageFrom(h_, &block), [&] { o_.sender = next; }, what, ShownText(value));
@@ -527,12 +529,13 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     std::string t;
     if (HRESULT hr = Convert(value, what, &t); FAILED(hr)) return hr;
     if (!h_) return NotOpen();
-    const int32_t rc = t.empty() ? TevSaveAsFile(h_, 0, nullptr, 1) : TevSaveAsFile(h_, mode, t.c_str(), 1);
+    const int32_t rc = t.empty() ? TevSaveAsFile(h_, TEV_SAVE_NONE, nullptr, TEV_SAVE_APPLY)
+                               : TevSaveAsFile(h_, mode, t.c_str(), TEV_SAVE_APPLY);
     return Apply(
         rc,
         [&] {
-          o_.save_as_file = mode == 1 ? t : std::string();
-          o_.save_as_folder = mode == 2 ? t : std::string();
+          o_.save_as_file = mode == TEV_SAVE_TO_FILE ? t : std::string();
+          o_.save_as_folder = mode == TEV_SAVE_TO_FOLDER ? t : std::string();
         },
         what, ShownText(value));
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tevapi.h"
 
 namespace tevauto {
 namespace {
@@ -30,8 +31,7 @@ std::string StartTimeText(uint32_t hhmm) {
 }
 
 uint32_t MailNotificationFlags(std::string_view address, bool option) {
-  constexpr uint32_t kOption = 0x1, kMachineAddress = 0x2;
-  return (AllDigits(address) ? kMachineAddress : 0u) | (option ? kOption : 0u);
+  return (AllDigits(address) ? uint32_t{TEV_MAIL_MACHINE_ADDRESS} : 0u) | (option ? uint32_t{TEV_MAIL_OPTION} : 0u);
 }
 
 std::optional<std::vector<std::string>> SplitTextLines(std::string_view text, size_t max_lines) {

@@ -70,8 +70,8 @@ class ContextLock : public os::LockedBlock {
 // mode 0, the time for mode 1 (hours bounded only by the latest time, the
 // minutes must exist); nullopt, a bad argument, for anything else.
 inline std::optional<int32_t> RequestedStartTime(int32_t mode, uint32_t hhmm) {
-  if (mode == 0) return kNoStartTime;
-  if (mode != 1 || hhmm > kLatestStartTime || hhmm % 100 >= kMinutesPerHour) return std::nullopt;
+  if (mode == TEV_START_NOW) return kNoStartTime;
+  if (mode != TEV_START_AT || hhmm > kLatestStartTime || hhmm % 100 >= kMinutesPerHour) return std::nullopt;
   return static_cast<int32_t>(hhmm);
 }
 

@@ -19,7 +19,7 @@ inline constexpr const char kPinCodeOptionValue[] = "PinCodeOption";
 
 // Capability bits.
 inline constexpr uint32_t kSecureAuthentication = 0x1;      // SecureFlag: device authentication
-inline constexpr uint32_t kSecureNoDirectAddress = 0x4;     // SecureFlag: machine addresses only
+inline constexpr uint32_t kSecureNoDirectAddress = TEV_DIRECT_ADDRESS_RESTRICTED;  // SecureFlag: machine addresses only
 inline constexpr uint32_t kMailAvailable = 0x1;             // MailOption
 inline constexpr uint32_t kIpFaxAvailable = 0x1;            // IPFAXOption
 inline constexpr uint32_t kIpFaxLine12 = 0x2;               // IPFAXOption: line type 12

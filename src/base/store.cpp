@@ -78,19 +78,27 @@ std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const cha
   return number;
 }
 
-int WriteVersion(const StoreKey& store) { return StoreWriteString(store, "Version", "2.5"); }
-std::optional<uint32_t> ReadOpenCount(const StoreKey& store) { return StoreReadDwordForUpdate(store, "OpenCount"); }
-int WriteOpenCount(const StoreKey& store, uint32_t count) { return StoreWriteDword(store, "OpenCount", count); }
-uint32_t ReadLock(const StoreKey& store) { return StoreReadDword(store, "Lock"); }
-std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store) { return StoreReadDwordForUpdate(store, "Lock"); }
-int WriteLock(const StoreKey& store, uint32_t holder) { return StoreWriteDword(store, "Lock", holder); }
+int WriteVersion(const StoreKey& store) {
+  return StoreWriteString(store, contract::kValueVersion, contract::kInterfaceVersion);
+}
+std::optional<uint32_t> ReadOpenCount(const StoreKey& store) {
+  return StoreReadDwordForUpdate(store, contract::kValueOpenCount);
+}
+int WriteOpenCount(const StoreKey& store, uint32_t count) {
+  return StoreWriteDword(store, contract::kValueOpenCount, count);
+}
+uint32_t ReadLock(const StoreKey& store) { return StoreReadDword(store, contract::kValueLock); }
+std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store) {
+  return StoreReadDwordForUpdate(store, contract::kValueLock);
+}
+int WriteLock(const StoreKey& store, uint32_t holder) { return StoreWriteDword(store, contract::kValueLock, holder); }
 int WriteTaskName(const StoreKey& store, const char* task_name) {
-  return StoreWriteString(store, "TaskName", task_name);
+  return StoreWriteString(store, contract::kValueTaskName, task_name);
 }
 int ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]) {
   std::memset(buf, 0, sizeof buf);
   uint32_t size = sizeof buf;
-  if (!StoreReadSized(store, "TaskName", os::kRegSz, buf, &size)) return 0;
+  if (!StoreReadSized(store, contract::kValueTaskName, os::kRegSz, buf, &size)) return 0;
   // A value that fills the buffer without its terminator does not fit either.
   if (size == sizeof buf && buf[sizeof buf - 1] != '\0') {
     std::memset(buf, 0, sizeof buf);
@@ -99,17 +107,23 @@ int ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]) {
   return 1;
 }
 int WriteMultiJob(const StoreKey& store, int32_t multi_job) {
-  return StoreWriteDword(store, "MultiJob", static_cast<uint32_t>(multi_job));
+  return StoreWriteDword(store, contract::kValueMultiJob, static_cast<uint32_t>(multi_job));
 }
-int WriteMultiJobCount(const StoreKey& store) { return StoreWriteDword(store, "MultiJobCount", 0); }
+int WriteMultiJobCount(const StoreKey& store) {
+  return StoreWriteDword(store, contract::kValueMultiJobCount, 0);
+}
 int WriteTempFileName(const StoreKey& store, const char* path) {
-  return StoreWriteString(store, "TevTempFileName", path);
+  return StoreWriteString(store, contract::kValueTempFileName, path);
 }
-int ClearTempFileName(const StoreKey& store) { return StoreWriteString(store, "TevTempFileName", ""); }
+int ClearTempFileName(const StoreKey& store) {
+  return StoreWriteString(store, contract::kValueTempFileName, "");
+}
 int WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32) {
-  return StoreWriteDword(store, "FaxSettings", mapping_low32);
+  return StoreWriteDword(store, contract::kValueFaxSettings, mapping_low32);
 }
-int ClearFaxSettings(const StoreKey& store) { return StoreWriteDword(store, "FaxSettings", 0); }
-int WriteFileTitle(const StoreKey& store, const char* title) { return StoreWriteString(store, "FileTitle", title); }
+int ClearFaxSettings(const StoreKey& store) { return StoreWriteDword(store, contract::kValueFaxSettings, 0); }
+int WriteFileTitle(const StoreKey& store, const char* title) {
+  return StoreWriteString(store, contract::kValueFileTitle, title);
+}
 
 }  // namespace tev

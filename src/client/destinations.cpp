@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/line_types.h"
+#include "client/option_rules.h"
 #include "contract/dialing.h"
 #include "tevapi_text.h"
 
@@ -26,12 +27,15 @@ bool IsMachineLineType(int32_t t) { return t >= TEV_LINE_MACHINE && t <= TEV_LIN
 // Why the library refused an address that the dial-string check passes, or
 // that carries no dial string: the rule of its line type's class.
 const char* AddressRule(int32_t t) {
-  if (IsMailLineType(t)) return "not an e-mail address this line type takes (at most 128 characters, one @, no blanks)";
-  if (IsMachineLineType(t)) return "a machine address is a number from 1 to 50000";
+  if (IsMailLineType(t))
+    return "not an e-mail address this line type takes (at most " TEV_RULE_TEXT(TEV_MAX_NET_ADDRESS) " characters, "
+           "one @, no blanks)";
+  if (IsMachineLineType(t)) return "a machine address is a number from 1 to " TEV_RULE_TEXT(TEV_MAX_MACHINE_ADDRESS);
   if (t == TEV_LINE_IPFAX_SIP || t == TEV_LINE_IPFAX_H323)
-    return "not an IP-fax address (at most 128 characters: letters, digits, URI marks, codes after one ^)";
+    return "not an IP-fax address (at most " TEV_RULE_TEXT(TEV_MAX_NET_ADDRESS) " characters: letters, digits, URI "
+           "marks, codes after one ^)";
   return "a character that this printer's dial strings do not take (digits, blank, # * - / and the code letters "
-         "I P S T U W), or more than 254 characters";
+         "I P S T U W), or more than " TEV_RULE_TEXT(TEV_MAX_DIAL_ADDRESS) " characters";
 }
 
 }  // namespace

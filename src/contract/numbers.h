@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace tev::contract {
 
@@ -42,6 +44,14 @@ inline std::optional<uint32_t> ParseProfileNumber(const char* text, uint32_t fal
   }
   const auto number = static_cast<uint32_t>(value);
   return negative ? 0u - number : number;
+}
+
+// A time HHMM as four digits, "0930": a start time as the ticket and the
+// legacy profile carry it, and as the tools show one.
+inline std::string HhmmText(uint32_t hhmm) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u", static_cast<unsigned>(hhmm));
+  return text;
 }
 
 }  // namespace tev::contract

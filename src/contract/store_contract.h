@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tevapi.h"
+
 namespace tev::contract {
 
 // The longest name a system object may have (MAX_PATH less its terminator).
@@ -52,7 +54,7 @@ inline std::string PrinterStoreKey(std::string_view printer) {
 }
 
 // Values under a printer's key.
-inline constexpr char kValueVersion[] = "Version";
+inline constexpr char kValueVersion[] = "Version";  // holds kInterfaceVersion
 inline constexpr char kValueOpenCount[] = "OpenCount";
 inline constexpr char kValueLock[] = "Lock";
 inline constexpr char kValueFaxSettings[] = "FaxSettings";
@@ -62,10 +64,20 @@ inline constexpr char kValueMultiJobCount[] = "MultiJobCount";
 inline constexpr char kValueTaskName[] = "TaskName";
 inline constexpr char kValueTempFileName[] = "TevTempFileName";
 
+// The interface version as every open records it: "2.5" for the header's 2.5.
+#define TEV_CONTRACT_VERSION_TEXT(major, minor) #major "." #minor
+#define TEV_CONTRACT_VERSION(major, minor) TEV_CONTRACT_VERSION_TEXT(major, minor)
+inline constexpr char kInterfaceVersion[] = TEV_CONTRACT_VERSION(TEVAPI_VERSION_MAJOR, TEVAPI_VERSION_MINOR);
+#undef TEV_CONTRACT_VERSION
+#undef TEV_CONTRACT_VERSION_TEXT
+
 // The legacy profile "tevapi32.ini" in the system directory keeps the same
-// bookkeeping in its STATUS section.
+// bookkeeping in its STATUS section (kValueVersion, kValueOpenCount,
+// kValueLock), and "Operation": non-zero until the legacy driver has taken
+// the job's options.
 inline constexpr char kLegacyProfileName[] = "tevapi32.ini";
 inline constexpr char kLegacyStatusSection[] = "STATUS";
+inline constexpr char kValueOperation[] = "Operation";
 
 // The objects by which processes share a printer's state and the legacy
 // profile's. A printer's store is its user's in every session, so its

@@ -324,7 +324,7 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   if (!data_socket || !SameAddress(peer, device)) return kStatusRetrieval;
   std::memset(data, 0, sizeof data);
   if (!ReceiveFile(data_socket.get(), timeouts.data_ms, transfer_end, data)) return kStatusRetrieval;
-  return 0;
+  return kStatusOk;
 }
 
 }  // namespace ftp

@@ -42,7 +42,8 @@ inline constexpr size_t kMaxArgument = kCommandBufferSize - sizeof("RETR \r\n");
 // Reply code of a failed send or receive; no step accepts it.
 inline constexpr int kReplyFailed = 999;
 
-// Status codes written into SendResult on failure.
+// Retrieve's answer, and the status written into SendResult on failure.
+inline constexpr int32_t kStatusOk = TEV_SEND_STATUS_OK;
 inline constexpr int32_t kStatusUnreachable = TEV_SEND_STATUS_UNREACHABLE;
 inline constexpr int32_t kStatusLogin = TEV_SEND_STATUS_LOGIN;
 inline constexpr int32_t kStatusRetrieval = TEV_SEND_STATUS_RETRIEVAL;
@@ -132,7 +133,7 @@ bool ParseDottedIpv4(const char* text, os::Ipv4* address);
 // The PORT line for a local address and a listener port; false if it does not fit.
 bool FormatPortCommand(char (&line)[kCommandBufferSize], const os::Ipv4& address, uint16_t port);
 
-// The whole dialogue; 0, or the status of the step that failed. The socket
+// The whole dialogue; kStatusOk, or the status of the step that failed. The socket
 // layer must be started. On success data holds what the device sent.
 int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataBufferSize]);
 

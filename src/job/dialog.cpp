@@ -49,7 +49,7 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel) {
   os::UniqueDc dc(os::DcCreate(printer_name));
   if (!dc) return TEV_ERR_UNAVAILABLE;
 
-  const char* text = cancel != 0 ? kMultiJobCancelText : kMultiJobFinishText;
+  const char* text = cancel != TEV_MULTIJOB_FINISH ? kMultiJobCancelText : kMultiJobFinishText;
   const int bytes = static_cast<int>(std::strlen(text) + 1);
   // 0 (escape not supported) still lets the empty job through.
   if (os::DcEscape(dc.get(), os::kEscapePassthrough, bytes, text) < 0) return TEV_ERR_UNAVAILABLE;

@@ -43,7 +43,7 @@ int32_t GetSendResult(const char* host, const char* file_name, SendResult* resul
 
   uint8_t data[ftp::kDataBufferSize];
   int32_t status = ftp::Retrieve(host, file_name, data);
-  if (status != 0) {
+  if (status != ftp::kStatusOk) {
     result->Status = status;
     return TEV_ERR_UNAVAILABLE;
   }

@@ -16,6 +16,10 @@
 #include "trace/trace.h"
 
 namespace tev {
+
+// The driver's library writes the identifier the header promises callers.
+static_assert(kTrackIdLength == TEV_TRACK_ID_SIZE);
+
 namespace {
 
 constexpr int32_t kMaxWorkBytes = INT32_MAX;

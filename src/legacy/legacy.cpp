@@ -19,10 +19,10 @@ namespace {
 constexpr uint32_t kDeviceEntryChars = 512;
 
 // STATUS keys.
-constexpr const char kVersion[] = "Version";
-constexpr const char kOpenCount[] = "OpenCount";
-constexpr const char kLock[] = "Lock";
-constexpr const char kOperation[] = "Operation";
+constexpr auto& kVersion = contract::kValueVersion;
+constexpr auto& kOpenCount = contract::kValueOpenCount;
+constexpr auto& kLock = contract::kValueLock;
+constexpr auto& kOperation = contract::kValueOperation;
 
 void SetLegacyDefaults(TevContext& ctx) {
   ReadLegacyTaskName(ctx.TaskName, sizeof ctx.TaskName);  // stays empty when too long
@@ -73,9 +73,7 @@ bool WriteInfoSection(const TevContext& ctx) {
   if (ctx.StartTime == kNoStartTime) {
     number("StartTime", kNoStartTime);
   } else {
-    char hhmm[16];
-    std::snprintf(hhmm, sizeof hhmm, "%04d", ctx.StartTime);
-    text("StartTime", hhmm);
+    text("StartTime", contract::HhmmText(static_cast<uint32_t>(ctx.StartTime)).c_str());
   }
   number("TTI", ctx.TTI);
   number("Compress", ctx.Compress);
@@ -134,7 +132,7 @@ TevHandle Open() {
   if (CheckDefaultFaxPrinter() != kPrinterQualifies) return nullptr;
   ProfileGuard guard;
   if (!guard.held()) return nullptr;
-  ProfileWrite(kStatusSection, kVersion, "2.5");
+  ProfileWrite(kStatusSection, kVersion, contract::kInterfaceVersion);
   if (std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount); !count || *count > kMaxOpenCount)
     return nullptr;
 

@@ -14,8 +14,8 @@
 
 namespace tev::legacy {
 
-inline constexpr const char kIniFileName[] = "tevapi32.ini";
-inline constexpr const char kStatusSection[] = "STATUS";
+inline constexpr auto& kIniFileName = contract::kLegacyProfileName;
+inline constexpr auto& kStatusSection = contract::kLegacyStatusSection;
 inline constexpr const char kInfoSection[] = "TEVINFO";
 inline constexpr const char kFaxMarker[] = "(FAX)";
 

@@ -114,7 +114,7 @@ bool MachineAddressValid(std::string_view text) {
     if (!Digit(c)) return false;
     value = value * 10 + static_cast<uint32_t>(c - '0');
   }
-  return value >= 1 && value <= 50000;
+  return value >= 1 && value <= TEV_MAX_MACHINE_ADDRESS;
 }
 
 std::string_view WithoutLeadingZeros(std::string_view text) {

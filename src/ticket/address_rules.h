@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "tevapi.h"
+
 namespace tev::address {
 
 // Which rule validates an address of a line type.
@@ -21,11 +23,11 @@ AddressClass ClassOfLineType(int32_t line_type);
 bool IsMailDestinationType(int32_t line_type);
 
 // Longest text of a mail or IP-fax address.
-inline constexpr size_t kMaxNetAddress = 128;
+inline constexpr size_t kMaxNetAddress = TEV_MAX_NET_ADDRESS;
 // Longest single address of a dial list.
-inline constexpr size_t kMaxListDialAddress = 32;
+inline constexpr size_t kMaxListDialAddress = TEV_MAX_LIST_ADDRESS;
 // Longest dial string of one destination.
-inline constexpr size_t kMaxDialAddress = 254;
+inline constexpr size_t kMaxDialAddress = TEV_MAX_DIAL_ADDRESS;
 
 // Digits, space and the code letters of one dial string. Empty is valid.
 bool DialCharsValid(std::string_view text);
@@ -35,7 +37,7 @@ bool MailAddressValid(const char* text);  // null is invalid
 // An IP-fax address with an optional code part after '^'.
 bool IpFaxAddressValid(std::string_view text);
 bool IpFaxAddressValid(const char* text);  // null is invalid
-// A machine address: 1 to 5 digits, value 1 to 50000.
+// A machine address: 1 to 5 digits, value 1 to TEV_MAX_MACHINE_ADDRESS.
 bool MachineAddressValid(std::string_view text);
 
 // The text without its leading '0' characters.

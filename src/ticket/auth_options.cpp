@@ -22,19 +22,21 @@ namespace options = layout::options;
 using text::CharSet;
 using text::TextRule;
 
-constexpr TextRule kAuthUser{1, 128, text::kAnyChar};
+constexpr TextRule kAuthUser{1, TEV_MAX_AUTH_USER, text::kAnyChar};
 // Printers of the restricted family take short names of visible ASCII
 // without '"' and ':'.
-constexpr TextRule kRestrictedAuthUser{1, 32, CharSet::Range(0x21, 0x7E).Without("\":")};
+constexpr TextRule kRestrictedAuthUser{1, TEV_MAX_RESTRICTED_AUTH_USER, CharSet::Range(0x21, 0x7E).Without("\":")};
 constexpr std::string_view kReservedAuthUser = "other";
 constexpr std::string_view kHiddenAuthUserPrefix = "HIDE";
-constexpr TextRule kAuthPassword = text::AtMost(128, text::kPrintableAscii);
-constexpr TextRule kSenderCode = text::AtMost(8, text::kDigits);
-constexpr TextRule kPin = text::AtMost(20, text::kDigits | CharSet::Of("#*-"));
+constexpr TextRule kAuthPassword = text::AtMost(TEV_MAX_AUTH_PASSWORD, text::kPrintableAscii);
+constexpr TextRule kSenderCode = text::AtMost(TEV_MAX_SENDER_CODE, text::kDigits);
+constexpr TextRule kPin = text::AtMost(TEV_MAX_PIN, text::kDigits | CharSet::Of("#*-"));
 
-// TevMailNotification flags.
-constexpr uint32_t kMailOptionBit = 0x1;      // becomes ResultMailOption
-constexpr uint32_t kMachineAddressBit = 0x2;  // the address is a machine-address number
+// Each text the rules let through has room in its ticket field, terminator included.
+static_assert(kAuthUser.max_length < options::AuthUser.size && kAuthPassword.max_length < options::AuthPassword.size);
+static_assert(kSenderCode.max_length < options::SenderCode.size && kPin.max_length < options::PinCode.size);
+static_assert(address::kMaxNetAddress < options::ResultMailAddress.size);
+
 
 bool AuthUserValid(const char* user, uint16_t family) {
   if (!IsRestrictedAuthNameFamily(family)) return text::Fits(user, kAuthUser);
@@ -59,7 +61,7 @@ int32_t CheckMailNotification(const char* printer_name) {
   return MailNotificationAvailable(query.printer(), query.family()) ? 1 : 0;
 }
 
-// Answers the restriction bit itself (4), not 1.
+// Answers the restriction bit itself (TEV_DIRECT_ADDRESS_RESTRICTED), not 1.
 int32_t CheckDirectAddress(const char* printer_name) {
   if (!printer_name) return 0;
   PrinterQuery query(printer_name);
@@ -87,7 +89,7 @@ int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) {
 int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
   const std::optional<std::string_view> text = address::AddressText(addr);
   if (!text) return TEV_ERR_PARAM;
-  const bool machine = (flags & kMachineAddressBit) != 0;
+  const bool machine = (flags & TEV_MAIL_MACHINE_ADDRESS) != 0;
   const std::string_view work = machine ? address::WithoutLeadingZeros(*text) : *text;
   if (machine ? !address::MachineAddressValid(work) : !address::MailAddressValid(work)) return TEV_ERR_PARAM;
   auto check = [&](const TevContext& c) {
@@ -98,7 +100,7 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
   return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
     uint8_t* opts = c.owned.OptionsBuffer;
     layout::SetBits(opts, options::Flags, layout::kResultMail);
-    if (flags & kMailOptionBit)
+    if (flags & TEV_MAIL_OPTION)
       layout::SetBits(opts, options::Flags, layout::kResultMailOption);
     else
       layout::ClearBits(opts, options::Flags, layout::kResultMailOption);

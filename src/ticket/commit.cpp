@@ -7,12 +7,14 @@
 #include <utility>
 
 #include "base/family.h"
+#include "contract/numbers.h"
 #include "base/handles.h"
 #include "base/store.h"
 #include "base/temp_file.h"
 #include "drivers/driver_bridge.h"
 #include "platform/os.h"
 #include "ticket/destinations.h"
+#include "ticket/text_rules.h"
 #include "trace/trace.h"
 
 namespace tev {
@@ -27,7 +29,6 @@ constexpr uint32_t kTitleRoom = 256;
 constexpr char kTicketFilePrefix[] = "kov";
 constexpr uint32_t kResultMailOn = 0x1, kResultMailOptionBit = 0x2, kResultMailMachine = 0x4;
 constexpr uint32_t kOptionNamesFile = 0x20;  // "Option": OutputPath names a file
-constexpr uint32_t kPinFromStore = 0x3;      // "PinCodeOption": both bits take the store's PIN
 
 // A step of the commit failed: the support trace says which.
 bool Stop(const char* why) {
@@ -37,7 +38,7 @@ bool Stop(const char* why) {
 
 char* TextAt(uint8_t* part, layout::Field f) { return reinterpret_cast<char*>(part + f.offset); }
 
-std::string_view Bounded(const char* text, size_t room) { return {text, strnlen(text, room)}; }
+using text::Bounded;
 
 uint32_t RecordCountOf(const uint8_t* ticket_header) { return layout::ReadNumber(ticket_header, header::RecordCount); }
 
@@ -94,6 +95,9 @@ void UnscrambleSenderCode(uint8_t* bytes, size_t n) {
   for (size_t i = 0, j = n; i + 1 < j; ++i, --j) std::swap(bytes[i], bytes[j - 1]);
 }
 
+namespace {
+
+// The steps of the commit, in the order PublishJob takes them.
 bool AssembleTicket(TevContext& ctx) {
   // With records added one by one, the header counts them; otherwise the
   // destination list does.
@@ -118,9 +122,8 @@ bool AssembleTicket(TevContext& ctx) {
   }
   if (ctx.StartTime != kNoStartTime) {
     layout::SetBits(t, header::Flags, layout::kStartTimeSet);
-    char hhmm[header::StartTimeText.size] = {};
-    std::snprintf(hhmm, sizeof hhmm, "%04d", static_cast<int>(ctx.StartTime));
-    layout::WriteText(t, header::StartTimeText, Bounded(hhmm, sizeof hhmm));
+    const std::string hhmm = contract::HhmmText(static_cast<uint32_t>(ctx.StartTime));
+    layout::WriteText(t, header::StartTimeText, Bounded(hhmm.c_str(), header::StartTimeText.size));
   }
   if (ctx.TTI == 2) layout::SetBits(t, header::Flags, layout::kTtiOn);
   if (ctx.Duplicate == 2) layout::SetBits(t, header::Flags, layout::kDuplexOn);
@@ -201,7 +204,8 @@ void FillPrintNotification(TevContext& ctx) {
 
 void FillPinCode(TevContext& ctx, const StoreKey& store) {
   if (!layout::TextEmpty(ctx.owned.OptionsBuffer, options::PinCode)) return;
-  if ((ReadPinCodeOption(ctx.owned.PrinterHandle) & kPinFromStore) != kPinFromStore) return;
+  constexpr uint32_t kFromStore = TEV_PIN_OPTION_STORED_DEFAULT;
+  if ((ReadPinCodeOption(ctx.owned.PrinterHandle) & kFromStore) != kFromStore) return;
   char pin[kPinCodeRoom + 1] = {};
   if (StoreRead(store, "PinCode", os::kRegSz, pin, kPinCodeRoom))
     layout::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
@@ -285,6 +289,8 @@ bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
   return true;
 }
 
+}  // namespace
+
 bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   state = CommitState{};
 
@@ -357,13 +363,6 @@ void WithdrawTicket(TevContext& ctx, CommitState& state, const StoreKey& store) 
   CloseTicketHandles(ctx);
   ClearFaxSettings(store);
   Abandon(ctx, state);
-}
-
-bool CommitTicket(TevContext& ctx, const StoreKey& store) {
-  CommitState state;
-  if (!PublishJob(ctx, state, store)) return false;
-  ReleaseCommittedBuffers(ctx);
-  return true;
 }
 
 }  // namespace tev

@@ -18,22 +18,34 @@ using text::CharSet;
 using text::TextRule;
 
 // The texts each setter takes.
-constexpr TextRule kCoverField = text::AtMost(64);  // recipient and sender fields
-constexpr TextRule kMessage = text::AtMost(256);
-constexpr TextRule kLongUserCode = text::AtMost(20, text::kDigits | CharSet::Of(" #*"));
-constexpr TextRule kShortUserCode = text::AtMost(8, text::kDigits);
-constexpr TextRule kUserId = text::AtMost(8, text::kLettersAndDigits);
-constexpr TextRule kBoxName = text::AtMost(16);  // UserName and DocName
-constexpr TextRule kShortBoxPassword{4, 4, text::kDigits, /*empty_ok=*/true};
-constexpr TextRule kLongBoxPassword{4, 8, text::kDigits, /*empty_ok=*/true};
-constexpr TextRule kPath{1, 259, text::kAnyChar};
+constexpr TextRule kCoverField = text::AtMost(TEV_MAX_FIELD_TEXT);  // recipient and sender fields
+constexpr TextRule kMessage = text::AtMost(TEV_MAX_COVER_MESSAGE);
+constexpr TextRule kLongUserCode = text::AtMost(TEV_MAX_LONG_USER_CODE, text::kDigits | CharSet::Of(" #*"));
+constexpr TextRule kShortUserCode = text::AtMost(TEV_MAX_USER_CODE, text::kDigits);
+constexpr TextRule kUserId = text::AtMost(TEV_MAX_USER_ID, text::kLettersAndDigits);
+constexpr TextRule kBoxName = text::AtMost(TEV_MAX_BOX_TEXT);  // UserName and DocName
+constexpr TextRule kShortBoxPassword{TEV_BOX_PASSWORD_DIGITS, TEV_BOX_PASSWORD_DIGITS, text::kDigits,
+                                     /*empty_ok=*/true};
+constexpr TextRule kLongBoxPassword{TEV_BOX_PASSWORD_DIGITS, TEV_MAX_LONG_BOX_PASSWORD, text::kDigits,
+                                    /*empty_ok=*/true};
+constexpr TextRule kPath{1, TEV_MAX_PATH_TEXT, text::kAnyChar};
+
+// Each text the rules let through has room in its ticket field, terminator
+// included (the user code aside: its field keeps the first 9 bytes).
+constexpr bool Holds(layout::Field field, const TextRule& rule) { return rule.max_length < field.size; }
+static_assert(Holds(options::SndrCompany, kCoverField) && Holds(header::CoverRcpt1, kCoverField));
+static_assert(Holds(options::Message, kMessage) && Holds(options::UserID, kUserId));
+static_assert(Holds(options::UserCode, kShortUserCode));
+static_assert(Holds(options::UserName, kBoxName) && Holds(options::DocName, kBoxName));
+static_assert(Holds(options::Password, kLongBoxPassword));
+static_assert(Holds(options::OutputPath, kPath) && Holds(options::CoverPageName0, kPath));
 constexpr char kCoverPageExtension[] = ".fcp";
 
-constexpr int32_t kLastCoverKind = 3;
+constexpr int32_t kLastCoverKind = TEV_COVER_TYPE_3;
 
 // Where each field of the caller's sender block goes.
 struct SenderField {
-  char (TevCoverSender::*text)[65];
+  char (TevCoverSender::*text)[TEV_MAX_FIELD_TEXT + 1];
   layout::Field field;
 };
 constexpr SenderField kSenderFields[] = {

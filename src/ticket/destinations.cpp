@@ -11,6 +11,7 @@
 #include "dialstr/dialstr.h"
 #include "ticket/address_rules.h"
 #include "ticket/setters.h"
+#include "ticket/text_rules.h"
 
 namespace tev {
 namespace {
@@ -30,14 +31,6 @@ constexpr size_t kNameRoom = sizeof(TevRecipientNames{}.RcptText1);
 constexpr size_t kMaxNameText = kNameRoom - 1;
 constexpr size_t kMaxRcptTag = layout::record::RcptTag.size - 1;
 constexpr size_t kAddressRoom = sizeof(TevDestination{}.Address);
-
-// Length of a text that may lack its terminator within `room` bytes: room
-// when it does.
-size_t BoundedLength(const char* text, size_t room) {
-  size_t n = 0;
-  while (n < room && text[n] != '\0') ++n;
-  return n;
-}
 
 bool IsIpFax(int32_t line_type) { return address::ClassOfLineType(line_type) == AddressClass::IpFax; }
 bool DropsPinCodes(uint16_t family) { return family == 5 || family == 6; }
@@ -103,7 +96,7 @@ int32_t AppendRecord(TevContext& ctx, const uint8_t* entry, uint32_t maximum) {
 // The address check of TevSenderIndiv, by the class of the destination's
 // line type. `work` receives a machine address without its leading zeros.
 bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_view& work) {
-  const size_t length = BoundedLength(d.Address, kAddressRoom);
+  const size_t length = text::Bounded(d.Address, kAddressRoom).size();
   if (length == kAddressRoom) return false;  // not terminated within its field
   const std::string_view text(d.Address, length);
   switch (address::ClassOfLineType(d.LineType)) {
@@ -126,7 +119,7 @@ bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_vie
 
 bool PrepareDialString(TevDestination& d, uint16_t family) {
   char* const a = d.Address;
-  const size_t length = BoundedLength(a, kAddressRoom);
+  const size_t length = text::Bounded(a, kAddressRoom).size();
   if (length == kAddressRoom) return false;
   const bool ip = IsIpFax(d.LineType);
 
@@ -175,7 +168,7 @@ void FillRecordsFromList(const TevContext& ctx, uint8_t* records) {
   const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
   const uint32_t wanted = static_cast<uint32_t>(ctx.Send);
   uint32_t written = 0;
-  address::ForEachAddress(std::string_view(ctx.SendList, BoundedLength(ctx.SendList, sizeof ctx.SendList)),
+  address::ForEachAddress(text::Bounded(ctx.SendList, sizeof ctx.SendList),
                           [&](std::string_view a) {
                             uint8_t* entry = records + size_t{written} * layout::kRecordSize;
                             layout::WriteNumber(entry, record::LineCode, *code);
@@ -194,7 +187,7 @@ int32_t Sender(TevHandle h, uint32_t count, const char* list) {
     // From here on the previous list is gone, whatever the outcome.
     EmptySendList(ctx);
     if (!list) return TEV_ERR_DESTINATION;
-    const size_t length = BoundedLength(list, kSendListMax + 1);
+    const size_t length = text::Bounded(list, kSendListMax + 1).size();
     if (length > kSendListMax) return TEV_ERR_DESTINATION;
     const std::string_view text(list, length);
     const address::ListCheck check = address::ListValidForLineType(ctx.LineType, text, static_cast<uint32_t>(maximum));
@@ -216,12 +209,12 @@ int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipient
   size_t tag_length = 0;
   auto check = [&] {
     if (!destination || !names) return TEV_ERR_PARAM;
-    text_lengths[0] = BoundedLength(names->RcptText1, kNameRoom);
-    text_lengths[1] = BoundedLength(names->RcptText2, kNameRoom);
-    text_lengths[2] = BoundedLength(names->RcptText3, kNameRoom);
+    text_lengths[0] = text::Bounded(names->RcptText1, kNameRoom).size();
+    text_lengths[1] = text::Bounded(names->RcptText2, kNameRoom).size();
+    text_lengths[2] = text::Bounded(names->RcptText3, kNameRoom).size();
     for (size_t n : text_lengths)
       if (n > kMaxNameText) return TEV_ERR_PARAM;
-    tag_length = BoundedLength(names->RcptTag, kNameRoom);
+    tag_length = text::Bounded(names->RcptTag, kNameRoom).size();
     return tag_length > kMaxRcptTag ? TEV_ERR_PARAM : TEV_OK;
   };
   return WithContext(h, check, [&](TevContext& ctx) {
@@ -233,7 +226,7 @@ int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipient
 
     uint8_t entry[layout::kRecordSize] = {};
     const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
-    const std::string_view address_text(destination->Address, BoundedLength(destination->Address, kAddressRoom));
+    const std::string_view address_text = text::Bounded(destination->Address, kAddressRoom);
     layout::WriteNumber(entry, record::LineCode, *code);
     layout::WriteText(entry, record::Address, machine ? machine_work : address_text);
     layout::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));

@@ -14,10 +14,7 @@ inline constexpr int32_t kLastLineType = 16;
 
 // The bit of a line type in a LineTypeSet; 0 for line type 3 and values
 // outside 1 to 16.
-constexpr uint32_t LineTypeBit(int32_t line_type) {
-  if (line_type < kFirstLineType || line_type > kLastLineType || line_type == 3) return 0;
-  return line_type < 3 ? 1u << (line_type - 1) : 1u << (line_type - 2);
-}
+constexpr uint32_t LineTypeBit(int32_t line_type) { return static_cast<uint32_t>(TEV_LINE_TYPE_BIT(line_type)); }
 static_assert(LineTypeBit(1) == 0x0001 && LineTypeBit(4) == 0x0004 && LineTypeBit(16) == 0x4000);
 
 // Dial line types (1, 2, 4 to 9) by family and HwOptions word.

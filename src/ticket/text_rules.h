@@ -97,6 +97,14 @@ constexpr bool Fits(std::string_view text, const TextRule& rule) {
   return true;
 }
 
+// A text that may lack its terminator within `room` bytes, as a view of at
+// most `room` characters.
+constexpr std::string_view Bounded(const char* text, size_t room) {
+  size_t n = 0;
+  while (n < room && text[n] != '\0') ++n;
+  return {text, n};
+}
+
 // The text as a view; only for a text that passed a rule (so its length is known).
 inline std::string_view ViewOf(const char* text, const TextRule& rule) {
   return std::string_view(text, LengthUpTo(text, rule.max_length));

@@ -196,7 +196,7 @@ StoreSnapshot ReadLegacy() {
   s.version = text("Version", 512);
   s.open_count = number("OpenCount");
   s.lock = number("Lock");
-  s.operation = number("Operation");
+  s.operation = number(contract::kValueOperation);
   s.found = s.version || s.open_count.present() || s.lock.present();
   if (s.lock.value.value_or(0) != 0) s.holder = contract::ProbeHolder(nullptr);
   return s;

@@ -6,6 +6,7 @@
 
 #include "client/ansi_text.h"
 #include "client/option_rules.h"
+#include "contract/numbers.h"
 #include "tevapi_text.h"
 
 namespace tevfax {
@@ -48,11 +49,6 @@ std::string LineTypeShown(int32_t type) {
   return name && *name ? name : std::to_string(type);
 }
 
-std::string Hhmm(uint32_t hhmm) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u", static_cast<unsigned>(hhmm));
-  return text;
-}
 
 struct FromField {
   const char* option;
@@ -84,7 +80,8 @@ const OptionRule kJobOptions[] = {
     {"--to", "ADDRESS", true, "a destination (repeat for more): a dial string with its codes (0301234S11), "
                               "a number as people write it (+49 30 1234567, dialled by `tevfax dialing`), "
                               "an e-mail or a machine address"},
-    {"--to-name", "NAME", true, "the recipient's name, for the --to before it (at most 64 characters)"},
+    {"--to-name", "NAME", true,
+     "the recipient's name, for the --to before it (at most " TEV_RULE_TEXT(TEV_MAX_FIELD_TEXT) " characters)"},
     {"--to-line", "TYPE", true, "the line type of the --to before it (default: --line)"},
     {"--line", "TYPE", false, kLineHelp.c_str()},
     {"--resolution", "NAME", false, "standard, fine or superfine (or 1-3); only legacy drivers receive it"},
@@ -92,7 +89,8 @@ const OptionRule kJobOptions[] = {
     {"--cover", "TYPE", false, "add a cover page of this type (0-3)"},
     {"--cover-file", "PATH", false, "the cover-page file (.fcp) for printers that need one with --cover"},
     {"--message", "TEXT", false, "the cover page's message"},
-    {"--from-company", "TEXT", false, "sender's company on the cover page (at most 64 characters)"},
+    {"--from-company", "TEXT", false,
+     "sender's company on the cover page (at most " TEV_RULE_TEXT(TEV_MAX_FIELD_TEXT) " characters)"},
     {"--from-dept", "TEXT", false, "sender's department"},
     {"--from-name", "TEXT", false, "sender's name"},
     {"--from-tel", "TEXT", false, "sender's telephone number"},
@@ -204,9 +202,9 @@ std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobReque
          if (!job.resolution) return std::nullopt;
          return TevResolution(h, *job.resolution);
        }},
-      {"--at", job.start_hhmm ? QuotedValue(Hhmm(*job.start_hhmm)) : "", [&]() -> std::optional<int32_t> {
+      {"--at", job.start_hhmm ? QuotedValue(tev::contract::HhmmText(*job.start_hhmm)) : "", [&]() -> std::optional<int32_t> {
          if (!job.start_hhmm) return std::nullopt;
-         return TevStartTime(h, 1, *job.start_hhmm);
+         return TevStartTime(h, TEV_START_AT, *job.start_hhmm);
        }},
       // The file is named before the cover page asks for one.
       {"--cover-file", quoted(job.cover_file), [&]() -> std::optional<int32_t> {
@@ -215,7 +213,7 @@ std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobReque
        }},
       {"--cover", job.cover_type ? std::to_string(*job.cover_type) : "", [&]() -> std::optional<int32_t> {
          if (!job.cover_type) return std::nullopt;
-         return TevCoverPage(h, *job.cover_type, 1);
+         return TevCoverPage(h, *job.cover_type, TEV_COVER_SWITCH_ON);
        }},
       {"--message", quoted(job.message), [&]() -> std::optional<int32_t> {
          if (!job.message) return std::nullopt;
@@ -231,8 +229,8 @@ std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobReque
        }},
       {"--mail", quoted(job.mail), [&]() -> std::optional<int32_t> {
          if (!job.mail) return std::nullopt;
-         const uint32_t machine_address = AllDigits(*job.mail) ? 0x2 : 0x0;
-         return TevMailNotification(h, machine_address, job.mail->c_str());
+         const uint32_t flags = AllDigits(*job.mail) ? TEV_MAIL_MACHINE_ADDRESS : 0;
+         return TevMailNotification(h, flags, job.mail->c_str());
        }},
   };
   for (const Step& step : steps) {

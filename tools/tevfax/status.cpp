@@ -106,7 +106,7 @@ std::vector<std::pair<const char*, const Number*>> StoreSnapshot::Unreadable() c
   const std::pair<const char*, const Number*> all[] = {
       {kValueOpenCount, &open_count}, {kValueLock, &lock},
       {kValueFaxSettings, &fax_settings}, {kValueMultiJob, &multi_job},
-      {kValueMultiJobCount, &multi_job_count}, {"Operation", &operation},
+      {kValueMultiJobCount, &multi_job_count}, {kValueOperation, &operation},
   };
   std::vector<std::pair<const char*, const Number*>> out;
   for (const auto& v : all)
@@ -233,7 +233,7 @@ std::vector<std::string> Changes(const StoreSnapshot& before, const StoreSnapsho
   number(kValueMultiJobCount, before.multi_job_count, after.multi_job_count, false);
   text(kValueTempFileName, before.temp_file_name, after.temp_file_name);
   text(kValueVersion, before.version, after.version);
-  number("Operation", before.operation, after.operation, false);
+  number(kValueOperation, before.operation, after.operation, false);
   return out;
 }
 
