@@ -27,7 +27,6 @@ enum DialingField : int {
 
 struct DialingRule {
   const char* value;     // the registry value
-  const char* option;    // tevfax dialing's option, without "--"
   const char* label;     // what people call it
   size_t max_length;
   bool dial_marks;       // '*' and '#' may stand beside the digits
@@ -35,15 +34,15 @@ struct DialingRule {
   const char* unusable;  // why a stored value that breaks the rule stops every conversion
 };
 inline constexpr DialingRule kDialingRules[kDialingFieldCount] = {
-    {"DialCountryCode", "country", "country code", 3, false, "1 to 3 digits, the first not 0 (no + or 00)",
+    {"DialCountryCode", "country code", 3, false, "1 to 3 digits, the first not 0 (no + or 00)",
      "the dialling settings' country code is not 1 to 3 digits, the first not 0 (tevfax dialing shows it)"},
-    {"DialAreaCode", "area", "area code", 8, false, "up to 8 digits, without the national prefix",
+    {"DialAreaCode", "area code", 8, false, "up to 8 digits, without the national prefix",
      "the dialling settings' area code is not up to 8 digits (tevfax dialing shows it)"},
-    {"DialInternationalPrefix", "international", "international prefix", 4, false, "up to 4 digits",
+    {"DialInternationalPrefix", "international prefix", 4, false, "up to 4 digits",
      "the dialling settings' international prefix is not up to 4 digits (tevfax dialing shows it)"},
-    {"DialNationalPrefix", "national", "national prefix", 2, false, "up to 2 digits",
+    {"DialNationalPrefix", "national prefix", 2, false, "up to 2 digits",
      "the dialling settings' national prefix is not up to 2 digits (tevfax dialing shows it)"},
-    {"DialOutsideLine", "outside", "outside-line digits", 4, true, "up to 4 of the digits, * and #",
+    {"DialOutsideLine", "outside-line digits", 4, true, "up to 4 of the digits, * and #",
      "the dialling settings' outside-line digits are not up to 4 of the digits, * and # (tevfax dialing shows "
      "them)"},
 };

@@ -18,7 +18,22 @@ namespace contract = tev::contract;
 using contract::DialingField;
 using contract::kDialingRules;
 
-std::string Option(DialingField f) { return std::string("--") + kDialingRules[f].option; }
+// Each setting's option, and what it is for; its rule comes from the
+// settings' one table.
+struct DialingOption {
+  const char* name;
+  const char* value_name;
+  const char* purpose;
+};
+constexpr DialingOption kOptions[contract::kDialingFieldCount] = {
+    {"--country", "CC", "the country dialled from (49)"},
+    {"--area", "AREA", "its area code (30), left out of numbers there"},
+    {"--international", "PREFIX", "what opens a call abroad (00; 011 in North America)"},
+    {"--national", "PREFIX", "what opens a call to another area (0; 1 in North America, none in Italy)"},
+    {"--outside", "DIGITS", "what opens an outside line, before every converted number (0 or 9)"},
+};
+
+std::string Option(DialingField f) { return kOptions[f].name; }
 
 // A few numbers in the international form and what they dial by these settings.
 void ShowExamples(const contract::DialingSettings& s) {
@@ -59,30 +74,18 @@ int Show() {
 }  // namespace
 
 std::vector<OptionRule> DialingOptions() {
-  // What each setting is for; its rule comes from the one table.
-  static const struct {
-    const char* value_name;
-    const char* purpose;
-  } kUses[contract::kDialingFieldCount] = {
-      {"CC", "the country dialled from (49)"},
-      {"AREA", "its area code (30), left out of numbers there"},
-      {"PREFIX", "what opens a call abroad (00; 011 in North America)"},
-      {"PREFIX", "what opens a call to another area (0; 1 in North America, none in Italy)"},
-      {"DIGITS", "what opens an outside line, before every converted number (0 or 9)"},
-  };
-  static const auto kOptions = [] {
-    static std::string names[contract::kDialingFieldCount], helps[contract::kDialingFieldCount];
+  static const auto kAll = [] {
+    static std::string helps[contract::kDialingFieldCount];
     std::vector<OptionRule> all;
     for (int i = 0; i < contract::kDialingFieldCount; ++i) {
-      names[i] = Option(static_cast<DialingField>(i));
-      helps[i] = std::string(kUses[i].purpose) + ": " + kDialingRules[i].rule;
-      all.push_back({names[i].c_str(), kUses[i].value_name, false, helps[i].c_str()});
+      helps[i] = std::string(kOptions[i].purpose) + ": " + kDialingRules[i].rule;
+      all.push_back({kOptions[i].name, kOptions[i].value_name, false, helps[i].c_str()});
     }
     all.push_back({"--clear", nullptr, false, "unset every setting first (the options given then set theirs)"});
     all.push_back({"--help", nullptr, false, "show this help"});
     return all;
   }();
-  return kOptions;
+  return kAll;
 }
 
 int RunDialing(const Args& args) {

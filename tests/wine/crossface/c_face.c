@@ -104,12 +104,15 @@ static void lock(const char* row, char* field[FIELDS]) {
 }
 
 static void number(const char* row, char* field[FIELDS]) {
-  char dial[350];
   TevDialConversion how;
   TevDestination to;
   TevRecipientNames names;
   TevHandle h;
-  int32_t rc = TevDialConvert(field[2], (int32_t)atoi(field[3]), dial, sizeof dial, &how);
+  const char* dial = to.Address; /* a destination's dial string fits its record */
+  int32_t rc;
+  memset(&to, 0, sizeof to);
+  memset(&names, 0, sizeof names);
+  rc = TevDialConvert(field[2], (int32_t)atoi(field[3]), to.Address, sizeof to.Address, &how);
   if (rc != TEV_OK) {
     printf("%s=refused|-|%s at %d\n", row, how.Why, (int)how.Position);
     return;
@@ -126,10 +129,7 @@ static void number(const char* row, char* field[FIELDS]) {
       printf("%s=no-open|-|-\n", row);
       return;
     }
-    memset(&to, 0, sizeof to);
-    memset(&names, 0, sizeof names);
     to.LineType = (int32_t)atoi(field[3]);
-    strncpy(to.Address, dial, sizeof to.Address - 1);
     rc = TevSenderIndiv(h, &to, &names);
     TevClose(h);
     if (rc != TEV_OK) {
