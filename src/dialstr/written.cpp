@@ -150,7 +150,8 @@ DialledNumber Dialled(std::string_view text, LibfaxLineType line, uint16_t max_l
   if (CheckDialString(text, line, max_length).ok()) return d;
   const std::string_view written = Trimmed(text);
   // A text with a + first is meant as a number, and is told why it is none.
-  if (!(!written.empty() && written.front() == '+') && !IsWrittenNumber(text, line)) return d;
+  const bool plus_first = !written.empty() && written.front() == '+';
+  if (!plus_first && !IsWrittenNumber(text, line)) return d;
   d.conversion = ConvertWritten(text, settings);
   d.form = d.conversion.ok() ? DialForm::kConverted : DialForm::kRefused;
   return d;
