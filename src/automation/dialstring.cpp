@@ -99,9 +99,9 @@ class DialString : public Dispatch<ITevDialString> {
     if (auto refused = RefusedText(line_type)) return RaiseText(*refused, "the line type");
     auto parsed = LineArg(line_type);
     if (!parsed)
-      return Raise(TEV_ERR_PARAM, "a line type is a job's line type 1 to 16 or a name (" +
-                                      tev::client::JobLineTypeNames() + ", or a dial-string line such as g3_1), not " +
-                                      Given(line_type));
+      return Raise(TEV_ERR_PARAM, "the line type " + ShownValue(line_type) +
+                                      ": a line type is a job's line type 1 to 16 or a name (" +
+                                      tev::client::JobLineTypeNames() + ", or a dial-string line such as g3_1)");
     if (parsed->job_type && !DestinationCarriesDialString(parsed->job_type))
       return Raise(TEV_ERR_PARAM, tev::client::JobLineTypeLabel(parsed->job_type) + " takes an address, not a dial string");
     *line = parsed->line;
@@ -114,15 +114,6 @@ class DialString : public Dispatch<ITevDialString> {
     const AnsiText name = ToAnsi(text->c_str(), text->size());
     if (!name.refused.empty()) return std::nullopt;
     return tev::client::ParseLineType(name.text);
-  }
-  // The refused value as the caller gave it: 99, "nosuchline", or its kind.
-  static std::string Given(const VARIANT& v) {
-    if (auto n = NumberArg(v)) return std::to_string(*n);
-    if (auto text = TextArg(v)) {
-      const AnsiText name = ToAnsi(text->c_str(), text->size());
-      return "\"" + name.text + "\"";
-    }
-    return "a value of another kind";
   }
   uint16_t max_length_ = 0;
 };

@@ -360,7 +360,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!IsMissing(line_type)) {
       if (auto refused = RefusedText(line_type)) return FailText(*refused, "the line type");
       auto t = JobLineTypeArg(line_type);
-      if (!t) return Fail(TEV_ERR_PARAM, LineTypeRule());
+      if (!t) return Fail(TEV_ERR_PARAM, "the line type " + ShownValue(line_type) + ": " + LineTypeRule());
       type = *t;
     }
     if (!h_) return NotOpen();

@@ -501,9 +501,9 @@ void DialStrings() {
       {"0123|G3-AUTO", "true||0|the dial string is valid"},
       {"0123|10", "error 80040202 TEV_ERR_PARAM: mail (line type 10) takes an address, not a dial string"},
       // A refusal names the value it refused.
-      {"0123456789|nosuchline", "error 80040202 TEV_ERR_PARAM: a line type is a job's line type 1 to 16 or a name (g3 g4 "
-                                "g3_2 g3_3 ext_auto g3_auto ig3 ext mail sip h323 machine machine_mail machine_3 mail_2, "
-                                "or a dial-string line such as g3_1), not \"nosuchline\""},
+      {"0123456789|nosuchline", "error 80040202 TEV_ERR_PARAM: the line type \"nosuchline\": a line type is a job's line "
+                                "type 1 to 16 or a name (g3 g4 g3_2 g3_3 ext_auto g3_auto ig3 ext mail sip h323 machine "
+                                "machine_mail machine_3 mail_2, or a dial-string line such as g3_1)"},
       // A number as people write it is checked as what it dials; one that
       // cannot be dialled says why, and where.
       {"030/123 45 67|", "true||0|the dial string is valid"},
