@@ -9,7 +9,8 @@ namespace tev::contract {
 
 DialingSettings ReadDialingSettings() {
   DialingSettings s;
-  os::UniqueKey key(os::RegCreateUserKey(kDialingSettingKey, os::KeyAccess::QueryValue));
+  // Opened, never created: looking for the settings leaves no key behind.
+  os::UniqueKey key(os::RegOpenUserKey(kDialingSettingKey, os::KeyAccess::QueryValue));
   if (!key) return s;
   for (int i = 0; i < kDialingFieldCount; ++i) {
     const auto f = static_cast<DialingField>(i);

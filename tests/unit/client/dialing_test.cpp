@@ -61,6 +61,7 @@ TEST_F(DialingSettingsTest, AStoredValueIsReadOnlyWhenItKeepsItsRule) {
   }
   NewMachine();
   const DialingSettings none = ReadDialingSettings();
+  EXPECT_FALSE(tev::sim::KeyExists(kDialingSettingKey)) << "looking for the settings leaves no key behind";
   for (int i = 0; i < kDialingFieldCount; ++i) EXPECT_STREQ(none.field[i], "") << kDialingRules[i].value;
   EXPECT_EQ(none.unusable, kDialingFieldCount);
 }
