@@ -114,7 +114,8 @@ const std::vector<Command>& Commands() {
        "With --printer: answers exactly what `tevfax send PRINTER --to ADDRESS` decides for that destination\n"
        "(the printer's line types, its family's address rules, the dial-string check). Without it: checks\n"
        "the dial string only, on the line its line type maps to. A refusal names the fault, its place\n"
-       "(counted from 1, with a caret) and what it means.",
+       "(counted from 1, with a caret) and what it means. A number as people write it (+49 30 1234567) is\n"
+       "checked as the dial string that the dialling settings make of it (tevfax dialing), named after it.",
        {std::begin(kCheckOptions), std::end(kCheckOptions)}, RunCheck},
       {"devprinter", "tevfax devprinter add [--name PRINTER] [--family N] [--output FILE] [--table FILE]\n"
                      "tevfax devprinter remove [--name PRINTER] [--table FILE]",
