@@ -141,6 +141,23 @@ inline int32_t WithLockReason(int32_t rc, uint32_t reason) {
   return rc;
 }
 
+// A call of the lock protocol, a printer's or the legacy profile's: its
+// first step is the mutex, whose failure answers `no_mutex`; then
+// steps(ContextCall&, uint32_t& reason) run with it held and set the
+// reason at each refusal, which is left as the last error (WithLockReason).
+template <class Steps>
+int32_t LockProtocolCall(TevHandle h, int32_t no_mutex, Steps&& steps) {
+  uint32_t reason = 0;
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+    if (!mutex.held()) {
+      reason = MutexFailureReason(mutex);
+      return no_mutex;
+    }
+    return steps(call, reason);
+  });
+  return WithLockReason(rc, reason);
+}
+
 // The kind a live handle was registered with, or 0; the exports dispatch on it.
 int32_t KindOf(TevHandle h);
 

@@ -39,26 +39,25 @@ StoreKey::StoreKey(const char* printer) : printer_(printer) {
     key_.reset(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryAndSetValue));
 }
 
-int StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size) {
+bool StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size) {
   const bool written = store.get() && os::RegSetValue(store.get(), value, type, data, size) == 0;
   trace::StoreWritten(store.printer(), value, type, data, size, written);
-  return written ? 1 : 0;
+  return written;
 }
 
-int StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size) {
-  if (!store.get()) return 0;
-  return os::RegQueryValue(store.get(), value, type, buf, size) == 0 ? 1 : 0;
+bool StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size) {
+  return store.get() && os::RegQueryValue(store.get(), value, type, buf, size) == 0;
 }
 
-int StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size) {
+bool StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size) {
   return StoreReadSized(store, value, type, buf, &size);
 }
 
-int StoreWriteString(const StoreKey& store, const char* value, const char* text) {
+bool StoreWriteString(const StoreKey& store, const char* value, const char* text) {
   return StoreWrite(store, value, os::kRegSz, text, static_cast<uint32_t>(std::strlen(text) + 1));
 }
 
-int StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) {
+bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) {
   return StoreWrite(store, value, os::kRegDword, &number, sizeof number);
 }
 
@@ -78,51 +77,51 @@ std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const cha
   return number;
 }
 
-int WriteVersion(const StoreKey& store) {
+bool WriteVersion(const StoreKey& store) {
   return StoreWriteString(store, contract::kValueVersion, contract::kInterfaceVersion);
 }
 std::optional<uint32_t> ReadOpenCount(const StoreKey& store) {
   return StoreReadDwordForUpdate(store, contract::kValueOpenCount);
 }
-int WriteOpenCount(const StoreKey& store, uint32_t count) {
+bool WriteOpenCount(const StoreKey& store, uint32_t count) {
   return StoreWriteDword(store, contract::kValueOpenCount, count);
 }
 uint32_t ReadLock(const StoreKey& store) { return StoreReadDword(store, contract::kValueLock); }
 std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store) {
   return StoreReadDwordForUpdate(store, contract::kValueLock);
 }
-int WriteLock(const StoreKey& store, uint32_t holder) { return StoreWriteDword(store, contract::kValueLock, holder); }
-int WriteTaskName(const StoreKey& store, const char* task_name) {
+bool WriteLock(const StoreKey& store, uint32_t holder) { return StoreWriteDword(store, contract::kValueLock, holder); }
+bool WriteTaskName(const StoreKey& store, const char* task_name) {
   return StoreWriteString(store, contract::kValueTaskName, task_name);
 }
-int ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]) {
+bool ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]) {
   std::memset(buf, 0, sizeof buf);
   uint32_t size = sizeof buf;
-  if (!StoreReadSized(store, contract::kValueTaskName, os::kRegSz, buf, &size)) return 0;
+  if (!StoreReadSized(store, contract::kValueTaskName, os::kRegSz, buf, &size)) return false;
   // A value that fills the buffer without its terminator does not fit either.
   if (size == sizeof buf && buf[sizeof buf - 1] != '\0') {
     std::memset(buf, 0, sizeof buf);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
-int WriteMultiJob(const StoreKey& store, int32_t multi_job) {
+bool WriteMultiJob(const StoreKey& store, int32_t multi_job) {
   return StoreWriteDword(store, contract::kValueMultiJob, static_cast<uint32_t>(multi_job));
 }
-int WriteMultiJobCount(const StoreKey& store) {
+bool WriteMultiJobCount(const StoreKey& store) {
   return StoreWriteDword(store, contract::kValueMultiJobCount, 0);
 }
-int WriteTempFileName(const StoreKey& store, const char* path) {
+bool WriteTempFileName(const StoreKey& store, const char* path) {
   return StoreWriteString(store, contract::kValueTempFileName, path);
 }
-int ClearTempFileName(const StoreKey& store) {
+bool ClearTempFileName(const StoreKey& store) {
   return StoreWriteString(store, contract::kValueTempFileName, "");
 }
-int WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32) {
+bool WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32) {
   return StoreWriteDword(store, contract::kValueFaxSettings, mapping_low32);
 }
-int ClearFaxSettings(const StoreKey& store) { return StoreWriteDword(store, contract::kValueFaxSettings, 0); }
-int WriteFileTitle(const StoreKey& store, const char* title) {
+bool ClearFaxSettings(const StoreKey& store) { return StoreWriteDword(store, contract::kValueFaxSettings, 0); }
+bool WriteFileTitle(const StoreKey& store, const char* title) {
   return StoreWriteString(store, contract::kValueFileTitle, title);
 }
 

@@ -43,13 +43,13 @@ class StoreKey {
   os::UniqueKey key_;
 };
 
-int StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size);
-int StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size);
-int StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size);
+bool StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size);
+bool StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size);
+bool StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size);
 
 // Named accessors.
-int StoreWriteString(const StoreKey& store, const char* value, const char* text);  // with terminator
-int StoreWriteDword(const StoreKey& store, const char* value, uint32_t number);
+bool StoreWriteString(const StoreKey& store, const char* value, const char* text);  // with terminator
+bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number);
 // A number is a REG_DWORD of 4 bytes (contract::IsStoreNumber); any other
 // type or size under its name is no number, not even a cut one: its bytes
 // taken as one would restart a count or free a held printer.
@@ -62,23 +62,23 @@ uint32_t StoreReadDword(const StoreKey& store, const char* value);
 // nullopt, so that it is never taken for a free printer or a count of 0.
 std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value);
 
-int WriteVersion(const StoreKey& store);
+bool WriteVersion(const StoreKey& store);
 // nullopt when the store cannot be read; a missing count is 0.
 std::optional<uint32_t> ReadOpenCount(const StoreKey& store);
-int WriteOpenCount(const StoreKey& store, uint32_t count);
+bool WriteOpenCount(const StoreKey& store, uint32_t count);
 uint32_t ReadLock(const StoreKey& store);
 // nullopt when the store cannot be read; a missing mark is a free printer.
 std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store);
-int WriteLock(const StoreKey& store, uint32_t holder);
-int WriteTaskName(const StoreKey& store, const char* task_name);
+bool WriteLock(const StoreKey& store, uint32_t holder);
+bool WriteTaskName(const StoreKey& store, const char* task_name);
 // Reads "TaskName" into kPathRoom bytes; 0 when missing or too long.
-int ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]);
-int WriteMultiJob(const StoreKey& store, int32_t multi_job);
-int WriteMultiJobCount(const StoreKey& store);  // always 0
-int WriteTempFileName(const StoreKey& store, const char* path);
-int ClearTempFileName(const StoreKey& store);
-int WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32);
-int ClearFaxSettings(const StoreKey& store);
-int WriteFileTitle(const StoreKey& store, const char* title);
+bool ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]);
+bool WriteMultiJob(const StoreKey& store, int32_t multi_job);
+bool WriteMultiJobCount(const StoreKey& store);  // always 0
+bool WriteTempFileName(const StoreKey& store, const char* path);
+bool ClearTempFileName(const StoreKey& store);
+bool WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32);
+bool ClearFaxSettings(const StoreKey& store);
+bool WriteFileTitle(const StoreKey& store, const char* title);
 
 }  // namespace tev

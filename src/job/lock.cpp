@@ -54,16 +54,10 @@ void CloseOrphanedTicket(TevContext& ctx) {
 // as the caller's last error (WithLockReason).
 template <class Steps>
 int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
-  uint32_t reason = 0;
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
-    if (!mutex.held()) {
-      reason = MutexFailureReason(mutex);
-      return no_mutex;
-    }
+  return LockProtocolCall(h, no_mutex, [&](ContextCall& call, uint32_t& reason) {
     const StoreKey store(call.ctx().PrinterName);
     return steps(call.ctx(), store, reason);
   });
-  return WithLockReason(rc, reason);
 }
 
 }  // namespace

@@ -163,58 +163,66 @@ int32_t Close(TevHandle h) {
 int32_t Lock(TevHandle h) {
   // The test of "Lock" and the write of the new holder must not interleave
   // with another process doing the same.
-  uint32_t reason = 0;  // why a refusal came, left as the last error
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
-    reason = MutexFailureReason(mutex);
-    if (!mutex.held()) return TEV_ERR_LOCK_FAILED;
-    reason = TEV_LOCK_STORE_UNREADABLE;
+  return LockProtocolCall(h, TEV_ERR_LOCK_FAILED, [&](ContextCall& call, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadProfileLockMark();
-    if (!holder) return TEV_ERR_LOCK_FAILED;  // never taken over a mark that may be anyone's
-    reason = HoldsLock(h, *holder) ? TEV_LOCK_HELD_BY_THIS : TEV_LOCK_HELD_BY_OTHER;
-    if (*holder != 0) return TEV_ERR_LOCKED;
+    if (!holder) {  // never taken over a mark that may be anyone's
+      reason = TEV_LOCK_STORE_UNREADABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
+    if (*holder != 0) {
+      reason = HoldsLock(h, *holder) ? TEV_LOCK_HELD_BY_THIS : TEV_LOCK_HELD_BY_OTHER;
+      return TEV_ERR_LOCKED;
+    }
     // A holder of 0 would read back as "unlocked".
     const uint32_t self = LowHalf(h);
-    reason = TEV_LOCK_TICKET_NOT_MADE;
-    if (self == 0) return TEV_ERR_LOCK_FAILED;
-    reason = TEV_LOCK_STORE_UNWRITABLE;
-    if (!WriteInfoSection(call.ctx())) return TEV_ERR_LOCK_FAILED;
-
+    if (self == 0) {
+      reason = TEV_LOCK_TICKET_NOT_MADE;
+      return TEV_ERR_LOCK_FAILED;
+    }
+    if (!WriteInfoSection(call.ctx())) {
+      reason = TEV_LOCK_STORE_UNWRITABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     const bool holder_object = OpenHolderObject();
     if (!holder_object || !ProfileWriteSigned(kStatusSection, kLock, static_cast<int32_t>(self))) {
-      if (!holder_object) reason = TEV_LOCK_TICKET_NOT_MADE;
+      reason = holder_object ? TEV_LOCK_STORE_UNWRITABLE : TEV_LOCK_TICKET_NOT_MADE;
       SetProcessLockHolder(nullptr);
       return TEV_ERR_LOCK_FAILED;
     }
     SetProcessLockHolder(h);
-    if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) return TEV_ERR_LOCK_FAILED;  // held all the same
+    if (!ProfileWriteSigned(kStatusSection, kOperation, 1)) {  // held all the same
+      reason = TEV_LOCK_STORE_UNWRITABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     return TEV_OK;
   });
-  return WithLockReason(rc, reason);
 }
 
 int32_t Unlock(TevHandle h) {
   // Keeps a reset or another process's lock from landing between the checks
   // and the release.
-  uint32_t reason = 0;  // why a refusal came, left as the last error
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall&, const os::MutexGuard& mutex) {
-    reason = MutexFailureReason(mutex);
-    if (!mutex.held()) return TEV_ERR_LOCK_FAILED;
-    reason = TEV_LOCK_STORE_UNREADABLE;
+  return LockProtocolCall(h, TEV_ERR_LOCK_FAILED, [&](ContextCall&, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadProfileLockMark();
-    if (!holder) return TEV_ERR_LOCK_FAILED;
+    if (!holder) {
+      reason = TEV_LOCK_STORE_UNREADABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     if (*holder == 0) return TEV_ERR_NOT_LOCKED;
     if (!HoldsLock(h, *holder)) return TEV_ERR_HANDLE;
     // The driver has not taken the options yet (a marker that is no number is
     // not 0 either); the application tries again later.
-    reason = TEV_LOCK_DRIVER_PENDING;
-    if (ProfileReadNumber(kStatusSection, kOperation) != 0u) return TEV_ERR_LOCKED;
+    if (ProfileReadNumber(kStatusSection, kOperation) != 0u) {
+      reason = TEV_LOCK_DRIVER_PENDING;
+      return TEV_ERR_LOCKED;
+    }
     ProfileDeleteSection(kInfoSection);
-    reason = TEV_LOCK_STORE_UNWRITABLE;
-    if (!ProfileWriteSigned(kStatusSection, kLock, 0)) return TEV_ERR_LOCK_FAILED;
+    if (!ProfileWriteSigned(kStatusSection, kLock, 0)) {
+      reason = TEV_LOCK_STORE_UNWRITABLE;
+      return TEV_ERR_LOCK_FAILED;
+    }
     SetProcessLockHolder(nullptr);
     return TEV_OK;
   });
-  return WithLockReason(rc, reason);
 }
 
 int32_t HowToSend(TevHandle h, int32_t value) { return SetOption(h, kHowToSendRange, value); }

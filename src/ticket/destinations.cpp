@@ -30,6 +30,7 @@ constexpr size_t kMachineWorkText = 5;
 constexpr size_t kNameRoom = sizeof(TevRecipientNames{}.RcptText1);
 constexpr size_t kMaxNameText = kNameRoom - 1;
 constexpr size_t kMaxRcptTag = layout::record::RcptTag.size - 1;
+static_assert(kMaxRcptTag == TEV_MAX_RCPT_TAG, "the header names the tag's room in the ticket");
 constexpr size_t kAddressRoom = sizeof(TevDestination{}.Address);
 
 bool IsIpFax(int32_t line_type) { return address::ClassOfLineType(line_type) == AddressClass::IpFax; }

@@ -41,6 +41,9 @@ TEST_F(LegacyLock, LockWritesTheOptionsAndUnlockWaitsForTheDriver) {
                                             "TTI=2\nCompress=4\nLineType=4\n"));
 
   EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCKED) << "the driver has not taken the options yet";
+  EXPECT_EQ(tev::os::LastError(), TEV_LOCK_DRIVER_PENDING);
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCKED);
+  EXPECT_EQ(tev::os::LastError(), TEV_LOCK_HELD_BY_THIS);
   EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCKED);
   SetValue("STATUS", "Operation", "0");
   EXPECT_EQ(TevUnlock(h), TEV_OK);
@@ -194,6 +197,7 @@ TEST_F(LegacyLock, AFailedWriteDuringLockGives12) {
     DeleteSection("TEVINFO");
     sim::FailNth(sim::Op::PrivateProfileWriteString, n, 5);
     EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(tev::os::LastError(), TEV_LOCK_STORE_UNWRITABLE);
     sim::ClearFaults();
     const bool held = n == kInfoKeys + 2;  // only "Operation" failed
     EXPECT_EQ(Value("STATUS", "Lock"), held ? LockText(h) : "<absent>");
@@ -258,6 +262,7 @@ TEST_F(LegacyLock, WhatTheLockCannotTrustRefusesLockAndUnlock) {
     std::function<void()> arrange;
     std::function<void(TevHandle)> also_refused;
     std::function<void()> recover;
+    uint32_t reason;  // the refusals' last error
   };
   const Case cases[] = {
       {"a stopped holder of the profile mutex", [] { sim::StopMutexHolder(tev::legacy::kProfileMutexName); },
@@ -266,9 +271,9 @@ TEST_F(LegacyLock, WhatTheLockCannotTrustRefusesLockAndUnlock) {
          EXPECT_EQ(TevOpen(nullptr, nullptr), nullptr);
          EXPECT_EQ(TevInitialize(), 0);
        },
-       [] { sim::EndMutexHolder(tev::legacy::kProfileMutexName); }},
+       [] { sim::EndMutexHolder(tev::legacy::kProfileMutexName); }, TEV_LOCK_MUTEX_BUSY},
       {"a mark beyond 32 bits", [] { SetValue("STATUS", "Lock", "4294967296"); }, [](TevHandle) {},
-       [] { SetValue("STATUS", "Lock", "0"); }},
+       [] { SetValue("STATUS", "Lock", "0"); }, TEV_LOCK_STORE_UNREADABLE},
   };
   TevHandle h = Open();
   ASSERT_NE(h, nullptr);
@@ -277,7 +282,9 @@ TEST_F(LegacyLock, WhatTheLockCannotTrustRefusesLockAndUnlock) {
     c.arrange();
     const std::string before = Profile();
     EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(tev::os::LastError(), c.reason);
     EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
+    EXPECT_EQ(tev::os::LastError(), c.reason);
     c.also_refused(h);
     EXPECT_EQ(TevResolution(h, 2), TEV_OK);
     EXPECT_EQ(Profile(), before);
@@ -296,6 +303,7 @@ TEST_F(LegacyLock, AFailedReleaseKeepsTheLock) {
   SetValue("STATUS", "Operation", "0");
   sim::FailNth(sim::Op::PrivateProfileWriteString, 1, 5);
   EXPECT_EQ(TevUnlock(h), TEV_ERR_LOCK_FAILED);
+  EXPECT_EQ(tev::os::LastError(), TEV_LOCK_STORE_UNWRITABLE);
   EXPECT_EQ(Value("STATUS", "Lock"), LockText(h));
   EXPECT_EQ(TevClose(h), TEV_ERR_LOCKED);
   EXPECT_EQ(TevUnlock(h), TEV_OK);
