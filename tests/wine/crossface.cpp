@@ -301,6 +301,31 @@ void WrittenTable(bool settings) {
       ++i;
     }
   }
+
+  // A legacy context (the default printer on a legacy driver) takes its
+  // destinations as one TevSender list of plain numbers: the G3 rows that
+  // dial digits alone, or that the conversion refuses, hold for it too.
+  std::vector<std::string> legacy_rows;
+  std::vector<const WrittenRow*> legacy_of;
+  for (const WrittenRow& r : kWrittenRows) {
+    const std::string expected = settings ? r.set : r.unset;
+    const bool digits = expected.rfind("ok|", 0) == 0 && expected.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (std::string(r.line) != "g3/1" || !(digits || expected.rfind("refused|", 0) == 0)) continue;
+    legacy_rows.push_back(std::string("num|(legacy)|") + r.number + "|g3");
+    legacy_of.push_back(&r);
+  }
+  const std::string default_before = DefaultPrinter();
+  WT_CHECK(SetDefaultPrinter(kLegacyPrinter));
+  const auto legacy_answers = Answers("cscript.exe //nologo " + Quoted(ScriptPath()), legacy_rows);
+  if (!default_before.empty()) SetDefaultPrinter(default_before.c_str());
+  for (size_t k = 0; k < legacy_rows.size(); ++k) {
+    const std::string expected = settings ? legacy_of[k]->set : legacy_of[k]->unset;
+    auto a = legacy_answers.find(legacy_rows[k]);
+    const std::string answer = a == legacy_answers.end() ? "(no answer)" : a->second;
+    Report(WrittenSame(answer, expected), __FILE__, __LINE__,
+           std::string(legacy_of[k]->shows) + (settings ? " (settings set)" : " (nothing set)") +
+               " on the legacy printer: automation says " + answer + ", the table " + expected);
+  }
 }
 
 void WrittenNumbers() {

@@ -16,7 +16,8 @@ function codeName(x) {
   var hex = (x.number >>> 0).toString(16).toUpperCase();
   return names[hex] ? names[hex] : hex;
 }
-// "num" rows: a number as people write it, answered "verdict|dial string|why".
+// "num" rows: a number as people write it, answered "verdict|dial string|why";
+// the printer "(legacy)" is the default printer's legacy context.
 function number(row) {
   try {
     if (row[1] === "") {
@@ -26,7 +27,7 @@ function number(row) {
       return v.Ok ? "ok|" + dial + "|-" : "refused|" + dial + "|" + v.Fault + " " + v.Message;
     }
     var job = new ActiveXObject("Tevapi.FaxJob");
-    job.Open(row[1]);
+    if (row[1] === "(legacy)") job.Open(); else job.Open(row[1]);  // the default printer's legacy context
     try {
       return "ok|" + job.Destinations.Add(row[2], "", row[3]).Number + "|-";
     } finally {
