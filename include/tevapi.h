@@ -54,8 +54,8 @@ typedef void* TevHandle;
 #define TEV_ERR_UNAVAILABLE (-1) /* not available here, or an outside step failed */
 #define TEV_ERR_MEMORY (-2)      /* out of memory */
 
-/* Why TevLock or TevUnlock answered TEV_ERR_LOCK_FAILED, or TevLock
- * TEV_ERR_LOCKED: the Win32 last error the call leaves (GetLastError()), an
+/* Why TevLock or TevUnlock answered TEV_ERR_LOCK_FAILED, or TevLock, TevUnlock
+ * or TevClose TEV_ERR_LOCKED: the Win32 last error the call leaves (GetLastError()), an
  * existing Windows error number per reason. tevapi_text.h's
  * TevLockFailureText puts it in words. After any other answer the last error
  * means nothing. */
@@ -74,6 +74,32 @@ typedef void* TevHandle;
 #define TEV_LOCK_HELD_BY_THIS 1247UL    /* ERROR_ALREADY_INITIALIZED: TEV_ERR_LOCKED, this context holds the lock */
 #define TEV_LOCK_DRIVER_PENDING 21UL   /* ERROR_NOT_READY: TevUnlock of a legacy context, TEV_ERR_LOCKED: the
                                            driver has not taken the options yet */
+
+/* Why TevOpenEx or TevOpen gave null, or TevCheckPrinterDriver 0: the Win32
+ * last error the call leaves, an existing Windows error number per reason.
+ * tevapi_text.h's TevOpenFailureText puts it in words. After a handle, or
+ * after TevCheckPrinterDriver's 1, the last error means nothing. */
+#define TEV_OPEN_BAD_NAME 123UL            /* ERROR_INVALID_NAME: no printer name, an empty one, or one longer
+                                              than 237 characters */
+#define TEV_OPEN_NO_PRINTER 1801UL         /* ERROR_INVALID_PRINTER_NAME: the spooler opens no printer of that
+                                              name (none installed, or no access) */
+#define TEV_OPEN_NO_DEFAULT_PRINTER 3012UL /* ERROR_PRINTER_NOT_FOUND: TevOpen, the user has no default printer */
+#define TEV_OPEN_PRINTER_UNREADABLE 1906UL /* ERROR_INVALID_PRINTER_STATE: the printer's driver name could not be
+                                              read, or a legacy driver gave no device settings */
+#define TEV_OPEN_NOT_FAX_DRIVER 1797UL     /* ERROR_UNKNOWN_PRINTER_DRIVER: the printer's driver is no row of
+                                              tevdrivers.txt */
+#define TEV_OPEN_NO_DRIVER_TABLE 2UL       /* ERROR_FILE_NOT_FOUND: tevdrivers.txt is not beside tevapi64.dll */
+#define TEV_OPEN_TABLE_UNREADABLE 30UL     /* ERROR_READ_FAULT: tevdrivers.txt is there but cannot be read */
+#define TEV_OPEN_TOO_MANY 4UL              /* ERROR_TOO_MANY_OPEN_FILES: 32768 contexts are open on the printer
+                                              (or on the legacy profile) */
+#define TEV_OPEN_STORE_UNREADABLE 1012UL   /* ERROR_CANTREAD: "OpenCount" is no number */
+#define TEV_OPEN_STORE_UNWRITABLE 1013UL   /* ERROR_CANTWRITE: "OpenCount" cannot be written */
+#define TEV_OPEN_TASK_NAME_TOO_LONG 206UL  /* ERROR_FILENAME_EXCED_RANGE: the program's command-line word is
+                                              longer than 259 characters */
+#define TEV_OPEN_NO_MEMORY 8UL             /* ERROR_NOT_ENOUGH_MEMORY */
+#define TEV_OPEN_MUTEX_BUSY 258UL          /* WAIT_TIMEOUT: the printer's (or the legacy profile's) mutex was not
+                                              had in time */
+#define TEV_OPEN_MUTEX_REFUSED 5UL         /* ERROR_ACCESS_DENIED: that mutex belongs to another account */
 
 /* Context kinds: TevOpen gives a legacy context for a "(FAX)" default printer. */
 #define TEV_KIND_LEGACY 1
@@ -240,9 +266,11 @@ typedef struct SendResult {
 } SendResult;
 
 /* Context life cycle (docs/api/context.md, docs/api/services.md). */
-/* Opens a context on the default printer; legacy for a "(FAX)" driver. Null on failure. */
+/* Opens a context on the default printer; legacy for a "(FAX)" driver. Null on
+ * failure, with a TEV_OPEN_ reason as the last error. */
 TEVAPI TevHandle TEVCALL TevOpen(void* reserved1, void* reserved2);
-/* Opens a printer context on the named printer. Null on failure. */
+/* Opens a printer context on the named printer. Null on failure, with a
+ * TEV_OPEN_ reason as the last error. */
 TEVAPI TevHandle TEVCALL TevOpenEx(const char* printer_name);
 /* Closes a context that does not hold the lock; the handle is dead after TEV_OK. */
 TEVAPI int32_t TEVCALL TevClose(TevHandle h);
@@ -316,7 +344,8 @@ TEVAPI int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* buffer, uint32_t 
 
 /* Functions without a handle (docs/api/context.md, options.md,
  * device-options.md, services.md, legacy.md). */
-/* 1 if the printer runs a fax driver listed in tevdrivers.txt, else 0. */
+/* 1 if the printer runs a fax driver listed in tevdrivers.txt, else 0 with a
+ * TEV_OPEN_ reason as the last error. */
 TEVAPI int32_t TEVCALL TevCheckPrinterDriver(const char* printer_name);
 /* The set of line types the printer offers (TEV_LINE_TYPE_BIT). */
 TEVAPI int32_t TEVCALL TevGetLineType(const char* printer_name, int32_t* line_types);

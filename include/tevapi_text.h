@@ -1,5 +1,5 @@
 /* tevapi_text.h - names and plain-words texts of tevapi64's result codes, for
- * messages such as "TEV_ERR_LOCKED: another context holds the printer".
+ * messages such as "TEV_ERR_NOT_LOCKED: no context holds the printer".
  * Header-only: it needs no export and no link. C (C89 and later) and C++. */
 #ifndef TEVAPI_TEXT_H
 #define TEVAPI_TEXT_H
@@ -34,18 +34,27 @@ TEVAPI_INLINE const char* TevResultName(int32_t code) {
   }
 }
 
-/* What the code means, in plain words, lower case, no final stop. */
+/* What the code means, in plain words, lower case, no final stop: true for
+ * every call that can answer it. Why this call answered it, where the call
+ * says, is in the last error (TevLockFailureText, TevOpenFailureText). */
 TEVAPI_INLINE const char* TevResultText(int32_t code) {
   switch (code) {
     case TEV_OK: return "success";
-    case TEV_ERR_HANDLE: return "not an open context, or not the context that holds the lock";
-    case TEV_ERR_PARAM: return "an argument is missing, too long, out of range or not offered by this printer";
-    case TEV_ERR_DESTINATION: return "the destination list is not valid";
-    case TEV_ERR_LOCKED: return "another context holds the printer";
+    case TEV_ERR_HANDLE:
+      return "not an open context, or the printer's state keeps this context from the call (another context "
+             "holds the lock, or the printer's store or the legacy profile could not be used)";
+    case TEV_ERR_PARAM:
+      return "an argument is missing, malformed, too long, out of range or not offered by this printer";
+    case TEV_ERR_DESTINATION:
+      return "the destination list is not valid, or holds another number of addresses than the count";
+    case TEV_ERR_LOCKED:
+      return "a lock forbids the call: this or another context holds the printer, or the driver has not "
+             "taken the options yet";
     case TEV_ERR_NOT_LOCKED: return "no context holds the printer";
     case TEV_ERR_LOCK_FAILED: return "the lock or unlock could not be completed";
     case TEV_ERR_DIALOG: return "the driver's dialog returned without settings";
-    case TEV_ERR_UNAVAILABLE: return "not available for this printer, or an outside step failed";
+    case TEV_ERR_UNAVAILABLE:
+      return "not available for this context or printer, or an outside step failed";
     case TEV_ERR_MEMORY: return "out of memory";
     default: return "not a result code of this library";
   }
@@ -73,6 +82,37 @@ TEVAPI_INLINE const char* TevLockFailureText(unsigned long error) {
     case TEV_LOCK_HELD_BY_OTHER: return "another context holds the printer";
     case TEV_LOCK_HELD_BY_THIS: return "this context holds the lock";
     case TEV_LOCK_DRIVER_PENDING: return "the driver has not taken the options yet; unlock again later";
+    default: return 0;
+  }
+}
+
+/* Why TevOpenEx or TevOpen gave null, or TevCheckPrinterDriver 0, from the
+ * last error it left (the TEV_OPEN_ reasons of tevapi.h); null for any
+ * other number. */
+TEVAPI_INLINE const char* TevOpenFailureText(unsigned long error) {
+  switch (error) {
+    case TEV_OPEN_BAD_NAME: return "no printer name, or one longer than 237 characters";
+    case TEV_OPEN_NO_PRINTER: return "the spooler knows no printer of that name, or gives this user no access to it";
+    case TEV_OPEN_NO_DEFAULT_PRINTER: return "the user has no default printer";
+    case TEV_OPEN_PRINTER_UNREADABLE:
+      return "the printer's driver name could not be read from the spooler, or its legacy driver gave no "
+             "device settings";
+    case TEV_OPEN_NOT_FAX_DRIVER:
+      return "the printer's driver is not a supported fax driver (no row of tevdrivers.txt names it)";
+    case TEV_OPEN_NO_DRIVER_TABLE:
+      return "tevdrivers.txt, the table of supported fax drivers, is not beside tevapi64.dll";
+    case TEV_OPEN_TABLE_UNREADABLE: return "tevdrivers.txt is beside tevapi64.dll but cannot be read";
+    case TEV_OPEN_TOO_MANY: return "32768 contexts are open on the printer (or the legacy profile) already";
+    case TEV_OPEN_STORE_UNREADABLE:
+      return "\"OpenCount\" in the printer's store (or the legacy profile) is no number (tevfax status shows it)";
+    case TEV_OPEN_STORE_UNWRITABLE:
+      return "\"OpenCount\" in the printer's store (or the legacy profile) could not be written";
+    case TEV_OPEN_TASK_NAME_TOO_LONG: return "the program's path on its command line is longer than 259 characters";
+    case TEV_OPEN_NO_MEMORY: return "out of memory";
+    case TEV_OPEN_MUTEX_BUSY:
+      return "the printer's (or the legacy profile's) mutex was not had in time (another process holds it)";
+    case TEV_OPEN_MUTEX_REFUSED:
+      return "the printer's (or the legacy profile's) mutex belongs to another account, or this one may not open it";
     default: return 0;
   }
 }

@@ -28,8 +28,8 @@ Public Function FaxFile(ByVal printerName As String, ByVal filePath As String, _
     Exit Function
 Failed:
     ' Err.Description starts with the result code's name, e.g.
-    ' TEV_ERR_PARAM: no printer named "Fax 2"; 429 is CreateObject's
-    ' "ActiveX component can't create object".
+    ' TEV_ERR_LOCKED: another context holds the printer; held by ...; 429 is
+    ' CreateObject's "ActiveX component can't create object".
     If Err.Number = 429 Then
         MsgBox "The fax was not sent: the Tevapi automation objects are not registered." & vbCrLf & _
                "Run regsvr32 tevauto64.dll from an administrator's prompt (64-bit Office).", vbExclamation, "Fax"

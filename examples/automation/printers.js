@@ -4,8 +4,9 @@
 //   cscript //nologo printers.js [PRINTER]
 //
 // With a printer name it shows that printer alone; a name that no printer has
-// prints the library's error text (e.description) and ends with 1, for example
-//   TEV Fax X: TEV_ERR_PARAM: no printer named "TEV Fax X"
+// prints the library's error text (e.description), with the fax printers
+// there are, nearest first, and ends with 1, for example
+//   TEV Fax X: TEV_ERR_PARAM: no printer named "TEV Fax X"; fax printers here, nearest first: "TEV Fax F1"
 function yesNo(b) { return b ? "yes" : "no"; }
 
 function show(p) {

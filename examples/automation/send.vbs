@@ -5,7 +5,7 @@
 ' A text file (.txt, .text, .log) is printed in readable pages; any other
 ' file, a .csv too, is printed by the program registered for it. A failure
 ' prints the library's own words, for example
-'   send failed: TEV_ERR_LOCKED: another context holds the printer (0x8004020A)
+'   send failed: TEV_ERR_LOCKED: another context holds the printer; held by "report.exe", which still runs (0x8004020A)
 ' and ends the script with exit code 1, as does a failed CreateObject (with
 ' how to register the objects). WScript.Quit ends the process without
 ' releasing any object, so Check closes the job first: nothing stays locked

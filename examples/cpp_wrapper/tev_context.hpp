@@ -11,6 +11,8 @@
 #ifndef TEV_CONTEXT_HPP
 #define TEV_CONTEXT_HPP
 
+#include <windows.h>  // GetLastError
+
 #include <stdexcept>
 #include <string>
 
@@ -33,10 +35,13 @@ class Error : public std::runtime_error {
 // Owns one open context: closes it when it goes out of scope. Move-only.
 class Context {
  public:
-  // TevOpenEx; the library gives no reason for a failed open.
+  // TevOpenEx; a failed open throws with the reason the library left.
   static Context Open(const std::string& printer) {
     TevHandle h = TevOpenEx(printer.c_str());
-    if (!h) throw std::runtime_error("TevOpenEx: \"" + printer + "\" is missing or runs no supported fax driver");
+    if (!h) {
+      const char* why = TevOpenFailureText(GetLastError());
+      throw std::runtime_error("TevOpenEx: \"" + printer + "\": " + (why ? why : "the library gave no reason"));
+    }
     return Context(h);
   }
 

@@ -106,13 +106,11 @@ int main(int argc, char** argv) {
   driver_read = OpenEventA(SYNCHRONIZE, FALSE, DRIVER_READ_EVENT);
 
   printf("1. Open a context on the fax printer \"%s\".\n", printer);
-  if (!TevCheckPrinterDriver(printer)) {
-    printf("   The printer is missing or runs no fax driver the library supports.\n");
-    return 1;
-  }
   h = TevOpenEx(printer);
   if (!h) {
-    printf("   TevOpenEx gave no handle.\n");
+    /* The reason is the last error, in words by tevapi_text.h. */
+    const char* why = TevOpenFailureText(GetLastError());
+    printf("   TevOpenEx gave no handle: %s.\n", why ? why : "the library gave no reason");
     return 1;
   }
   printf("   TevOpenEx gave a handle; the application owns it until TevClose.\n\n");

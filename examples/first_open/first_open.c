@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "tevapi.h"
+#include "tevapi_text.h"
 
 #define STORE_PREFIX "Software\\KOVRA\\TELDOC\\"
 
@@ -29,6 +30,12 @@ static int ReadStore(const char* printer, const char* value, DWORD type, void* d
   rc = RegQueryValueExA(key, value, NULL, &found, (BYTE*)data, &size);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS && found == type;
+}
+
+/* Why an open or a driver check failed, from the reason the library left. */
+static const char* OpenFailure(unsigned long error) {
+  const char* why = TevOpenFailureText(error);
+  return why ? why : "the library gave no reason";
 }
 
 static void ShowStore(const char* printer) {
@@ -77,13 +84,16 @@ int main(int argc, char** argv) {
   }
 
   printf("1. Does \"%s\" run a fax driver the library supports?\n", printer);
-  printf("   TevCheckPrinterDriver says %s.\n\n", TevCheckPrinterDriver(printer) ? "yes" : "no");
+  if (TevCheckPrinterDriver(printer))
+    printf("   TevCheckPrinterDriver says yes.\n\n");
+  else
+    printf("   TevCheckPrinterDriver says no: %s.\n\n", OpenFailure(GetLastError()));
 
   printf("2. Open a context on it.\n");
   named = strcmp(argv[1], "--default") != 0;
   h = named ? TevOpenEx(printer) : TevOpen(NULL, NULL);
   if (!h) {
-    printf("   The open gave no handle: the printer is missing or runs no supported fax driver.\n");
+    printf("   The open gave no handle: %s.\n", OpenFailure(GetLastError()));
     return 1;
   }
   printf("   %s gave the handle %p. The application owns it until TevClose.\n\n",

@@ -7,6 +7,9 @@
  * program asks the library for the network address of that printer's device
  * first. The result file is the name the device gave the job's result.
  * Prints the fields of the result, or what went wrong and where. */
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 #include <stdio.h>
 #include <string.h>
 
@@ -18,7 +21,8 @@ static int PrinterAddress(const char* printer, char* address, uint32_t size) {
   TevHandle h = TevOpenEx(printer);
   int32_t rc;
   if (!h) {
-    printf("\"%s\" is not a fax printer this library supports.\n", printer);
+    const char* why = TevOpenFailureText(GetLastError());
+    printf("\"%s\" could not be opened: %s.\n", printer, why ? why : "the library gave no reason");
     return 0;
   }
   memset(address, 0, size);

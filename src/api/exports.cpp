@@ -6,6 +6,7 @@
 #include "base/handles.h"
 #include "job/job.h"
 #include "legacy/legacy.h"
+#include "platform/os.h"
 #include "ticket/setters.h"
 #include "trace/call.h"
 
@@ -32,8 +33,14 @@ int32_t DispatchPrinter(TevHandle h, Printer printer) {
 }
 
 TevHandle OpenForDefaultPrinter() {
-  if (TevHandle h = legacy::Open()) return h;
-  return OpenDefaultPrinterContext();
+  uint32_t legacy_refusal = 0;
+  if (TevHandle h = legacy::Open(&legacy_refusal)) return h;
+  uint32_t refusal = 0;
+  TevHandle h = OpenDefaultPrinterContext(&refusal);
+  // A legacy printer that the legacy road refused is no printer of the
+  // table either: the legacy road's reason is the one that explains it.
+  if (!h) os::SetLastError(legacy_refusal && IsDriverRefusal(refusal) ? legacy_refusal : refusal);
+  return h;
 }
 
 // The header's interface version, the same that the store records.

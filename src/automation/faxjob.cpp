@@ -11,6 +11,7 @@
 #include "client/destinations.h"
 #include "client/line_types.h"
 #include "client/option_rules.h"
+#include "client/printer_state.h"
 #include "client/send_road.h"
 #include "tevapi.h"
 #include "tevapi_text.h"
@@ -106,16 +107,18 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     AnsiText name = ToAnsi(wide.c_str(), wide.size());
     if (!name.refused.empty()) return FailText(name, "the printer name");
     TevHandle h = TevOpenEx(name.text.c_str());
-    if (!h) return FailOpen(wide, name.text);
+    if (!h) return FailOpen(name.text, GetLastError());
     Opened(h, name.text);
     return Done(TEV_OK);
   }
   STDMETHODIMP Lock() override {
     if (!h_) return NotOpen();
-    const int32_t rc = TevLock(h_);
-    const DWORD reason = GetLastError();  // the library's, after a refusal
-    if (rc == TEV_OK) locked_ = true;
-    return rc == TEV_OK ? Done(rc) : Fail(rc, LockWords(rc, reason));
+    const tev::client::LockAttempt lock = tev::client::LockWaiting(h_, HolderPrinter(), WaitMs());
+    if (lock.result == TEV_OK) locked_ = true;
+    return lock.result == TEV_OK ? Done(TEV_OK)
+                                 : Fail(lock.result, LockWords(lock.result, lock.reason) +
+                                                         tev::client::HolderWords(HolderPrinter(), lock.result,
+                                                                                  lock.reason, lock.waited_ms));
   }
   STDMETHODIMP Unlock() override {
     if (!h_) return NotOpen();
@@ -149,7 +152,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       return RaiseZeroAt(zero, "the path");
     }
     if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
-    const tev::client::SendOutcome outcome = tev::client::SendFile(h_, printer_.c_str(), path.c_str(), {});
+    tev::client::SendOptions options;
+    options.lock_wait_ms = WaitMs();
+    options.legacy_context = legacy_;
+    const tev::client::SendOutcome outcome = tev::client::SendFile(h_, printer_.c_str(), path.c_str(), options);
     locked_ = outcome.failed == tev::client::SendStep::Unlock;
     const int32_t rc = SendCode(outcome);
     return rc == TEV_OK ? Done(TEV_OK) : Fail(rc, SendWords(outcome));
@@ -178,6 +184,16 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   }
   STDMETHODIMP get_LineTypeName(BSTR* out) override {
     return PutText(out, std::string(tev::client::JobLineTypeName(static_cast<int32_t>(o_.line_type))));
+  }
+  // A setting of the object, not of the context: it stays across Close and Open.
+  STDMETHODIMP get_WaitForPrinter(long* out) override { return PutNumber(out, wait_seconds_); }
+  STDMETHODIMP put_WaitForPrinter(long seconds) override {
+    const long most = static_cast<long>(tev::client::kMaxLockWaitSeconds);
+    if (seconds < 0 || seconds > most)
+      return Fail(TEV_ERR_PARAM, "WaitForPrinter " + std::to_string(seconds) + ": seconds from 0 to " +
+                                     std::to_string(most) + " (0: Lock and Send do not wait)");
+    wait_seconds_ = seconds;
+    return Done(TEV_OK);
   }
   // The library's values are 1 (off) and 2 (on).
   STDMETHODIMP get_TTI(VARIANT_BOOL* out) override { return PutBool(out, o_.tti); }
@@ -554,9 +570,11 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     }
   }
   // The code's own words for the lock; the road's account of any other step.
-  static std::string SendWords(const tev::client::SendOutcome& o) {
-    if (o.failed == tev::client::SendStep::Lock) return LockWords(o.result, o.error);
+  std::string SendWords(const tev::client::SendOutcome& o) const {
     try {
+      if (o.failed == tev::client::SendStep::Lock)
+        return LockWords(o.result, o.error) +
+               tev::client::HolderWords(HolderPrinter(), o.result, o.error, o.lock_waited_ms);
       return "the file was not sent: " + tev::client::Describe(o);
     } catch (const std::bad_alloc&) {
       return {};
@@ -587,8 +605,9 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       return Fail(TEV_ERR_PARAM, "there is no default printer");
     wide.resize(wcslen(wide.c_str()));
     TevHandle h = TevOpen(nullptr, nullptr);
+    const DWORD refusal = h ? 0 : GetLastError();
     AnsiText name = ToAnsi(wide.c_str(), wide.size());
-    if (!h) return FailOpen(wide, name.text);
+    if (!h) return FailOpen(name.text, refusal);
     Opened(h, name.text);
     // A legacy context (a "(FAX)" driver) starts with its own resolution; it
     // answers -1 to the calls it does not serve, this query among them.
@@ -597,16 +616,18 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (legacy_) o_.resolution = TEV_RESOLUTION_LEGACY_DEFAULT;
     return Done(TEV_OK);
   }
-  // An open gives no code: say which of the two ways it failed.
-  HRESULT FailOpen(const std::wstring& wide, const std::string& name) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<wchar_t*>(wide.c_str()), &printer, nullptr))
-      return Fail(TEV_ERR_PARAM, "no printer named \"" + name + "\"");
-    ClosePrinter(printer);
-    if (TevCheckPrinterDriver(name.c_str()) != 1)
-      return Fail(TEV_ERR_UNAVAILABLE, "\"" + name + "\" does not run a supported fax driver");
-    return Fail(TEV_ERR_UNAVAILABLE, "\"" + name + "\" could not be opened");
+  // An open gives no code: the reason it left says which one fits.
+  HRESULT FailOpen(const std::string& name, uint32_t refusal) {
+    const int32_t rc = refusal == TEV_OPEN_NO_PRINTER || refusal == TEV_OPEN_BAD_NAME ||
+                               refusal == TEV_OPEN_NO_DEFAULT_PRINTER
+                           ? TEV_ERR_PARAM
+                       : refusal == TEV_OPEN_NO_MEMORY ? TEV_ERR_MEMORY
+                                                       : TEV_ERR_UNAVAILABLE;
+    return Fail(rc, "\"" + name + "\" could not be opened: " + tev::client::OpenFailureWords(name.c_str(), refusal));
   }
+  // The printer whose store names the holder; none for a legacy context.
+  const char* HolderPrinter() const { return h_ && !legacy_ ? printer_.c_str() : nullptr; }
+  uint32_t WaitMs() const { return static_cast<uint32_t>(wait_seconds_) * 1000; }
   void Opened(TevHandle h, const std::string& name) {
     h_ = h;
     legacy_ = false;
@@ -620,6 +641,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   TevHandle h_ = nullptr;
   bool locked_ = false;
   bool legacy_ = false;  // a legacy context: the profile file's options only
+  long wait_seconds_ = 0;  // WaitForPrinter
   int32_t last_ = TEV_OK;
   std::string printer_;
   Options o_;

@@ -3,6 +3,7 @@
 // (the driver may publish new values at any time).
 #include "automation/classes.h"
 #include "client/capabilities.h"
+#include "client/printer_state.h"
 #include "client/line_types.h"
 #include "tevapi.h"
 
@@ -154,7 +155,8 @@ class Printers : public Dispatch<ITevPrinters> {
     if (const size_t zero = ZeroAt(*name)) return RaiseZeroAt(zero, "the printer name");
     for (const std::wstring& n : names_)
       if (_wcsicmp(n.c_str(), name->c_str()) == 0) return NewPrinter(n, out);
-    return Raise(TEV_ERR_PARAM, "no printer named \"" + Shown(*name) + "\"");
+    const std::string shown = Shown(*name);
+    return Raise(TEV_ERR_PARAM, "no printer named \"" + shown + "\"" + tev::client::PrinterNameHint(shown.c_str()));
   }
   STDMETHODIMP get__NewEnum(IUnknown** out) override {
     std::vector<ComPtr<IDispatch>> items;

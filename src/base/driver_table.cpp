@@ -6,6 +6,8 @@
 
 #include "base/store.h"
 #include "platform/owners.h"
+#include "tevapi.h"
+#include "trace/trace.h"
 
 namespace tev {
 namespace {
@@ -18,7 +20,7 @@ PrinterDriverName DriverNameIn(const void* info2) {
 
 }  // namespace
 
-std::vector<std::string> LoadSupportedDriverTable() {
+SupportedDriverTable LoadSupportedDriverTable() {
   // One copy per process; the file is small and seldom changes, but every
   // open and printer query asks for it.
   struct Cached {
@@ -30,18 +32,30 @@ std::vector<std::string> LoadSupportedDriverTable() {
   static std::mutex lock;
   static Cached cached;
 
+  SupportedDriverTable table;
   char dir[os::kPathRoom];
-  if (!os::LibraryDirectory(dir, sizeof dir)) return {};
-  const std::string path = std::string(dir) + contract::kDriverTableFile;
+  if (!os::LibraryDirectory(dir, sizeof dir)) return table;
+  table.path = std::string(dir) + contract::kDriverTableFile;
   uint64_t time = 0, size = 0;
-  if (!os::FileTimeAndSize(path.c_str(), &time, &size)) return {};
+  if (!os::FileTimeAndSize(table.path.c_str(), &time, &size)) {
+    const uint32_t error = os::LastError();
+    table.state = error == os::kErrorFileNotFound || error == os::kErrorPathNotFound ? TableState::Missing
+                                                                                     : TableState::Unreadable;
+    return table;
+  }
 
   std::lock_guard<std::mutex> guard(lock);
-  if (path == cached.path && time == cached.time && size == cached.size) return cached.rows;
-  std::optional<std::vector<std::string>> rows = contract::ReadDriverTable(path);
-  if (!rows) return {};
-  cached = {path, time, size, std::move(*rows)};
-  return cached.rows;
+  if (table.path != cached.path || time != cached.time || size != cached.size) {
+    std::optional<std::vector<std::string>> rows = contract::ReadDriverTable(table.path);
+    if (!rows) {
+      table.state = TableState::Unreadable;
+      return table;
+    }
+    cached = {table.path, time, size, std::move(*rows)};
+  }
+  table.state = TableState::Read;
+  table.rows = cached.rows;
+  return table;
 }
 
 PrinterDriverName ReadPrinterDriverName(os::Handle printer) {
@@ -62,21 +76,46 @@ PrinterDriverName ReadPrinterDriverName(os::Handle printer) {
 }
 
 DriverMatch MatchFaxDriver(const char* printer_name) {
-  // Measured before the spooler sees it; no longer name could be opened as a context.
-  if (!PrinterNameFits(printer_name)) return {};
+  // Measured before the spooler sees it; no longer name could be opened as
+  // a context, and an empty one would open the print server.
+  if (!PrinterNameFits(printer_name) || !*printer_name) return {.refusal = TEV_OPEN_BAD_NAME};
   os::UniquePrinter printer(os::PrinterOpen(printer_name, os::kPrinterAccessUse));
-  if (!printer) return {};
+  if (!printer) {
+    trace::PrinterNotOpened(printer_name, os::LastError());
+    return {.refusal = TEV_OPEN_NO_PRINTER};
+  }
 
   const PrinterDriverName driver = ReadPrinterDriverName(printer.get());
-  if (!driver.name) return {};
-  const int row = contract::DriverRowOf(LoadSupportedDriverTable(), *driver.name);
-  if (row < 0) return {};
-  return {row, printer.release()};
+  if (!driver.name) {
+    if (driver.out_of_memory) return {.refusal = TEV_OPEN_NO_MEMORY};
+    trace::DriverNotMatched(printer_name, nullptr, nullptr, nullptr);
+    return {.refusal = TEV_OPEN_PRINTER_UNREADABLE};
+  }
+  const SupportedDriverTable table = LoadSupportedDriverTable();
+  const int row = contract::DriverRowOf(table.rows, *driver.name);
+  if (row >= 0) return {row, printer.release()};
+  struct Verdict {
+    const char* found;
+    uint32_t refusal;
+  };
+  const Verdict verdict = table.state == TableState::Missing      ? Verdict{"is missing", TEV_OPEN_NO_DRIVER_TABLE}
+                          : table.state == TableState::Unreadable ? Verdict{"cannot be read", TEV_OPEN_TABLE_UNREADABLE}
+                                                                  : Verdict{"has no row for it", TEV_OPEN_NOT_FAX_DRIVER};
+  trace::DriverNotMatched(printer_name, driver.name->c_str(), table.path.c_str(), verdict.found);
+  return {.refusal = verdict.refusal};
+}
+
+bool IsDriverRefusal(uint32_t refusal) {
+  return refusal == TEV_OPEN_NOT_FAX_DRIVER || refusal == TEV_OPEN_NO_DRIVER_TABLE ||
+         refusal == TEV_OPEN_TABLE_UNREADABLE;
 }
 
 int32_t CheckPrinterDriver(const char* printer_name) {
   DriverMatch match = MatchFaxDriver(printer_name);
-  if (match.row < 0) return 0;
+  if (match.row < 0) {
+    os::SetLastError(match.refusal);
+    return 0;
+  }
   os::PrinterClose(match.printer);
   return 1;
 }

@@ -15,10 +15,16 @@ namespace tev {
 
 using contract::kSupportedDriverRows;
 
-// Rows of the supported-driver table, from tevdrivers.txt beside the
-// library; empty when the file is missing or unreadable. The file is read
-// once and again only when its time or size changes.
-std::vector<std::string> LoadSupportedDriverTable();
+// The supported-driver table as this process found it: tevdrivers.txt
+// beside the library, read once and again only when its time or size
+// changes. A table that is missing or unreadable has no rows.
+enum class TableState { Read, Missing, Unreadable };
+struct SupportedDriverTable {
+  TableState state = TableState::Missing;
+  std::string path;  // empty when the library's folder cannot be told
+  std::vector<std::string> rows;
+};
+SupportedDriverTable LoadSupportedDriverTable();
 // What a row stands for is the contract's: the tools that write a table row
 // for a family read it there.
 using contract::FamilyOfRow;
@@ -26,8 +32,14 @@ using contract::FamilyOfRow;
 struct DriverMatch {
   int row = -1;                  // -1: no supported driver
   os::Handle printer = nullptr;  // open printer handle when row >= 0
+  uint32_t refusal = 0;          // row -1: why, a TEV_OPEN_ reason of tevapi.h
 };
+// Tells the trace why a printer did not match (its driver, the table).
 DriverMatch MatchFaxDriver(const char* printer_name);
+
+// Whether a refusal came from the printer's driver and the table (not a row
+// of it, or no table), rather than from the printer or the store.
+bool IsDriverRefusal(uint32_t refusal);
 
 // The driver name from a printer's level-2 information, read in the two
 // calls the spooler wants (the size, then the data).
@@ -37,7 +49,8 @@ struct PrinterDriverName {
 };
 PrinterDriverName ReadPrinterDriverName(os::Handle printer);
 
-// 1 when the printer runs a supported driver, else 0.
+// 1 when the printer runs a supported driver, else 0 with the TEV_OPEN_
+// reason as the caller's last error.
 int32_t CheckPrinterDriver(const char* printer_name);
 
 }  // namespace tev

@@ -114,6 +114,10 @@ inline void NoteSharedMutex(const os::MutexGuard& guard, const char* name) {
 inline uint32_t MutexFailureReason(const os::MutexGuard& guard) {
   return guard.error() == os::kErrorAccessDenied ? TEV_LOCK_MUTEX_REFUSED : TEV_LOCK_MUTEX_BUSY;
 }
+// The TEV_OPEN_ reason of the same.
+inline uint32_t OpenMutexRefusal(const os::MutexGuard& guard) {
+  return guard.error() == os::kErrorAccessDenied ? TEV_OPEN_MUTEX_REFUSED : TEV_OPEN_MUTEX_BUSY;
+}
 
 // The frame of a call that changes state shared with other processes (open
 // count, lock): the context's named mutex is taken before the context, so

@@ -334,10 +334,13 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
       }
     }
 
-    if (int32_t rc = TevLock(h); rc != TEV_OK) {
-      outcome.error = GetLastError();  // the library's reason, if it gave one
+    const LockAttempt lock =
+        LockWaiting(h, options.legacy_context ? nullptr : printer, options.lock_wait_ms, options.lock_progress);
+    outcome.lock_waited_ms = lock.waited_ms;
+    if (lock.result != TEV_OK) {
+      outcome.error = lock.reason;  // the library's reason, if it gave one
       outcome.failed = SendStep::Lock;
-      outcome.result = rc;
+      outcome.result = lock.result;
       return outcome;
     }
     const wchar_t* name = options.document_name ? options.document_name : BaseName(path);

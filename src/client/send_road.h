@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/printer_state.h"
 #include "tevapi.h"
 
 namespace tev::client {
@@ -36,6 +37,12 @@ struct SendOptions {
   uint32_t spool_timeout_ms = 120000;
   // The job's name in the spooler; the file's name when null.
   const wchar_t* document_name = nullptr;
+  // How long the lock waits while another job holds the printer (0: not at
+  // all), and what it shows meanwhile (client/printer_state.h).
+  uint32_t lock_wait_ms = 0;
+  LockProgress lock_progress;
+  // h is a legacy context: the holder a wait asks after is the legacy profile's.
+  bool legacy_context = false;
 };
 
 struct SendOutcome {
@@ -46,6 +53,7 @@ struct SendOutcome {
   const char* detail = "";  // what went wrong when there is no Win32 error
   int pages = 0;            // pages printed as text; 0 through the shell
   bool unlocked = false;    // the printer was unlocked at the end (false also when never locked)
+  uint32_t lock_waited_ms = 0;  // how long the lock waited for another job
   bool ok() const { return failed == SendStep::None; }
 };
 

@@ -58,18 +58,25 @@ std::string DefaultPrinterName(uint32_t room) {
   return entry.substr(0, entry.find(','));
 }
 
-TevHandle OpenPrinterContext(const char* printer_name) {
+namespace {
+
+// The open itself; *refusal says why it gave null (a TEV_OPEN_ reason).
+TevHandle TryOpenPrinterContext(const char* printer_name, uint32_t* refusal) {
   // The name must fit its field and the store's key path.
+  *refusal = TEV_OPEN_BAD_NAME;
   if (!PrinterNameFits(printer_name)) return nullptr;
   char task_name[kNameSize];
+  *refusal = TEV_OPEN_TASK_NAME_TOO_LONG;
   if (!TaskNameFromCommandLine(task_name)) return nullptr;
 
   DriverMatch match = MatchFaxDriver(printer_name);
+  *refusal = match.refusal;
   if (match.row < 0) return nullptr;
   os::UniquePrinter printer(match.printer);
 
   TevHandle h = nullptr;
   TevContext* ctx = AllocContext(&h, TEV_KIND_PRINTER);
+  *refusal = TEV_OPEN_NO_MEMORY;
   if (!ctx) return nullptr;
   std::memcpy(ctx->TaskName, task_name, kNameSize);
   SetPrinterDefaults(*ctx, printer_name);
@@ -83,32 +90,53 @@ TevHandle OpenPrinterContext(const char* printer_name) {
   std::string mutex_name = contract::PrinterMutexName(printer_name);
   os::SharedMutex mutex = os::ShareMutex(os::MutexCreate(mutex_name.c_str(), os::Reach::User));
   bool counted = false;
-  uint32_t kept_out = 0;  // why the mutex was not had
   {
     // Opens and closes in other processes must not lose a count update.
     os::MutexGuard guard(mutex, kMutexWaitMs);
     NoteSharedMutex(guard, mutex_name.c_str());
-    if (!guard.held()) kept_out = guard.error();
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
+    // Why it fails, should it: the first step of the three that does not hold.
+    *refusal = !guard.held()             ? OpenMutexRefusal(guard)
+               : !count                  ? TEV_OPEN_STORE_UNREADABLE
+               : *count >= kMaxOpenCount ? TEV_OPEN_TOO_MANY
+                                         : TEV_OPEN_STORE_UNWRITABLE;
     counted = count && *count < kMaxOpenCount && WriteOpenCount(store, *count + 1);
   }
   if (counted) printer.release();  // the record owns it now
-  TevHandle opened = FinishOpen(h, counted, TEV_KIND_PRINTER, std::move(mutex_name), std::move(mutex));
-  if (!opened && kept_out) os::SetLastError(kept_out);  // the caller learns why
-  return opened;
+  return FinishOpen(h, counted, TEV_KIND_PRINTER, std::move(mutex_name), std::move(mutex));
 }
 
-TevHandle OpenDefaultPrinterContext() {
+}  // namespace
+
+TevHandle OpenPrinterContext(const char* printer_name, uint32_t* refusal) {
+  TevHandle h = TryOpenPrinterContext(printer_name, refusal);
+  if (h) *refusal = 0;
+  return h;
+}
+
+TevHandle OpenPrinterContext(const char* printer_name) {
+  uint32_t refusal = 0;
+  TevHandle h = OpenPrinterContext(printer_name, &refusal);
+  // Set once every owner of the open is gone, so no close overwrites it.
+  if (!h) os::SetLastError(refusal);
+  return h;
+}
+
+TevHandle OpenDefaultPrinterContext(uint32_t* refusal) {
   std::string name = DefaultPrinterName(kDefaultPrinterRoom);
-  if (name.empty()) return nullptr;
-  return OpenPrinterContext(name.c_str());
+  if (name.empty()) {
+    *refusal = TEV_OPEN_NO_DEFAULT_PRINTER;
+    return nullptr;
+  }
+  return OpenPrinterContext(name.c_str(), refusal);
 }
 
 namespace job {
 
 int32_t Close(TevHandle h) {
   // The same mutex guards "OpenCount" in every process's opens and closes.
-  return WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+  // Its one TEV_ERR_LOCKED is this context's own lock.
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
     TevContext& ctx = call.ctx();
     const StoreKey store(ctx.PrinterName);
     if (HoldsPrinterLock(ctx, ReadLock(store))) return TEV_ERR_LOCKED;
@@ -118,6 +146,7 @@ int32_t Close(TevHandle h) {
     call.EndContext();
     return TEV_OK;
   });
+  return WithLockReason(rc, TEV_LOCK_HELD_BY_THIS);
 }
 
 }  // namespace job

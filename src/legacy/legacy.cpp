@@ -126,28 +126,47 @@ int32_t CheckDefaultFaxPrinter() {
   return kPrinterQualifies;
 }
 
-TevHandle Open() {
+TevHandle Open(uint32_t* refusal) {
+  *refusal = 0;  // not a legacy printer, as far as is known
   SetDriverName("");
   if (!ComputeIniPath()) return nullptr;
-  if (CheckDefaultFaxPrinter() != kPrinterQualifies) return nullptr;
-  ProfileGuard guard;
-  if (!guard.held()) return nullptr;
-  ProfileWrite(kStatusSection, kVersion, contract::kInterfaceVersion);
-  if (std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount); !count || *count > kMaxOpenCount)
+  if (CheckDefaultFaxPrinter() != kPrinterQualifies) {
+    // A driver name was recorded: it qualified, and its device settings did not come.
+    if (!DriverName().empty()) *refusal = TEV_OPEN_PRINTER_UNREADABLE;
     return nullptr;
+  }
+  ProfileGuard guard;
+  if (!guard.held()) {
+    *refusal = OpenMutexRefusal(guard);
+    return nullptr;
+  }
+  ProfileWrite(kStatusSection, kVersion, contract::kInterfaceVersion);
+  // Why the count refuses the open; the write's failure when it does not.
+  auto count_refusal = [](const std::optional<uint32_t>& count) {
+    return !count ? TEV_OPEN_STORE_UNREADABLE : *count > kMaxOpenCount ? TEV_OPEN_TOO_MANY : TEV_OPEN_STORE_UNWRITABLE;
+  };
+  if (std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount); !count || *count > kMaxOpenCount) {
+    *refusal = count_refusal(count);
+    return nullptr;
+  }
 
   TevHandle h = nullptr;
   TevContext* ctx = AllocContext(&h, TEV_KIND_LEGACY);
-  if (!ctx) return nullptr;
+  if (!ctx) {
+    *refusal = TEV_OPEN_NO_MEMORY;
+    return nullptr;
+  }
   SetLegacyDefaults(*ctx);
 
   const std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
   const bool counted = count && *count <= kMaxOpenCount && ProfileWriteUnsigned(kStatusSection, kOpenCount, *count + 1);
+  if (!counted) *refusal = count_refusal(count);
   return FinishOpen(h, counted, TEV_KIND_LEGACY, kProfileMutexName);
 }
 
 int32_t Close(TevHandle h) {
-  return WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+  // Its one TEV_ERR_LOCKED is this context's own lock.
+  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
     if (!mutex.held()) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
     if (HoldsLock(h, ReadProfileLockMark().value_or(0))) return TEV_ERR_LOCKED;
     std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
@@ -158,6 +177,7 @@ int32_t Close(TevHandle h) {
     call.EndContext();
     return TEV_OK;
   });
+  return WithLockReason(rc, TEV_LOCK_HELD_BY_THIS);
 }
 
 int32_t Lock(TevHandle h) {

@@ -60,8 +60,10 @@ bool CheckSendList(const char* list, uint32_t* found);
 using contract::ParseProfileNumber;
 
 // What the exports call: a legacy context on the default printer (or null),
-// and the calls that legacy contexts serve.
-TevHandle Open();
+// and the calls that legacy contexts serve. A null open leaves in *refusal
+// why a legacy printer could not be opened (a TEV_OPEN_ reason), or 0 when
+// the default printer is not known to be one.
+TevHandle Open(uint32_t* refusal);
 int32_t Close(TevHandle h);
 int32_t Lock(TevHandle h);
 int32_t Unlock(TevHandle h);

@@ -143,6 +143,36 @@ void SharedMutexAbandoned(const char* mutex_name) {
   m->Add("mutex ").Text(mutex_name).Add(" had after its last owner ended holding it");
 }
 
+void PrinterNotOpened(const char* printer, uint32_t error) {
+  if (!Active()) return;
+  KeepLastError keep;
+  MomentLine m;
+  m->Add("printer ").Text(printer).Add(" not opened by the spooler (");
+  AddError(*m, error);
+  m->Add(")");
+}
+
+void DriverNotMatched(const char* printer, const char* driver, const char* table, const char* found) {
+  if (!Active()) return;
+  KeepLastError keep;
+  const uint32_t error = os::LastError();
+  MomentLine m;
+  m->Add("printer ").Text(printer).Add(" is no supported fax printer: ");
+  if (!driver) {
+    m->Add("its driver name could not be read (");
+    AddError(*m, error);
+    m->Add(")");
+    return;
+  }
+  m->Add("driver ").Text(driver).Add(", table ");
+  if (table && *table) {
+    m->Text(table);
+  } else {
+    m->Add("(its folder unknown)");
+  }
+  m->Add(" ").Add(found);
+}
+
 }  // namespace tev::trace
 
 #endif  // TEV_NO_TRACE

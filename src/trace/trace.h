@@ -25,6 +25,8 @@ inline void CommitFailed(const char*) {}
 inline void FtpExchange(const char*, int, const char*) {}
 inline void SharedWaitFailed(const char*, uint32_t, uint32_t) {}
 inline void SharedMutexAbandoned(const char*) {}
+inline void PrinterNotOpened(const char*, uint32_t) {}
+inline void DriverNotMatched(const char*, const char*, const char*, const char*) {}
 
 #else
 
@@ -53,6 +55,12 @@ void FtpExchange(const char* command, int code, const char* reply);
 void SharedWaitFailed(const char* mutex_name, uint32_t wait_ms, uint32_t error);
 // A named mutex that was had, after its last owner ended while holding it.
 void SharedMutexAbandoned(const char* mutex_name);
+// The spooler opened no printer of that name; error is its own reason.
+void PrinterNotOpened(const char* printer, uint32_t error);
+// A printer that is no supported fax printer: its driver name (null when it
+// could not be read, the last error says why), the driver table's path and
+// what was found there ("has no row for it", "is missing", "cannot be read").
+void DriverNotMatched(const char* printer, const char* driver, const char* table, const char* found);
 
 #endif
 

@@ -10,6 +10,7 @@
 #include <oleauto.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -17,10 +18,12 @@
 #include <vector>
 
 #include "../ftp/result_file.h"
+#include "holder_child.h"
 #include "linux_server.h"
 #include "printers.h"
 #include "tevauto.h"  // the automation objects' interfaces, from widl
 #include "tevapi.h"
+#include "tevapi_text.h"
 #include "wine_test.h"
 
 using namespace tevwine;
@@ -40,6 +43,10 @@ std::string ScriptsDir() { return WindowsPath(SourceDir() + "/automation"); }
 std::string ExamplesDir() { return WindowsPath(SourceDir() + "/../../examples/automation"); }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+bool Begins(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+bool Ends(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // Runs a command line; its exit code, or -1.
 int Run(const std::string& line, std::string* output = nullptr) {
@@ -259,10 +266,16 @@ void OpensWithoutHandle() {
   const auto legacy = RunScript("open.js", {""});
   if (!default_before.empty()) SetDefaultPrinter(default_before.c_str());
   WT_CHECK_TEXT(Value(v, "lock"), "80040201|TEV_ERR_HANDLE: the job is not open (call Open first)|1");
-  WT_CHECK_TEXT(Value(v, std::string("open.") + kMissingPrinter),
-                "80040202|TEV_ERR_PARAM: no printer named \"TEV No Such Printer\"|2");
+  // The words of the library's reason; a name that matches none lists the fax printers.
+  const std::string missing = Value(v, std::string("open.") + kMissingPrinter).value_or("");
+  if (!WT_CHECK(Begins(missing, std::string("80040202|TEV_ERR_PARAM: \"TEV No Such Printer\" could not be opened: ") +
+                                    TevOpenFailureText(TEV_OPEN_NO_PRINTER) + "; fax printers here, nearest first: \"TEV Fax F") &&
+                Ends(missing, "|2")))
+    std::printf("# got %s\n", missing.c_str());
   WT_CHECK_TEXT(Value(v, std::string("open.") + kPlainPrinter),
-                "800402FF|TEV_ERR_UNAVAILABLE: \"TEV Plain Printer\" does not run a supported fax driver|-1");
+                (std::string("800402FF|TEV_ERR_UNAVAILABLE: \"TEV Plain Printer\" could not be opened: ") +
+                 TevOpenFailureText(TEV_OPEN_NOT_FAX_DRIVER) + "|-1")
+                    .c_str());
   WT_CHECK_TEXT(Value(v, std::string("open.") + kFaxF1), "ok|0");
   WT_CHECK_TEXT(Value(v, std::string("printer.") + kFaxF1), "TEV Fax F1|2");
   WT_CHECK_TEXT(Value(v, "open."), "ok|0");
@@ -283,13 +296,68 @@ void LockedInBothLanguages() {
   for (const char* script : {"lock.vbs", "lock.js"}) {
     auto v = RunScript(script, {kFaxF1});
     WT_CHECK_TEXT(Value(v, "number"), "8004020A");
-    WT_CHECK_TEXT(Value(v, "description"), "TEV_ERR_LOCKED: another context holds the printer");
+    // Both jobs are the script's: the holder is cscript itself, and it runs.
+    const std::string description = Value(v, "description").value_or("");
+    if (!WT_CHECK(Begins(description, "TEV_ERR_LOCKED: another context holds the printer; held by \"") &&
+                  description.find("cscript") != std::string::npos && Ends(description, ", which still runs")))
+      std::printf("# got %s\n", description.c_str());
     WT_CHECK_TEXT(Value(v, "last"), "10");
     WT_CHECK(Value(v, "locked") && _stricmp(Value(v, "locked")->c_str(), "true,false") == 0);
     WT_CHECK(Value(v, "after") && _stricmp(Value(v, "after")->c_str(), "0,true") == 0);
   }
   WT_CHECK_TEXT(Value(RunScript("lock.vbs", {kFaxF1}), "source"), "Tevapi.FaxJob");
   WT_CHECK(PrinterFree(kFaxF1));
+}
+
+void WaitsForThePrinter() {
+  Group("FaxJob: a refused Lock names its holder, running or gone; WaitForPrinter waits for it, bounded");
+  DeleteStore(kFaxF1);
+  const std::string file = ProgramDirectory() + "wt-waited-automation.txt";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fputs("sent once the printer was free\r\n", f);
+    std::fclose(f);
+  }
+  const std::string hold = std::string("\"") + kFaxF1 + "\"";
+  HANDLE holder = StartHolder("hold-for " + hold + " 4000", "wt_automation.exe");
+  if (!WT_CHECK(holder != nullptr)) return;
+  auto v = RunScript("wait.js", {kFaxF1, "30", file});
+  WT_CHECK_TEXT(Value(v, "range"),
+                "80040202|TEV_ERR_PARAM: WaitForPrinter -1: seconds from 0 to 3600 (0: Lock and Send do not wait)|2");
+  WT_CHECK_TEXT(Value(v, "set"), "ok|0");
+  WT_CHECK_TEXT(Value(v, "seconds"), "30");
+  WT_CHECK_TEXT(Value(v, "lock"), "ok|0");  // sent once the holder unlocked
+  WT_CHECK(std::atoi(Value(v, "waited").value_or("0").c_str()) >= 1);
+  Kill(holder);
+
+  holder = StartHolder("hold " + hold, "wt_automation.exe");
+  if (!WT_CHECK(holder != nullptr)) return;
+  v = RunScript("wait.js", {kFaxF1, "2"});
+  WT_CHECK_TEXT(Value(v, "lock"), "8004020A|TEV_ERR_LOCKED: another context holds the printer; held by "
+                                  "\"wt_automation.exe\", which still runs; still held after 2 s|10");
+  WT_CHECK(std::atoi(Value(v, "waited").value_or("0").c_str()) >= 2);
+  Kill(holder);
+  v = RunScript("wait.js", {kFaxF1, "30"});
+  WT_CHECK_TEXT(Value(v, "lock"), "8004020A|TEV_ERR_LOCKED: another context holds the printer; held by "
+                                  "\"wt_automation.exe\", which has ended: `tevfax unlock \"TEV Fax F1\"` recovers "
+                                  "the printer|10");
+  WT_CHECK(std::atoi(Value(v, "waited").value_or("99").c_str()) < 15);  // an ended holder is not waited for
+  DeleteStore(kFaxF1);  // what tevfax unlock would reset
+  WT_CHECK(PrinterFree(kFaxF1));
+
+  // A legacy context's holder is the legacy profile's: a running one is waited for to the end.
+  const std::string default_before = DefaultPrinter();
+  if (WT_CHECK(SetDefaultPrinter(kLegacyPrinter))) {
+    TevInitialize();
+    holder = StartHolder("hold-legacy", "wt_automation.exe");
+    if (WT_CHECK(holder != nullptr)) {
+      v = RunScript("wait.js", {"", "2", file});  // Send: the road asks after the legacy holder
+      WT_CHECK_TEXT(Value(v, "lock"), "8004020A|TEV_ERR_LOCKED: another context holds the printer|10");
+      WT_CHECK(std::atoi(Value(v, "waited").value_or("0").c_str()) >= 2);
+      Kill(holder);
+    }
+    TevInitialize();
+  }
+  if (!default_before.empty()) SetDefaultPrinter(default_before.c_str());
 }
 
 void BadOptions() {
@@ -396,7 +464,11 @@ void SendTextFile() {
   if (WT_CHECK(holder && TevLock(holder) == TEV_OK)) {
     DeleteFileA(kPortFile);
     v = RunScript("send.vbs", {kFaxF3, letter});
-    WT_CHECK_TEXT(Value(v, "send"), "8004020A|TEV_ERR_LOCKED: another context holds the printer|10|False");
+    // The holder is this suite, named by its command line.
+    const std::string send = Value(v, "send").value_or("");
+    if (!WT_CHECK(Begins(send, "8004020A|TEV_ERR_LOCKED: another context holds the printer; held by \"") &&
+                  Ends(send, "wt_automation.exe\", which still runs|10|False")))
+      std::printf("# got %s\n", send.c_str());
     WT_CHECK(GetFileAttributesA(kPortFile) == INVALID_FILE_ATTRIBUTES);
     TevUnlock(holder);
   }
@@ -448,7 +520,8 @@ void HostileArguments() {
       {"new ActiveXObject('Tevapi.DialString').Check('0123', 'g3\\u0000')",
        "80040202|TEV_ERR_PARAM: the line type contains a zero character at position 3|0|true"},
       // A character outside the ANSI code page, named by its code.
-      {"printers.Item('\\u03A9mega')", "80040202|TEV_ERR_PARAM: no printer named \"U+03A9mega\"|0|true"},
+      {"printers.Item('\\u03A9mega')", "80040202|TEV_ERR_PARAM: no printer named \"U+03A9mega\"; fax printers here, "
+                                        "nearest first: \"TEV Fax F1\", \"TEV Fax F3\", \"TEV Fax F5\", \"TEV Fax F8192\"|0|true"},
       {"job.Destinations.Add('0123', 'Ann', '\\u03A9')",
        "80040202|TEV_ERR_PARAM: the line type contains a character that the ANSI code page cannot carry (U+03A9 at "
        "position 1)|2|true"},
@@ -549,8 +622,8 @@ void Examples() {
   TevHandle holder = TevOpenEx(kFaxF3);
   if (WT_CHECK(holder && TevLock(holder) == TEV_OK)) {
     out = ScriptOutput(ExamplesDir(), "send.vbs", {kFaxF3, letter, "0123456"});
-    WT_CHECK(out.find("send failed: TEV_ERR_LOCKED: another context holds the printer (0x8004020A)") !=
-             std::string::npos);
+    WT_CHECK(out.find("send failed: TEV_ERR_LOCKED: another context holds the printer; held by \"") != std::string::npos &&
+             out.find("wt_automation.exe\", which still runs (0x8004020A)") != std::string::npos);
     TevUnlock(holder);
   }
   if (holder) TevClose(holder);
@@ -704,12 +777,17 @@ void Unregistration() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "lock-and-unload") == 0) return LockAndUnload(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldLockChild(TevOpenEx(argv[2]));
+  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldLockChild(TevOpen(nullptr, nullptr));
+  if (argc == 4 && std::strcmp(argv[1], "hold-for") == 0)
+    return HoldLockChild(TevOpenEx(argv[2]), static_cast<DWORD>(std::atoi(argv[3])));
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Registration();
   PrintersListed();
   SameTicket();
   OpensWithoutHandle();
   LockedInBothLanguages();
+  WaitsForThePrinter();
   BadOptions();
   ReleasedWhileLocked();
   UnloadedWhileLocked();

@@ -14,6 +14,7 @@
 #include "legacy_profile.h"
 #include "printers.h"
 #include "tevapi.h"
+#include "tevapi_text.h"
 #include "wine_test.h"
 
 using namespace tevwine;
@@ -205,14 +206,17 @@ void TestTableBesideTheDll() {
     const char* line_end;
     bool with_row_0;
     int32_t f1, f3;  // TevCheckPrinterDriver answers
+    unsigned long f1_reason;  // the last error of a 0 for the family-1 printer
   };
   const Copy copies[] = {
-      {"table-without-row-0", true, false, "", "\r\n", false, 0, 1},
-      {"table-missing", false, false, "", "", false, 0, 0},
+      {"table-without-row-0", true, false, "", "\r\n", false, 0, 1, TEV_OPEN_NOT_FAX_DRIVER},
+      {"table-missing", false, false, "", "", false, 0, 0, TEV_OPEN_NO_DRIVER_TABLE},
+      // A folder where the table belongs: there, and not readable.
+      {"table-unreadable", false, false, "", "", false, 0, 0, TEV_OPEN_TABLE_UNREADABLE},
       // As editors save it.
-      {"table-utf8-mark-cr", true, true, "", "\r", true, 1, 1},
-      {"table-cr-cr-lf-blanks", true, false, " \t ", "\r\r\n", true, 1, 1},
-      {"table-lf", true, true, "\t", "\n", true, 1, 1},
+      {"table-utf8-mark-cr", true, true, "", "\r", true, 1, 1, 0},
+      {"table-cr-cr-lf-blanks", true, false, " \t ", "\r\r\n", true, 1, 1, 0},
+      {"table-lf", true, true, "\t", "\n", true, 1, 1, 0},
   };
   for (const Copy& c : copies) {
     std::string dir = ProgramDirectory() + c.folder + "\\";
@@ -220,6 +224,8 @@ void TestTableBesideTheDll() {
     std::string table = dir + "tevdrivers.txt";
     DeleteFileA(table.c_str());
     if (c.with_table) WriteTable(table, c.mark, c.trailing, c.line_end, c.with_row_0);
+    const bool folder = c.f1_reason == TEV_OPEN_TABLE_UNREADABLE;
+    if (folder) CreateDirectoryA(table.c_str(), nullptr);
     std::string copy = dir + "tevapi64.dll";
     if (!WT_CHECK(CopyFileA(dll.c_str(), copy.c_str(), FALSE))) continue;
     HMODULE m = LoadLibraryA(copy.c_str());
@@ -229,8 +235,17 @@ void TestTableBesideTheDll() {
       continue;
     }
     auto check = reinterpret_cast<int32_t(__stdcall*)(const char*)>(ByName(m, "TevCheckPrinterDriver"));
-    if (WT_CHECK(check != nullptr)) {
+    auto open = reinterpret_cast<TevHandle(__stdcall*)(const char*)>(ByName(m, "TevOpenEx"));
+    if (WT_CHECK(check != nullptr && open != nullptr)) {
       Report(check(kFaxF1) == c.f1, __FILE__, __LINE__, std::string(c.folder) + ": family-1 printer answers " + std::to_string(c.f1));
+      if (c.f1 == 0) {
+        const DWORD checked = GetLastError();
+        Report(open(kFaxF1) == nullptr, __FILE__, __LINE__, std::string(c.folder) + ": no open");
+        const DWORD opened = GetLastError();
+        Report(checked == c.f1_reason && opened == c.f1_reason, __FILE__, __LINE__,
+               std::string(c.folder) + ": the check and the open leave " + std::to_string(c.f1_reason) + " (got " +
+                   std::to_string(checked) + ", " + std::to_string(opened) + ")");
+      }
       Report(check(kFaxF3) == c.f3, __FILE__, __LINE__, std::string(c.folder) + ": family-3 printer answers " + std::to_string(c.f3));
       if (c.with_table && c.with_row_0) {
         // A table that changes is read again.
@@ -241,6 +256,7 @@ void TestTableBesideTheDll() {
     FreeLibrary(m);
     DeleteFileA(copy.c_str());
     DeleteFileA(table.c_str());
+    if (folder) RemoveDirectoryA(table.c_str());
     RemoveDirectoryA(dir.c_str());
   }
   // And the DLL of the program still reads the table beside it.
@@ -348,27 +364,49 @@ void TestValuesThatAreNoNumber() {
 }
 
 void TestOpenExRefusals() {
-  Group("TevOpenEx refusals");
+  Group("TevOpenEx refusals: each leaves its reason, and TevCheckPrinterDriver the same");
   struct Case {
     const char* printer;
     const char* why;
+    unsigned long reason;
+    const char* words;  // the start of TevOpenFailureText's
   };
   const Case cases[] = {
-      {kPlainPrinter, "driver not in the table"},
-      {kLegacyPrinter, "legacy driver: TevOpenEx never makes a legacy context"},
-      {kMissingPrinter, "no such printer"},
-      {"", "empty name"},
-      {nullptr, "null name"},
+      {kPlainPrinter, "driver not in the table", TEV_OPEN_NOT_FAX_DRIVER, "the printer's driver is not a supported fax driver"},
+      {kLegacyPrinter, "legacy driver: TevOpenEx never makes a legacy context", TEV_OPEN_NOT_FAX_DRIVER,
+       "the printer's driver is not a supported fax driver"},
+      {kMissingPrinter, "no such printer", TEV_OPEN_NO_PRINTER, "the spooler knows no printer of that name"},
+      {"", "empty name", TEV_OPEN_BAD_NAME, "no printer name"},
+      {nullptr, "null name", TEV_OPEN_BAD_NAME, "no printer name"},
   };
   for (const Case& c : cases) {
     if (c.printer) DeleteStore(c.printer);
+    SetLastError(0);
     TevHandle h = TevOpenEx(c.printer);
+    const DWORD open_reason = GetLastError();
     Report(h == nullptr, __FILE__, __LINE__, std::string("null handle: ") + c.why);
     if (h) TevClose(h);
+    Report(open_reason == c.reason, __FILE__, __LINE__,
+           std::string("last error ") + std::to_string(c.reason) + ": " + c.why + " (got " + std::to_string(open_reason) + ")");
+    const char* words = TevOpenFailureText(open_reason);
+    Report(words && std::strncmp(words, c.words, std::strlen(c.words)) == 0, __FILE__, __LINE__,
+           std::string("words: ") + c.why + " (got " + (words ? words : "null") + ")");
+    SetLastError(0);
+    WT_CHECK_EQ(TevCheckPrinterDriver(c.printer), 0);
+    WT_CHECK_EQ(GetLastError(), c.reason);
     // Refused before the store is touched: no key appears for the printer.
     if (c.printer && *c.printer)
       Report(!StoreKeyExists(c.printer), __FILE__, __LINE__, std::string("no store key: ") + c.why);
   }
+  // A count that is no number and a count at its limit keep every open out.
+  DeleteStore(kFaxF1);
+  WT_CHECK(SetStoreString(kFaxF1, "OpenCount", "1"));
+  WT_CHECK(TevOpenEx(kFaxF1) == nullptr);
+  WT_CHECK_EQ(GetLastError(), TEV_OPEN_STORE_UNREADABLE);
+  WT_CHECK(SetStoreDword(kFaxF1, "OpenCount", 0x8000));
+  WT_CHECK(TevOpenEx(kFaxF1) == nullptr);
+  WT_CHECK_EQ(GetLastError(), TEV_OPEN_TOO_MANY);
+  DeleteStore(kFaxF1);
 }
 
 void TestOpenDefault() {
@@ -390,8 +428,19 @@ void TestOpenDefault() {
     DeleteStore(kPlainPrinter);
     TevHandle h = TevOpen(nullptr, nullptr);
     WT_CHECK(h == nullptr);
+    WT_CHECK_EQ(GetLastError(), TEV_OPEN_NOT_FAX_DRIVER);
     if (h) TevClose(h);
     WT_CHECK(!StoreKeyExists(kPlainPrinter));
+  }
+
+  // A legacy printer whose profile is full: the legacy road's reason, not
+  // that its driver is no row of the table.
+  if (WT_CHECK(SetDefaultPrinter(kLegacyPrinter))) {
+    TevInitialize();
+    WT_CHECK(SetProfileValue("STATUS", "OpenCount", "32768"));
+    WT_CHECK(TevOpen(nullptr, nullptr) == nullptr);
+    WT_CHECK_EQ(GetLastError(), TEV_OPEN_TOO_MANY);
+    TevInitialize();
   }
 
   // A "(FAX)" driver as default: a legacy context, counted in the profile.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "contract/holder.h"
+#include "holder_child.h"
 #include "legacy_profile.h"
 #include "printers.h"
 #include "tevapi.h"
@@ -22,33 +23,15 @@ using namespace tevwine;
 using tev::contract::HolderState;
 using tev::contract::ProbeHolder;
 
-constexpr char kHeldEvent[] = "Local\\wt_holder.held";
-constexpr DWORD kChildWaitMs = 60000;
-
-// Tells the parent it holds the lock, then waits for its end.
-int HoldChild(TevHandle h) {
-  if (!h || TevLock(h) != TEV_OK) return 1;
-  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
-  if (!held || !SetEvent(held)) return 2;
-  Sleep(kChildWaitMs);
-  return 3;  // never killed: the parent failed
-}
-
 // Starts a holder child, waits until it holds, checks the probe, kills it.
 void KilledHolderIsSeenAsGone(const char* what, const std::string& child_args, const char* printer,
                               const std::function<std::optional<uint32_t>()>& lock_value) {
   Group(what);
-  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
-  Child child = StartChild(child_args);
-  if (!WT_CHECK(child.process != nullptr)) return;
-  const bool holds = WaitForSingleObject(held, kChildWaitMs) == WAIT_OBJECT_0;
-  CloseHandle(held);
-  if (WT_CHECK(holds)) {
-    WT_CHECK(lock_value().value_or(0) != 0);
-    WT_CHECK_EQ(static_cast<int>(ProbeHolder(printer)), static_cast<int>(HolderState::Running));
-  }
-  TerminateProcess(child.process, 9);
-  WT_CHECK_EQ(WaitChild(child), 9);
+  HANDLE holder = StartHolder(child_args, "wt_holder.exe");
+  if (!WT_CHECK(holder != nullptr)) return;
+  WT_CHECK(lock_value().value_or(0) != 0);
+  WT_CHECK_EQ(static_cast<int>(ProbeHolder(printer)), static_cast<int>(HolderState::Running));
+  Kill(holder);
   WT_CHECK_EQ(static_cast<int>(ProbeHolder(printer)), static_cast<int>(HolderState::Gone));
   WT_CHECK(lock_value().value_or(0) != 0);  // stuck until someone clears it
 }
@@ -60,8 +43,8 @@ std::optional<uint32_t> LegacyLock() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldChild(TevOpenEx(argv[2]));
-  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldChild(TevOpen(nullptr, nullptr));
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldLockChild(TevOpenEx(argv[2]));
+  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldLockChild(TevOpen(nullptr, nullptr));
 
   DeleteStore(kFaxF1);
   KilledHolderIsSeenAsGone("printer holder killed", std::string("hold \"") + kFaxF1 + "\"", kFaxF1,

@@ -7,22 +7,23 @@
 //   wt_tevfax.exe hold <printer>   child: opens, locks and waits to be killed
 //   wt_tevfax.exe hold-legacy      child: the same on the legacy profile
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "holder_child.h"
 #include "linux_server.h"
 #include "printers.h"
 #include "tevapi.h"
+#include "tevapi_text.h"
 #include "wine_test.h"
 
 namespace {
 
 using namespace tevwine;
 
-constexpr char kHeldEvent[] = "Local\\wt_tevfax.held";
-constexpr DWORD kWaitMs = 60000;
 
 struct Run {
   int exit = -1;
@@ -53,45 +54,9 @@ std::string WriteFile(const char* name, const std::string& content) {
   return path;
 }
 
-// ---- children --------------------------------------------------------------------
-
-int HoldChild(TevHandle h) {
-  if (!h || TevLock(h) != TEV_OK) return 1;
-  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
-  if (!held || !SetEvent(held)) return 2;
-  Sleep(kWaitMs);
-  return 3;
-}
-
-// A child holding the lock; null when it did not get that far. Its command
-// line starts with task, the token the library takes for the task name.
+// The holder's command line starts with the suite's own name unless told.
 HANDLE StartHolder(const std::string& args, const std::string& task = "wt_tevfax.exe") {
-  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
-  ResetEvent(held);
-  const std::string exe = ProgramDirectory() + "wt_tevfax.exe";
-  std::string line = task + " " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  Child child;
-  if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    child.process = pi.hProcess;
-  }
-  const bool holds = child.process && WaitForSingleObject(held, kWaitMs) == WAIT_OBJECT_0;
-  CloseHandle(held);
-  if (!holds && child.process) {
-    TerminateProcess(child.process, 9);
-    CloseHandle(child.process);
-    return nullptr;
-  }
-  return child.process;
-}
-
-void Kill(HANDLE process) {
-  TerminateProcess(process, 9);
-  WaitForSingleObject(process, kWaitMs);
-  CloseHandle(process);
+  return tevwine::StartHolder(args, task);
 }
 
 // ---- the suite ----------------------------------------------------------------------
@@ -115,6 +80,8 @@ void HelpVersionAndUsage() {
       {"send \"TEV Fax F1\" --to 1 --bogus x.txt", 2, "unknown option --bogus"},
       {"send \"TEV Fax F1\" --to 1 --resolution ultra x.txt", 2, "--resolution"},
       {"send \"TEV Fax F1\" --to 1 --auth-user ann x.txt", 2, "--auth-user needs --auth-password-file"},
+      {"send \"TEV Fax F1\" --to 1 --wait 0 x.txt", 2, "--wait takes seconds from 1 to 3600"},
+      {"send --help", 0, "--wait SECONDS"},
   };
   for (const auto& c : cases) {
     Run r = Tevfax(c.args);
@@ -130,7 +97,7 @@ void PrintersAndCheck() {
   WT_CHECK(Contains(printers.out, std::string(kFaxF1) + "\n  driver          " + DriverOfRow(0) +
                                       "\n  supported       yes, row 0 of tevdrivers.txt"));
   WT_CHECK(Contains(printers.out, std::string(kPlainPrinter) + "\n  driver          " + kPlainDriver +
-                                      "\n  supported       no"));
+                                      "\n  supported       no: " + TevOpenFailureText(TEV_OPEN_NOT_FAX_DRIVER)));
   WT_CHECK(Contains(printers.out, "line types      g3"));
 
   Run good = Tevfax("check 0123456789");
@@ -234,7 +201,7 @@ void SendReachesThePort() {
   WT_CHECK_EQ(StoreDword(kFaxF3, "Lock").value_or(0), 0u);
   Run missing = Tevfax(std::string("send ") + Quoted(kMissingPrinter) + " --to 1 \"" + file + "\"");
   WT_CHECK_EQ(missing.exit, 1);
-  WT_CHECK(Contains(missing.out, "no printer named"));
+  WT_CHECK(Contains(missing.out, "could not be opened: the spooler knows no printer of that name"));
 
   Group("send: FILE by the name as typed, never a look-alike; a printer name the code page cannot carry refused");
   // The look-alike the ANSI code page would make of the name: one line.
@@ -314,6 +281,74 @@ void SendThroughTheShell() {
     WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);  // unlocked whatever happened
     WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
   }
+}
+
+void RefusedOpensSayWhy() {
+  Group("send: a refused open says why; a name that matches none lists the fax printers, nearest first");
+  Run typo = Tevfax("send \"TEV Fax F11\" --to 1 --dry-run");
+  WT_CHECK_EQ(typo.exit, 1);
+  if (!WT_CHECK(Contains(typo.out, "tevfax: \"TEV Fax F11\" could not be opened: " +
+                                       std::string(TevOpenFailureText(TEV_OPEN_NO_PRINTER)) +
+                                       "; fax printers here, nearest first: \"TEV Fax F1\", ")))
+    std::printf("# tevfax said: %s\n", typo.out.c_str());
+  WT_CHECK(!Contains(typo.out, kPlainPrinter));  // only fax printers
+  Run status = Tevfax("status \"TEV Fax F11\"");
+  WT_CHECK_EQ(status.exit, 1);
+  WT_CHECK(Contains(status.out, "no printer named \"TEV Fax F11\"; fax printers here, nearest first: \"TEV Fax F1\""));
+  Run plain = Tevfax(std::string("send ") + Quoted(kPlainPrinter) + " --to 1 --dry-run");
+  WT_CHECK_EQ(plain.exit, 1);
+  if (!WT_CHECK(Contains(plain.out, std::string("could not be opened: ") + TevOpenFailureText(TEV_OPEN_NOT_FAX_DRIVER))))
+    std::printf("# tevfax said: %s\n", plain.out.c_str());
+}
+
+void HeldPrinterNamesItsHolder() {
+  Group("send: a held printer names its holder, running or gone");
+  DeleteStore(kFaxF1);
+  const std::string dry = "send " + Quoted(kFaxF1) + " --to 0123456789 --dry-run";
+  HANDLE holder = StartHolder("hold " + Quoted(kFaxF1));
+  if (!WT_CHECK(holder != nullptr)) return;
+  Run live = Tevfax(dry);
+  WT_CHECK_EQ(live.exit, 1);
+  if (!WT_CHECK_EQ(live.out, std::string("tevfax: lock: TEV_ERR_LOCKED (another context holds the printer); held by "
+                                         "\"wt_tevfax.exe\", which still runs\n")))
+    std::printf("# tevfax said: %s\n", live.out.c_str());
+  Kill(holder);
+  const std::string gone_words = "held by \"wt_tevfax.exe\", which has ended: `tevfax unlock \"TEV Fax F1\"` recovers the printer";
+  Run gone = Tevfax(dry);
+  WT_CHECK_EQ(gone.exit, 1);
+  if (!WT_CHECK(Contains(gone.out, gone_words))) std::printf("# tevfax said: %s\n", gone.out.c_str());
+  // A lock that will never end by itself is not waited for.
+  const DWORD started = GetTickCount();
+  Run gone_wait = Tevfax(dry + " --wait 60");
+  WT_CHECK(GetTickCount() - started < 20000);
+  WT_CHECK_EQ(gone_wait.exit, 1);
+  WT_CHECK(Contains(gone_wait.out, gone_words));
+  WT_CHECK_EQ(Tevfax("unlock " + Quoted(kFaxF1)).exit, 0);
+
+  Group("send --wait: the printer becomes free within the time, or the wait ends with words");
+  const std::string file = WriteFile("wt-waited.txt", "sent once the printer was free\r\n");
+  holder = StartHolder("hold-for " + Quoted(kFaxF1) + " 4000");
+  if (!WT_CHECK(holder != nullptr)) return;
+  Run waited = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --wait 30 \"" + file + "\"");
+  WT_CHECK_EQ(waited.exit, 0);
+  if (!WT_CHECK(Contains(waited.out, "tevfax: \"TEV Fax F1\" is held by another job; waiting up to 30 s\n") &&
+                Contains(waited.out, "sent ")))
+    std::printf("# tevfax said: %s\n", waited.out.c_str());
+  WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
+  Kill(holder);
+
+  holder = StartHolder("hold " + Quoted(kFaxF1));
+  if (!WT_CHECK(holder != nullptr)) return;
+  const DWORD begun = GetTickCount();
+  Run timed_out = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --wait 2 \"" + file + "\"");
+  const DWORD took = GetTickCount() - begun;
+  WT_CHECK(took >= 2000 && took < 20000);
+  WT_CHECK_EQ(timed_out.exit, 1);
+  if (!WT_CHECK(Contains(timed_out.out, "failed at lock: TEV_ERR_LOCKED (another context holds the printer); held by "
+                                        "\"wt_tevfax.exe\", which still runs; still held after 2 s\n")))
+    std::printf("# tevfax said: %s\n", timed_out.out.c_str());
+  Kill(holder);
+  WT_CHECK_EQ(Tevfax("unlock " + Quoted(kFaxF1)).exit, 0);
 }
 
 void StuckPrinterRecovered() {
@@ -467,8 +502,10 @@ int PrintChild(const char* file, const char* printer) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "print-child") == 0) return PrintChild(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "fail-child") == 0) return 5;
-  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldChild(TevOpenEx(argv[2]));
-  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldChild(TevOpen(nullptr, nullptr));
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return HoldLockChild(TevOpenEx(argv[2]));
+  if (argc == 4 && std::strcmp(argv[1], "hold-for") == 0)
+    return HoldLockChild(TevOpenEx(argv[2]), static_cast<DWORD>(std::atoi(argv[3])));
+  if (argc == 2 && std::strcmp(argv[1], "hold-legacy") == 0) return HoldLockChild(TevOpen(nullptr, nullptr));
   if (GetFileAttributesA((ProgramDirectory() + "tevfax.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
     WT_CHECK(!"tevfax.exe beside the suite");
     return Finish();
@@ -477,6 +514,8 @@ int main(int argc, char** argv) {
   PrintersAndCheck();
   SendReachesThePort();
   SendThroughTheShell();
+  RefusedOpensSayWhy();
+  HeldPrinterNamesItsHolder();
   StuckPrinterRecovered();
   KilledTevfaxRecoveredWhileAnotherContextLives();
   MisfitLockIsAStuckLock();

@@ -100,7 +100,8 @@ int BadPointersChild() {
 }
 
 int HammerChild() {
-  const std::string name(150, 'n');
+  // Too long for any printer: refused before the spooler, one line a call and no moment.
+  const std::string name(238, 'n');
   for (int i = 0; i < kHammerCalls; ++i)
     if (TevCheckPrinterDriver(name.c_str()) != 0) return 1;
   return 0;

@@ -1,8 +1,10 @@
 #include "check.h"
 
+#include "client/printer_state.h"
 #include "contract/dialing.h"
 #include "dialstr/vocabulary.h"
 #include "dialstr/written.h"
+#include "platform/os.h"
 #include "tevapi.h"
 
 namespace tevfax {
@@ -60,7 +62,7 @@ CheckReport CheckOnPrinter(const std::string& printer, const tev::client::Destin
   CheckReport r;
   TevHandle h = TevOpenEx(printer.c_str());
   if (!h) {
-    r.text = "\"" + printer + "\" could not be opened: no such printer, or not a supported fax driver\n";
+    r.text = "\"" + printer + "\" could not be opened: " + tev::client::OpenFailureWords(tev::os::LastError()) + "\n";
     return r;
   }
   const tev::client::DestinationVerdict v = tev::client::AddDestination(h, printer.c_str(), d);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/capabilities.h"
+#include "client/printer_state.h"
 #include "client/send_road.h"
 #include "commands.h"
 #include "contract/driver_table.h"
@@ -80,7 +81,7 @@ class Key {
 
 class Context {
  public:
-  explicit Context(const std::string& printer) : h_(TevOpenEx(printer.c_str())) {}
+  explicit Context(const std::string& printer) : h_(TevOpenEx(printer.c_str())), refusal_(h_ ? 0 : GetLastError()) {}
   ~Context() {
     if (h_) TevClose(h_);
   }
@@ -88,30 +89,18 @@ class Context {
   Context& operator=(const Context&) = delete;
   TevHandle get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
+  // Why the open failed: the library's TEV_OPEN_ reason.
+  uint32_t refusal() const { return refusal_; }
 
  private:
   TevHandle h_;
+  uint32_t refusal_;
 };
 
 // ---- printers ------------------------------------------------------------------
 
-struct InstalledPrinter {
-  std::string name, driver;
-};
-
-std::vector<InstalledPrinter> InstalledPrinters() {
-  std::vector<InstalledPrinter> out;
-  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-  DWORD needed = 0, count = 0;
-  EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &count);
-  if (needed == 0) return out;
-  std::vector<BYTE> buf(needed);
-  if (!EnumPrintersA(flags, nullptr, 2, buf.data(), needed, &needed, &count)) return out;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-  for (DWORD i = 0; i < count; ++i)
-    out.push_back({info[i].pPrinterName ? info[i].pPrinterName : "", info[i].pDriverName ? info[i].pDriverName : ""});
-  return out;
-}
+using tev::client::InstalledPrinter;
+using tev::client::InstalledPrinters;
 
 // The driver table the DLL reads (tevdrivers.txt beside it), by the DLL's rules.
 std::vector<std::string> DriverTable() {
@@ -207,6 +196,53 @@ std::string CoverFileHint(int32_t rc, uint32_t reason) {
   return rc == TEV_ERR_LOCK_FAILED && reason == TEV_LOCK_NO_COVER_FILE ? "; name one with --cover-file PATH" : "";
 }
 
+// --wait SECONDS in milliseconds, 0 without it; nullopt when it is no such number.
+std::optional<uint32_t> WaitOption(const Args& args) {
+  const std::optional<std::string> t = args.Value("--wait");
+  if (!t) return 0;
+  char* end = nullptr;
+  const unsigned long seconds = std::strtoul(t->c_str(), &end, 10);
+  if (t->empty() || *end || seconds == 0 || seconds > tev::client::kMaxLockWaitSeconds) return std::nullopt;
+  return static_cast<uint32_t>(seconds * 1000);
+}
+
+// What a person sees while send waits for the printer: on a terminal one
+// line that counts the seconds, rewritten in place; elsewhere (a log) one
+// line when the wait begins.
+class WaitShown {
+ public:
+  WaitShown(const std::string& printer, uint32_t wait_ms)
+      : printer_(printer), wait_ms_(wait_ms), terminal_(_isatty(_fileno(stderr)) != 0) {}
+  ~WaitShown() { End(); }
+  WaitShown(const WaitShown&) = delete;
+  WaitShown& operator=(const WaitShown&) = delete;
+
+  tev::client::LockProgress progress() {
+    if (wait_ms_ == 0) return {};
+    return [this](uint32_t waited_ms, uint32_t wait_ms) {
+      if (terminal_)
+        std::fprintf(stderr, "\rtevfax: \"%s\" is held by another job; waiting %u s of %u s ", printer_.c_str(),
+                     (waited_ms + 500) / 1000, wait_ms / 1000);
+      else if (!shown_)
+        std::fprintf(stderr, "tevfax: \"%s\" is held by another job; waiting up to %u s\n", printer_.c_str(),
+                     wait_ms / 1000);
+      std::fflush(stderr);
+      shown_ = true;
+    };
+  }
+  // Ends the counting line, so that what follows starts on a line of its own.
+  void End() {
+    if (terminal_ && shown_) std::fputc('\n', stderr);
+    if (terminal_) shown_ = false;
+  }
+
+ private:
+  std::string printer_;
+  uint32_t wait_ms_;
+  bool terminal_;
+  bool shown_ = false;
+};
+
 // Asks before --force goes ahead; --yes answers for the user.
 bool Confirmed(const Args& args, const std::string& question) {
   if (args.Has("--yes")) return true;
@@ -248,7 +284,7 @@ int RunPrinters(const Args& args) {
     std::printf("%s\n  driver          %s\n", p.name.c_str(), p.driver.c_str());
     const int row = contract::DriverRowOf(table, p.driver);
     if (TevCheckPrinterDriver(p.name.c_str()) != 1) {
-      std::puts("  supported       no");
+      std::printf("  supported       no: %s\n", tev::client::OpenFailureWords(GetLastError()).c_str());
       continue;
     }
     std::printf("  supported       yes, row %s of %s\n", row >= 0 ? std::to_string(row).c_str() : "?",
@@ -278,7 +314,8 @@ int RunStatus(const Args& args) {
   if (legacy ? !args.positional.empty() : args.positional.size() != 1)
     return Complain(kExitUsage, legacy ? "status --legacy takes no PRINTER" : "status takes one PRINTER");
   if (!legacy && !tevtools::PrinterExists(args.positional[0]))
-    return Complain(kExitRefused, "no printer named \"" + args.positional[0] + "\"");
+    return Complain(kExitRefused, "no printer named \"" + args.positional[0] + "\"" +
+                                      tev::client::PrinterNameHint(args.positional[0].c_str()));
   const StoreSnapshot s = legacy ? ReadLegacy() : ReadStore(args.positional[0]);
   std::fputs((args.Has("--json") ? FormatStatusJson(s) : FormatStatusText(s)).c_str(), stdout);
   return kExitOk;
@@ -298,6 +335,8 @@ int RunSend(const Args& args) {
       return Complain(kExitUsage, "--timeout takes seconds from 1 to 3600");
     timeout_ms = static_cast<uint32_t>(seconds * 1000);
   }
+  std::optional<uint32_t> wait_ms = WaitOption(args);
+  if (!wait_ms) return Complain(kExitUsage, "--wait takes seconds from 1 to " + std::to_string(tev::client::kMaxLockWaitSeconds));
   std::string error;
   std::optional<JobRequest> job = ReadJobRequest(args, &error);
   if (!job) return Complain(kExitUsage, error);
@@ -305,22 +344,21 @@ int RunSend(const Args& args) {
 
   const std::string& printer = args.positional[0];
   Context ctx(printer);
-  if (!ctx) {
-    if (!tevtools::PrinterExists(printer)) return Complain(kExitRefused, "no printer named \"" + printer + "\"");
-    if (TevCheckPrinterDriver(printer.c_str()) != 1)
-      return Complain(kExitRefused, "\"" + printer + "\" does not run a supported fax driver");
-    return Complain(kExitRefused, "\"" + printer + "\" could not be opened");
-  }
+  if (!ctx)
+    return Complain(kExitRefused,
+                    "\"" + printer + "\" could not be opened: " + tev::client::OpenFailureWords(printer.c_str(), ctx.refusal()));
   std::optional<Refusal> refused = ApplyJob(ctx.get(), printer.c_str(), *job);
   job->auth_password.assign(job->auth_password.size(), '\0');
   if (refused) return Complain(kExitRefused, "refused " + DescribeRefusal(*refused));
 
+  WaitShown shown(printer, *wait_ms);
   if (dry_run) {
-    if (int32_t rc = TevLock(ctx.get()); rc != TEV_OK) {
-      const DWORD reason = GetLastError();  // the library's, after a refusal
+    const tev::client::LockAttempt lock = tev::client::LockWaiting(ctx.get(), printer.c_str(), *wait_ms, shown.progress());
+    shown.End();
+    if (const int32_t rc = lock.result; rc != TEV_OK)
       return Complain(kExitRefused, std::string("lock: ") + TevResultName(rc) + " (" +
-                                        tev::client::ResultWords(rc, reason) + ")" + CoverFileHint(rc, reason));
-    }
+                                        tev::client::ResultWords(rc, lock.reason) + ")" + CoverFileHint(rc, lock.reason) +
+                                        tev::client::HolderWords(printer.c_str(), rc, lock.reason, lock.waited_ms));
     std::string why;
     std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
     std::optional<tev::decoder::DecodedTicket> decoded;
@@ -342,11 +380,16 @@ int RunSend(const Args& args) {
                    : args.Has("--via-shell") ? tev::client::PrintMethod::Shell
                                              : tev::client::PrintMethod::Auto;
   options.spool_timeout_ms = timeout_ms;
+  options.lock_wait_ms = *wait_ms;
+  options.lock_progress = shown.progress();
   const tev::client::SendOutcome outcome = tev::client::SendFile(ctx.get(), printer.c_str(), path.c_str(), options);
+  shown.End();
   if (!outcome.ok())
     return Complain(kExitRefused, "send of " + file + " failed at " + tev::client::Describe(outcome) +
                                       (outcome.failed == tev::client::SendStep::Lock
-                                           ? CoverFileHint(outcome.result, outcome.error)
+                                           ? CoverFileHint(outcome.result, outcome.error) +
+                                                 tev::client::HolderWords(printer.c_str(), outcome.result,
+                                                                          outcome.error, outcome.lock_waited_ms)
                                            : std::string()));
   if (outcome.pages > 0)
     std::printf("sent %s to \"%s\" (%d page%s)\n", file.c_str(), printer.c_str(), outcome.pages,

@@ -34,6 +34,8 @@ constexpr OptionRule kSendRoadOptions[] = {
     {"--as-text", nullptr, false, "print FILE as plain text whatever its name"},
     {"--via-shell", nullptr, false, "print FILE through the program registered for it, even a text file"},
     {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
+    {"--wait", "SECONDS", false, "while another job holds the printer, wait up to SECONDS (1-3600) for it "
+                                 "instead of failing; a holder that has ended is not waited for"},
     {"--help", nullptr, false, "show this help"},
 };
 constexpr OptionRule kUnlockOptions[] = {

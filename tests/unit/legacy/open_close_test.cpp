@@ -112,22 +112,25 @@ TEST_F(LegacyOpenClose, OpenCountLimits) {
     bool opens;
     const char* after;
     const char* closed;  // after the close of an open that worked
+    uint32_t refusal;    // of an open that did not
   } cases[] = {
-      {"absent counts as 0", nullptr, true, "1", "0"},
-      {"ordinary count", "7", true, "8", "7"},
-      {"last count that may open", "32767", true, "32768", "32767"},
-      {"first count that may not", "32768", false, "32768", nullptr},
-      {"a wrapped count reads as huge", "-1", false, "-1", nullptr},
-      {"unreadable text counts as 0", "many", true, "1", "0"},
-      {"a count beyond 32 bits is no count", "4294967297", false, "4294967297", nullptr},
+      {"absent counts as 0", nullptr, true, "1", "0", 0},
+      {"ordinary count", "7", true, "8", "7", 0},
+      {"last count that may open", "32767", true, "32768", "32767", 0},
+      {"first count that may not", "32768", false, "32768", nullptr, TEV_OPEN_TOO_MANY},
+      {"a wrapped count reads as huge", "-1", false, "-1", nullptr, TEV_OPEN_TOO_MANY},
+      {"unreadable text counts as 0", "many", true, "1", "0", 0},
+      {"a count beyond 32 bits is no count", "4294967297", false, "4294967297", nullptr, TEV_OPEN_STORE_UNREADABLE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::remove(ProfilePath().c_str());
     if (c.before) SetValue("STATUS", "OpenCount", c.before);
 
-    TevHandle h = tev::legacy::Open();
+    uint32_t refusal = 99;
+    TevHandle h = tev::legacy::Open(&refusal);
     EXPECT_EQ(h != nullptr, c.opens);
+    EXPECT_EQ(refusal, c.refusal);
     EXPECT_EQ(Value("STATUS", "OpenCount"), c.after);
     EXPECT_EQ(sim::Live(sim::Resource::Block), c.opens ? 1 : 0) << sim::LiveSummary();
     if (!h) continue;
@@ -227,7 +230,8 @@ TEST_F(LegacyOpenClose, PrinterOnlyFunctionsAnswerNotAvailable) {
 TEST_F(LegacyOpenClose, EveryLegacyFunctionRefusesABadHandle) {
   TevHandle h = Open();
   ASSERT_NE(h, nullptr);
-  TevHandle closed = tev::legacy::Open();
+  uint32_t refusal = 0;
+  TevHandle closed = tev::legacy::Open(&refusal);
   ASSERT_NE(closed, nullptr);
   ASSERT_EQ(tev::legacy::Close(closed), TEV_OK);
   namespace L = tev::legacy;

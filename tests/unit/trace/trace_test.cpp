@@ -193,7 +193,7 @@ TEST_F(TraceTest, SwitchedBySettingAndEnvironment) {
 TEST_F(TraceTest, AFullFileBecomesTheOlderOneAndANewOneBegins) {
   const std::string path = TraceToFile();
   tev::trace::testing::SetFileLimit(1000);
-  for (int i = 0; i < 40; ++i) TevCheckPrinterDriver("none");
+  for (int i = 0; i < 40; ++i) TevCheckPrinterDriver(nullptr);  // a call of one line, no moment
   const std::string older = ReadFile(path + tev::contract::kTraceOlderSuffix);
   const std::string current = ReadFile(path);
   EXPECT_GE(older.size(), 1000u);
@@ -243,6 +243,45 @@ TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
     EXPECT_NE(text.find(c.reason + " in ", lock), std::string::npos) << c.shows << ":\n" << text;
   }
   check_leaks_ = false;
+}
+
+TEST_F(TraceTest, ARefusedOpenOrDriverCheckSaysWhy) {
+  const std::string driver = tevtest::DriverNameOfRow(0);
+  struct Case {
+    const char* shows;
+    std::function<void()> arrange;
+    const char* printer;
+    std::function<std::string(const std::string& table)> moment;
+  } cases[] = {
+      {"no such printer", [] {}, "Ofice Fax",
+       [](const std::string&) { return "printer \"Ofice Fax\" not opened by the spooler (error 1801)"; }},
+      {"a driver that no row names", [] { sim::AddPrinter("Laser", "Some Laser Driver"); }, "Laser",
+       [](const std::string& table) {
+         return "printer \"Laser\" is no supported fax printer: driver \"Some Laser Driver\", table \"" + table +
+                "\" has no row for it";
+       }},
+      {"no table", [] { std::remove((sim::LibraryDir() + "/tevdrivers.txt").c_str()); }, "Office Fax",
+       [&](const std::string& table) { return "driver \"" + driver + "\", table \"" + table + "\" is missing"; }},
+      {"a table that cannot be read", [] { sim::FailFrom(sim::Op::FileTimeAndSize, 1, 5); }, "Office Fax",
+       [&](const std::string& table) { return "driver \"" + driver + "\", table \"" + table + "\" cannot be read"; }},
+  };
+  for (const Case& c : cases) {
+    NewMachine();
+    AddFaxPrinter(1, "Office Fax");
+    char dir[tev::os::kPathRoom];
+    ASSERT_TRUE(tev::os::LibraryDirectory(dir, sizeof dir));
+    const std::string moment = c.moment(Escaped(std::string(dir) + "tevdrivers.txt"));
+    const std::string path = TraceToFile();
+    c.arrange();
+    EXPECT_EQ(TevOpenEx(c.printer), nullptr) << c.shows;
+    EXPECT_EQ(TevCheckPrinterDriver(c.printer), 0) << c.shows;
+    sim::ClearFaults();
+    const std::string text = ReadFile(path);
+    const size_t open = text.find("TevOpenEx("), check = text.find("TevCheckPrinterDriver(");
+    ASSERT_TRUE(open != std::string::npos && check != std::string::npos && open < check) << c.shows << ":\n" << text;
+    EXPECT_NE(text.substr(open, check - open).find(moment), std::string::npos) << c.shows << ":\n" << text;
+    EXPECT_NE(text.find(moment, check), std::string::npos) << c.shows << ":\n" << text;
+  }
 }
 
 // How one argument is written.
@@ -299,7 +338,7 @@ TEST(TraceLine, ArgumentsAreWrittenReadably) {
 
 TEST_F(TraceTest, HooksKeepTheCallersLastError) {
   const std::string path = TraceToFile();
-  TevCheckPrinterDriver("none");  // the call that looks at the setting
+  TevCheckPrinterDriver(nullptr);  // the call that looks at the setting, a line of its own
   const std::function<void()> hooks[] = {
       [] { tev::trace::Note("a moment"); },
       [] { tev::trace::StoreWritten("p", "Lock", tev::os::kRegDword, "\1\0\0\0", 4, false); },
@@ -309,6 +348,8 @@ TEST_F(TraceTest, HooksKeepTheCallersLastError) {
       [] { tev::trace::SharedWaitFailed("Local\\m", 5000, tev::os::kErrorWaitTimeout); },
       [] { tev::trace::SharedMutexAbandoned("Local\\m"); },
       [] { tev::trace::TicketPublished("kov1.tmp", 262144, 1, 0); },
+      [] { tev::trace::PrinterNotOpened("p", 1801); },
+      [] { tev::trace::DriverNotMatched("p", nullptr, nullptr, nullptr); },
   };
   for (const auto& hook : hooks) {
     tev::os::SetLastError(tev::os::kErrorModNotFound);

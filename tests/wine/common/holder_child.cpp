@@ -1,0 +1,52 @@
+#include "holder_child.h"
+
+namespace tevwine {
+namespace {
+
+constexpr char kHeldEvent[] = "Local\\tevwine.holder.held";
+constexpr DWORD kLongestWaitMs = 60000;
+
+}  // namespace
+
+int HoldLockChild(TevHandle h, DWORD hold_ms) {
+  if (!h || TevLock(h) != TEV_OK) return 1;
+  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
+  if (!held || !SetEvent(held)) return 2;
+  Sleep(hold_ms ? hold_ms : kLongestWaitMs);
+  if (hold_ms == 0) return 3;  // never killed: the parent failed
+  if (TevUnlock(h) != TEV_OK) return 4;
+  Sleep(kLongestWaitMs);
+  return 3;
+}
+
+HANDLE StartHolder(const std::string& args, const std::string& task) {
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
+  ResetEvent(held);
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string line = task + " " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  HANDLE process = nullptr;
+  if (CreateProcessA(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    process = pi.hProcess;
+  }
+  const bool holds = process && WaitForSingleObject(held, kLongestWaitMs) == WAIT_OBJECT_0;
+  CloseHandle(held);
+  if (!holds && process) {
+    TerminateProcess(process, 9);
+    CloseHandle(process);
+    return nullptr;
+  }
+  return process;
+}
+
+void Kill(HANDLE process) {
+  TerminateProcess(process, 9);
+  WaitForSingleObject(process, kLongestWaitMs);
+  CloseHandle(process);
+}
+
+}  // namespace tevwine
