@@ -142,29 +142,40 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     }
     return Done(rc);
   }
-  // The send road shared with tevfax send: lock, print, spooler, unlock.
+  // The send road shared with tevfax send: check, lock, print, spooler,
+  // unlock. With a path, that file; without (the type library's default is
+  // ""), the files of Documents as one fax.
   STDMETHODIMP Send(BSTR file) override {
     if (!h_) return NotOpen();
-    if (!file || SysStringLen(file) == 0) return Fail(TEV_ERR_PARAM, "Send takes the path of the file to fax");
-    const std::wstring path(file, SysStringLen(file));
-    if (const size_t zero = ZeroAt(path)) {
-      last_ = TEV_ERR_PARAM;
-      return RaiseZeroAt(zero, "the path");
+    std::vector<std::wstring> paths;
+    if (!file || SysStringLen(file) == 0) {
+      if (documents_.empty()) return Fail(TEV_ERR_PARAM, "Send has nothing to fax: give it a path, or add files to Documents");
+      paths = documents_;
+    } else {
+      std::wstring path(file, SysStringLen(file));
+      if (const size_t zero = ZeroAt(path)) {
+        last_ = TEV_ERR_PARAM;
+        return RaiseZeroAt(zero, "the path");
+      }
+      paths.push_back(std::move(path));
     }
     if (locked_) return Fail(TEV_ERR_LOCKED, "the job is locked already; Send locks and unlocks by itself");
     tev::client::SendOptions options;
     options.lock_wait_ms = WaitMs();
     options.legacy_context = legacy_;
-    const tev::client::SendOutcome outcome = tev::client::SendFile(h_, printer_.c_str(), path.c_str(), options);
+    options.multi_job = multi_job_;
+    const tev::client::SendOutcome outcome = tev::client::SendFiles(h_, printer_.c_str(), paths, options);
+    multi_job_ = multi_job_ || outcome.multi_job;
     locked_ = outcome.failed == tev::client::SendStep::Unlock;
     const int32_t rc = SendCode(outcome);
-    return rc == TEV_OK ? Done(TEV_OK) : Fail(rc, SendWords(outcome));
+    return rc == TEV_OK ? Done(TEV_OK) : Fail(rc, SendWords(outcome, paths));
   }
   STDMETHODIMP get_IsOpen(VARIANT_BOOL* out) override { return PutBool(out, h_ != nullptr); }
   STDMETHODIMP get_IsLocked(VARIANT_BOOL* out) override { return PutBool(out, locked_); }
   STDMETHODIMP get_LastResult(long* out) override { return PutNumber(out, last_); }
   STDMETHODIMP get_PrinterName(BSTR* out) override { return PutText(out, printer_); }
   STDMETHODIMP get_Destinations(ITevDestinations** out) override;
+  STDMETHODIMP get_Documents(ITevDocuments** out) override;
 
   // ---- the basic options -----------------------------------------------------
 
@@ -428,6 +439,29 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     return Apply(TevSender(h_, 0, ""), [&] { destinations_.clear(); });
   }
   const std::vector<DestinationData>& destinations() const { return destinations_; }
+
+  // ---- for Documents -------------------------------------------------------------
+
+  // A path is only kept here; Send checks every file before it locks.
+  HRESULT AddDocument(BSTR path) {
+    if (!path || SysStringLen(path) == 0) return Fail(TEV_ERR_PARAM, "Documents.Add takes the path of a file");
+    std::wstring wide(path, SysStringLen(path));
+    if (const size_t zero = ZeroAt(wide)) {
+      last_ = TEV_ERR_PARAM;
+      return RaiseZeroAt(zero, "the path");
+    }
+    documents_.push_back(std::move(wide));
+    return Done(TEV_OK);
+  }
+  HRESULT ClearDocuments() {
+    documents_.clear();
+    return Done(TEV_OK);
+  }
+  const std::vector<std::wstring>& documents() const { return documents_; }
+  HRESULT BadDocumentIndex(long index) {
+    return Fail(TEV_ERR_PARAM, "no document at index " + std::to_string(index) + " (there are " +
+                                   std::to_string(documents_.size()) + ", counted from 1)");
+  }
   HRESULT BadIndex(long index) {
     return Fail(TEV_ERR_PARAM, "no destination at index " + std::to_string(index) + " (there are " +
                                    std::to_string(destinations_.size()) + ", counted from 1)");
@@ -569,13 +603,15 @@ class FaxJob : public Dispatch<ITevFaxJob> {
       default: return TEV_ERR_UNAVAILABLE;
     }
   }
-  // The code's own words for the lock; the road's account of any other step.
-  std::string SendWords(const tev::client::SendOutcome& o) const {
+  // The code's own words for the lock; the road's account of any other
+  // step, naming the file when there were several.
+  std::string SendWords(const tev::client::SendOutcome& o, const std::vector<std::wstring>& paths) const {
     try {
       if (o.failed == tev::client::SendStep::Lock)
         return LockWords(o.result, o.error) +
                tev::client::HolderWords(HolderPrinter(), o.result, o.error, o.lock_waited_ms);
-      return "the file was not sent: " + tev::client::Describe(o);
+      if (paths.size() == 1 || o.file >= paths.size()) return "the file was not sent: " + tev::client::Describe(o);
+      return "the files were not sent: " + ToAnsi(paths[o.file]).text + ": " + tev::client::Describe(o);
     } catch (const std::bad_alloc&) {
       return {};
     }
@@ -646,6 +682,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   std::string printer_;
   Options o_;
   std::vector<DestinationData> destinations_;
+  std::vector<std::wstring> documents_;  // kept across Open and Send, like a list a script builds
+  bool multi_job_ = false;  // the context frames its jobs as a multi-job (a mode it keeps)
 };
 
 // A view of its job's destinations; it keeps the job alive, the job keeps
@@ -682,6 +720,31 @@ class Destinations : public Dispatch<ITevDestinations> {
 };
 
 STDMETHODIMP FaxJob::get_Destinations(ITevDestinations** out) { return NewObject<Destinations>(out, this); }
+
+// A view of its job's files, as Destinations is of its destinations.
+class Documents : public Dispatch<ITevDocuments> {
+ public:
+  explicit Documents(FaxJob* job) : Dispatch(IID_ITevDocuments, "Tevapi.Documents"), job_(job) {}
+
+  STDMETHODIMP Add(BSTR path) override { return job_->AddDocument(path); }
+  STDMETHODIMP get_Count(long* out) override { return PutNumber(out, static_cast<long>(job_->documents().size())); }
+  STDMETHODIMP get_Item(long index, BSTR* out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    const auto& list = job_->documents();
+    if (index < 1 || static_cast<size_t>(index) > list.size()) return job_->BadDocumentIndex(index);
+    const std::wstring& path = list[static_cast<size_t>(index - 1)];
+    *out = SysAllocStringLen(path.c_str(), static_cast<UINT>(path.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+  STDMETHODIMP Clear() override { return job_->ClearDocuments(); }
+  void ArgumentRefused(int32_t rc) override { job_->Record(rc); }
+
+ private:
+  ComPtr<FaxJob> job_;
+};
+
+STDMETHODIMP FaxJob::get_Documents(ITevDocuments** out) { return NewObject<Documents>(out, this); }
 
 }  // namespace
 

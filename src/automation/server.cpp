@@ -44,7 +44,7 @@ constexpr InterfaceRow kInterfaces[] = {
     {&IID_ITevFaxJob, L"ITevFaxJob"},       {&IID_ITevDestinations, L"ITevDestinations"},
     {&IID_ITevDestination, L"ITevDestination"}, {&IID_ITevDialString, L"ITevDialString"},
     {&IID_ITevDialCheck, L"ITevDialCheck"}, {&IID_ITevSendResult, L"ITevSendResult"},
-    {&IID_ITevSendResultData, L"ITevSendResultData"},
+    {&IID_ITevSendResultData, L"ITevSendResultData"}, {&IID_ITevDocuments, L"ITevDocuments"},
 };
 
 std::wstring GuidText(const GUID& g) {

@@ -1,18 +1,23 @@
-// The send road on Win32: the text printer (GDI), the shell's "printto"
-// verb, the wait for the spooler, and the lock around them.
+// The send road on Win32: the check of every file, the road's own print job
+// (text and images, page_render), the shell's "printto" verb, the wait for
+// the spooler, and the lock (and multi-job frame) around them.
 #include "client/send_road.h"
 
 #include "client/win.h"
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cwchar>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "client/document_types.h"
+#include "client/page_render.h"
 #include "client/text_layout.h"
 #include "platform/unique.h"
 #include "tevapi_text.h"
@@ -20,26 +25,22 @@
 namespace tev::client {
 namespace {
 
-// A text file of more than this is surely not meant to be faxed as text.
-constexpr DWORD kMaxTextBytes = 16u << 20;
-constexpr int kFontPoints = 10;
-constexpr int kMarginTenthsOfMm = 200;
 constexpr DWORD kSpoolPollMs = 100;
 
 struct Failure {
+  Failure(SendStep s = SendStep::None, uint32_t e = 0, std::string d = {}) : step(s), error(e), detail(std::move(d)) {}
   SendStep step;
   uint32_t error;
-  const char* detail = "";
+  std::string detail;
 };
 
 // ---- owners ---------------------------------------------------------------------
 
 using UniqueHandle = os::UniqueOf<HANDLE, CloseHandle>;
 using UniqueDc = os::UniqueOf<HDC, DeleteDC>;
-using UniqueFont = os::UniqueOf<HFONT, DeleteObject>;
 using UniquePrinter = os::UniqueOf<HANDLE, ClosePrinter>;
 
-// COM for ShellExecuteEx's sake; a caller that has its own apartment keeps it.
+// COM for the imaging component's and ShellExecuteEx's sake; a caller that has its own apartment keeps it.
 class ComScope {
  public:
   ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
@@ -55,6 +56,9 @@ class ComScope {
 
 // ---- the file -------------------------------------------------------------------
 
+// Text is read and printed in pieces of this, whatever the file's size.
+constexpr DWORD kTextPieceBytes = 1u << 20;
+
 const wchar_t* BaseName(const wchar_t* path) {
   const wchar_t* base = path;
   for (const wchar_t* p = path; *p; ++p)
@@ -62,12 +66,20 @@ const wchar_t* BaseName(const wchar_t* path) {
   return base;
 }
 
+std::string Narrow(std::wstring_view wide) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
 // Whether path names something the road can send: a regular file that can
 // be opened for reading, of some bytes (an empty text file is pages of
 // nothing, any other empty file a program would fail on). Folders and
 // devices are refused here, before the printer is held, so that no program
-// is ever started for them. Keeps the file open for the text printer.
-bool OpenSendableFile(const wchar_t* path, UniqueHandle& file, LARGE_INTEGER& size, Failure& failure) {
+// is ever started for them.
+bool OpenSendableFile(const wchar_t* path, UniqueHandle& file, Failure& failure) {
   const DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     failure = {SendStep::ReadFile, GetLastError()};
@@ -78,12 +90,13 @@ bool OpenSendableFile(const wchar_t* path, UniqueHandle& file, LARGE_INTEGER& si
     return false;
   }
   const HANDLE opened = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     failure = {SendStep::ReadFile, GetLastError()};
     return false;
   }
   file.reset(opened);
+  LARGE_INTEGER size{};
   if (GetFileType(file.get()) != FILE_TYPE_DISK) {
     failure = {SendStep::ReadFile, 0, "it is a device, not a file"};
     return false;
@@ -99,102 +112,216 @@ bool OpenSendableFile(const wchar_t* path, UniqueHandle& file, LARGE_INTEGER& si
   return true;
 }
 
-// The bytes of a file OpenSendableFile accepted.
-bool ReadWholeFile(HANDLE file, LARGE_INTEGER size, std::string& bytes, Failure& failure) {
-  if (size.QuadPart > kMaxTextBytes) {
-    failure = {SendStep::ReadFile, ERROR_FILE_TOO_LARGE};
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(size.QuadPart));
+// The next piece of a file; false on a read error.
+bool ReadPiece(HANDLE file, std::string& piece, Failure& failure) {
+  piece.resize(kTextPieceBytes);
   DWORD got = 0;
-  if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+  if (!::ReadFile(file, piece.data(), kTextPieceBytes, &got, nullptr)) {
     failure = {SendStep::ReadFile, GetLastError()};
     return false;
   }
-  bytes.resize(got);
+  piece.resize(got);
   return true;
 }
 
-std::u16string DecodeText(const std::string& bytes) {
-  if (std::optional<std::u16string> unicode = DecodeUnicodeText(bytes)) return *unicode;
-  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::u16string text(static_cast<size_t>(std::max(n, 0)), u'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
-                        reinterpret_cast<wchar_t*>(text.data()), n);
-  return text;
+// What the check found out about one file, for the print.
+struct Planned {
+  std::wstring path;
+  DocumentKind kind = DocumentKind::Program;
+  TextEncoding encoding = TextEncoding::CodePage;
+  size_t mark = 0;  // byte-order mark bytes to skip
+  std::unique_ptr<ImageFile> image;  // an image the check keeps open for the print, where that is cheap
+};
+
+// Whether a program is registered to print files of the type.
+bool HasPrintProgram(const std::wstring& extension) {
+  if (extension.empty()) return false;
+  DWORD size = 0;
+  const HRESULT hr = AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN | ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND,
+                                       extension.c_str(), L"printto", nullptr, &size);
+  return (hr == S_OK || hr == S_FALSE) && size > 1;
 }
 
-// ---- the text printer -----------------------------------------------------------
-
-const wchar_t* AsWide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
-// Prints text on printer, one GDI page per laid-out page, in a fixed-pitch
-// font of kFontPoints with margins of kMarginTenthsOfMm on every side.
-bool PrintText(const char* printer, const std::u16string& text, const wchar_t* doc_name, int& pages,
-               Failure& failure) {
-  UniqueDc dc(CreateDCA(nullptr, printer, nullptr, nullptr));
-  if (!dc) {
-    failure = {SendStep::Print, GetLastError()};
-    return false;
-  }
-  const int dpi_x = GetDeviceCaps(dc.get(), LOGPIXELSX), dpi_y = GetDeviceCaps(dc.get(), LOGPIXELSY);
-  const int width = GetDeviceCaps(dc.get(), HORZRES), height = GetDeviceCaps(dc.get(), VERTRES);
-  // Margins are measured from the paper's edge; the printable area starts inside it.
-  const int left = std::max(0, MulDiv(kMarginTenthsOfMm, dpi_x, 254) - GetDeviceCaps(dc.get(), PHYSICALOFFSETX));
-  const int top = std::max(0, MulDiv(kMarginTenthsOfMm, dpi_y, 254) - GetDeviceCaps(dc.get(), PHYSICALOFFSETY));
-
-  UniqueFont font(CreateFontW(-MulDiv(kFontPoints, dpi_y, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              FIXED_PITCH | FF_MODERN, L"Courier New"));
-  if (!font) {
-    failure = {SendStep::Print, GetLastError()};
-    return false;
-  }
-  HGDIOBJ old_font = SelectObject(dc.get(), font.get());
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc.get(), &metrics);
-  const int line_height = std::max<int>(1, metrics.tmHeight + metrics.tmExternalLeading);
-  const int char_width = std::max<int>(1, metrics.tmAveCharWidth);
-  const int columns = std::max(1, (width - 2 * left) / char_width);
-  const int rows = std::max(1, (height - 2 * top) / line_height);
-  const std::vector<TextPage> laid_out = LayOutPages(text, columns, rows);
-
-  DOCINFOW doc{};
-  doc.cbSize = sizeof doc;
-  doc.lpszDocName = doc_name;
-  if (StartDocW(dc.get(), &doc) <= 0) {
-    failure = {SendStep::Print, GetLastError()};
-    SelectObject(dc.get(), old_font);
-    return false;
-  }
-  for (const TextPage& page : laid_out) {
-    if (StartPage(dc.get()) <= 0) {
-      failure = {SendStep::Print, GetLastError()};
-      AbortDoc(dc.get());
-      SelectObject(dc.get(), old_font);
-      return false;
+// Everything that can be known before the printer is held: the file is
+// there and readable, its kind is one that can be sent, a text's encoding
+// (one pass over all of it), an image's headers and pages (ImageFile::Verify),
+// a program registered for any other type.
+bool Check(const wchar_t* path, PrintMethod method, Planned& planned, Failure& failure) {
+  UniqueHandle file;
+  if (!OpenSendableFile(path, file, failure)) return false;
+  planned.path = path;
+  planned.kind = method == PrintMethod::Text    ? DocumentKind::Text
+                 : method == PrintMethod::Shell ? DocumentKind::Program
+                                                : KindOfName(path);
+  switch (planned.kind) {
+    case DocumentKind::Text: {
+      EncodingSniffer sniffer;
+      std::string piece;
+      do {
+        if (!ReadPiece(file.get(), piece, failure)) return false;
+        sniffer.Feed(piece);
+      } while (!piece.empty());
+      planned.encoding = sniffer.Result();
+      planned.mark = sniffer.MarkBytes();
+      return true;
     }
-    SelectObject(dc.get(), font.get());  // some drivers reset the DC at each page
-    int y = top;
-    for (const std::u16string& line : page) {
-      if (!line.empty()) TextOutW(dc.get(), left, y, AsWide(line), static_cast<int>(line.size()));
-      y += line_height;
+    case DocumentKind::Image: {
+      file.reset();
+      auto image = std::make_unique<ImageFile>();
+      std::string why;
+      if (!image->Open(path, &why) || !image->Verify(&why)) {
+        failure = {SendStep::ReadFile, 0, why};
+        return false;
+      }
+      if (image->HoldsLittle()) planned.image = std::move(image);
+      return true;
     }
-    if (EndPage(dc.get()) <= 0) {
-      failure = {SendStep::Print, GetLastError()};
-      AbortDoc(dc.get());
-      SelectObject(dc.get(), old_font);
-      return false;
+    case DocumentKind::Program: {
+      const std::wstring extension = ExtensionOf(path);
+      if (!HasPrintProgram(extension)) {
+        failure = {SendStep::ReadFile, 0, NoProgramWords(Narrow(extension))};
+        return false;
+      }
+      return true;
     }
+  }
+  return true;
+}
+
+// ---- the road's own printing ----------------------------------------------------------
+
+class Progress {
+ public:
+  Progress(const SendOptions& options, size_t files) : options_(options), files_(files) {}
+  void Page(size_t file, const wchar_t* path, int page, int pages) const {
+    if (!options_.progress) return;
+    SendProgress p;
+    p.file = file;
+    p.files = files_;
+    p.path = path;
+    p.page = page;
+    p.pages = pages;
+    options_.progress(options_.progress_context, p);
+  }
+
+ private:
+  const SendOptions& options_;
+  size_t files_;
+};
+
+// One print job of several documents, page after page.
+class RenderedJob {
+ public:
+  RenderedJob(const char* printer, Failure& failure) : failure_(failure) {
+    dc_.reset(CreateDCA(nullptr, printer, nullptr, nullptr));
+    if (!dc_) failure_ = {SendStep::Print, GetLastError()};
+    else area_ = DeviceArea(dc_.get());
+  }
+  ~RenderedJob() {
+    if (started_) AbortDoc(dc_.get());
+  }
+  bool Start(const wchar_t* name) {
+    if (!dc_) return false;
+    DOCINFOW doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = name;
+    if (StartDocW(dc_.get(), &doc) <= 0) return Failed();
+    started_ = true;
+    return true;
   }
   // EndDoc returns once the whole job is in the spooler.
-  const bool ended = EndDoc(dc.get()) > 0;
-  if (!ended) failure = {SendStep::Print, GetLastError()};
-  SelectObject(dc.get(), old_font);
-  pages = ended ? static_cast<int>(laid_out.size()) : 0;
-  return ended;
-}
+  bool End() {
+    started_ = false;
+    return EndDoc(dc_.get()) > 0 || Failed();
+  }
+
+  bool Text(const Planned& doc, int& pages, const Progress& progress, size_t index) {
+    if (!text_ready_) {
+      if (!text_.Prepare(dc_.get(), area_)) return Failed();
+      text_ready_ = true;
+    }
+    UniqueHandle file(CreateFileW(doc.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+      failure_ = {SendStep::Print, GetLastError()};
+      return false;
+    }
+    TextPager pager(text_.columns(), text_.rows());
+    std::string piece, carried;
+    bool first = true, more = true;
+    while (more) {
+      if (!ReadPiece(file.get(), piece, failure_)) {
+        failure_.step = SendStep::Print;
+        return false;
+      }
+      more = !piece.empty();
+      carried += piece;
+      std::string_view bytes(carried);
+      if (first) bytes.remove_prefix(std::min(doc.mark, bytes.size()));
+      first = false;
+      const size_t n = DecodableBytes(doc.encoding, bytes, more);
+      pager.Feed(Decode(doc.encoding, bytes.substr(0, n)));
+      carried.erase(0, carried.size() - (bytes.size() - n));
+      if (!more) pager.Finish();
+      while (pager.HasPage()) {
+        const TextPage page = pager.TakePage();
+        if (!StartPage()) return false;
+        text_.Draw(dc_.get(), page);
+        if (!EndPage()) return false;
+        progress.Page(index, doc.path.c_str(), ++pages, 0);
+      }
+    }
+    return true;
+  }
+
+  bool Image(Planned& doc, int& pages, const Progress& progress, size_t index) {
+    std::string why;
+    std::unique_ptr<ImageFile> opened = std::move(doc.image);
+    if (!opened) {
+      opened = std::make_unique<ImageFile>();
+      if (!opened->Open(doc.path.c_str(), &why)) {
+        failure_ = {SendStep::Print, 0, why};
+        return false;
+      }
+    }
+    ImageFile& image = *opened;
+    const int total = static_cast<int>(image.Pages());
+    for (size_t i = 0; i < image.Pages(); ++i) {
+      if (!StartPage()) return false;
+      if (!image.Draw(dc_.get(), area_, i, &why)) {
+        failure_ = {SendStep::Print, 0, why};
+        return false;
+      }
+      if (!EndPage()) return false;
+      progress.Page(index, doc.path.c_str(), ++pages, total);
+    }
+    return true;
+  }
+
+ private:
+  static std::u16string Decode(TextEncoding encoding, std::string_view bytes) {
+    if (encoding == TextEncoding::Utf16Le) return DecodeUtf16Le(bytes);
+    const UINT code_page = encoding == TextEncoding::Utf8 ? CP_UTF8 : CP_ACP;
+    const int n = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::u16string text(static_cast<size_t>(std::max(n, 0)), u'\0');
+    if (n > 0)
+      MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()),
+                          reinterpret_cast<wchar_t*>(text.data()), n);
+    return text;
+  }
+  bool StartPage() { return ::StartPage(dc_.get()) > 0 || Failed(); }
+  bool EndPage() { return ::EndPage(dc_.get()) > 0 || Failed(); }
+  bool Failed() {
+    failure_ = {SendStep::Print, GetLastError()};
+    return false;
+  }
+
+  Failure& failure_;
+  UniqueDc dc_;
+  PageArea area_;
+  TextPrinter text_;
+  bool text_ready_ = false, started_ = false;
+};
 
 // ---- the shell and the spooler --------------------------------------------------
 
@@ -289,15 +416,6 @@ bool PrintThroughShell(const char* printer, const wchar_t* path, uint32_t timeou
 
 }  // namespace
 
-bool IsTextFileName(const wchar_t* path) noexcept {
-  const wchar_t* base = BaseName(path);
-  const wchar_t* dot = std::wcsrchr(base, L'.');
-  if (!dot) return false;
-  for (const wchar_t* ext : {L".txt", L".text", L".log"})
-    if (_wcsicmp(dot, ext) == 0) return true;
-  return false;
-}
-
 const char* StepName(SendStep step) noexcept {
   switch (step) {
     case SendStep::None: return "none";
@@ -310,29 +428,56 @@ const char* StepName(SendStep step) noexcept {
   return "?";
 }
 
-SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, const SendOptions& options) noexcept {
+SendOutcome SendFiles(TevHandle h, const char* printer, const std::vector<std::wstring>& paths,
+                      const SendOptions& options) noexcept {
   SendOutcome outcome;
-  if (!printer || !path || !*path) {
+  if (!printer || paths.empty()) {
     outcome.failed = SendStep::ReadFile;
     outcome.error = ERROR_INVALID_PARAMETER;
     return outcome;
   }
+  auto fail = [&](const Failure& failure, size_t file) {
+    outcome.failed = failure.step;
+    outcome.error = failure.error;
+    outcome.detail = failure.detail;
+    outcome.file = file;
+  };
   try {
-    // A file that cannot be printed is found out before the printer is held.
-    const bool as_text =
-        options.method == PrintMethod::Text || (options.method == PrintMethod::Auto && IsTextFileName(path));
-    Failure failure{SendStep::None, 0};
-    std::string bytes;
-    {
-      UniqueHandle file;
-      LARGE_INTEGER size{};
-      if (!OpenSendableFile(path, file, size, failure) || (as_text && !ReadWholeFile(file.get(), size, bytes, failure))) {
-        outcome.failed = SendStep::ReadFile;
-        outcome.error = failure.error;
-        outcome.detail = failure.detail;
+    ComScope com;
+    // Every file that cannot be sent is found out before the printer is held.
+    std::vector<Planned> planned(paths.size());
+    bool any_program = false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      Failure failure{SendStep::None, 0};
+      if (paths[i].empty()) {
+        fail({SendStep::ReadFile, ERROR_INVALID_PARAMETER}, i);
+        return outcome;
+      }
+      if (!Check(paths[i].c_str(), options.method, planned[i], failure)) {
+        fail(failure, i);
+        return outcome;
+      }
+      any_program = any_program || planned[i].kind == DocumentKind::Program;
+    }
+    // The road's own documents go in one print job between those of the
+    // programs; more than one job is framed as one fax.
+    std::vector<std::pair<size_t, size_t>> jobs;  // [first, last) of planned
+    for (size_t i = 0; i < planned.size(); ++i) {
+      const bool own = planned[i].kind != DocumentKind::Program;
+      if (own && !jobs.empty() && planned[jobs.back().first].kind != DocumentKind::Program) ++jobs.back().second;
+      else jobs.emplace_back(i, i + 1);
+    }
+    const bool multi = options.multi_job || (any_program && jobs.size() > 1);
+    if (multi && !options.multi_job) {
+      if (int32_t rc = TevStartMultiJob(h); rc != TEV_OK) {
+        outcome.failed = SendStep::Lock;
+        outcome.result = rc;
+        outcome.error = 0;
+        outcome.detail = "the files cannot be framed as one fax";
         return outcome;
       }
     }
+    outcome.multi_job = multi;
 
     const LockAttempt lock =
         LockWaiting(h, options.legacy_context ? nullptr : printer, options.lock_wait_ms, options.lock_progress);
@@ -343,21 +488,55 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
       outcome.result = lock.result;
       return outcome;
     }
-    const wchar_t* name = options.document_name ? options.document_name : BaseName(path);
-    int pages = 0;
-    const bool printed = as_text ? PrintText(printer, DecodeText(bytes), name, pages, failure)
-                                 : PrintThroughShell(printer, path, options.spool_timeout_ms, failure);
+    outcome.file_pages.assign(planned.size(), 0);
+    const Progress progress(options, planned.size());
+    bool printed = true;
+    for (const auto& [first, last] : jobs) {
+      Failure failure{SendStep::None, 0};
+      if (planned[first].kind == DocumentKind::Program) {
+        outcome.file_pages[first] = -1;
+        printed = PrintThroughShell(printer, planned[first].path.c_str(), options.spool_timeout_ms, failure);
+        if (!printed) fail(failure, first);
+      } else {
+        std::wstring name;
+        if (options.document_name) {
+          name = options.document_name;
+        } else {
+          for (size_t i = first; i < last; ++i) name += (i > first ? L", " : L"") + std::wstring(BaseName(planned[i].path.c_str()));
+        }
+        RenderedJob job(printer, failure);
+        printed = job.Start(name.c_str());
+        for (size_t i = first; printed && i < last; ++i) {
+          int& pages = outcome.file_pages[i];
+          printed = planned[i].kind == DocumentKind::Text ? job.Text(planned[i], pages, progress, i)
+                                                          : job.Image(planned[i], pages, progress, i);
+          outcome.pages += pages;
+          if (!printed) fail(failure, i);
+        }
+        if (printed && !job.End()) {
+          printed = false;
+          fail(failure, last - 1);
+        }
+        if (!printed && outcome.failed == SendStep::None) fail(failure, first);
+      }
+      if (!printed) break;
+    }
+    if (multi) {
+      const int32_t end = TevEndMultiJob(h, printed ? TEV_MULTIJOB_FINISH : TEV_MULTIJOB_CANCEL);
+      if (printed && end != TEV_OK) {
+        printed = false;
+        outcome.failed = SendStep::Print;
+        outcome.file = planned.size() - 1;
+        outcome.detail = std::string("every file was printed, but the driver could not be told that the series is "
+                                     "complete (") + TevResultName(end) + "), so it may not send them";
+      }
+    }
     // Unlocked whatever happened: a printer left locked stays stuck for every
     // other program, and a job that reaches it later was given up above.
     const int32_t unlock = TevUnlock(h);
     const DWORD unlock_error = GetLastError();
     outcome.unlocked = unlock == TEV_OK;
-    outcome.pages = pages;
-    if (!printed) {
-      outcome.failed = failure.step;
-      outcome.error = failure.error;
-      outcome.detail = failure.detail;
-    } else if (unlock != TEV_OK) {
+    if (printed && unlock != TEV_OK) {
       outcome.failed = SendStep::Unlock;
       outcome.result = unlock;
       outcome.error = unlock_error;
@@ -370,6 +549,17 @@ SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, cons
     outcome.error = ERROR_INTERNAL_ERROR;
   }
   return outcome;
+}
+
+SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, const SendOptions& options) noexcept {
+  try {
+    return SendFiles(h, printer, {std::wstring(path ? path : L"")}, options);
+  } catch (const std::bad_alloc&) {
+    SendOutcome outcome;
+    outcome.failed = SendStep::ReadFile;
+    outcome.error = ERROR_NOT_ENOUGH_MEMORY;
+    return outcome;
+  }
 }
 
 const char* ResultWords(int32_t code, uint32_t last_error) noexcept {

@@ -1,6 +1,9 @@
 // The send road shared by `tevfax send` and the automation objects: with the
-// options already set on an open context, lock the printer, print a file to
-// it, wait until the job has reached the spooler, and unlock.
+// options already set on an open context, check every file, lock the
+// printer, print the files to it as one fax, wait until the jobs have reached
+// the spooler, and unlock. Text and images (the list of client/document_types.h)
+// are drawn by the road itself, one print job for all of them; any other file
+// goes to the program registered for its "printto" verb.
 //
 // Built on the library's public header and Win32 only. No exceptions leave
 // it, it writes nothing to a console, and every failure comes back as a value
@@ -9,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "client/printer_state.h"
 #include "tevapi.h"
@@ -17,16 +21,26 @@ namespace tev::client {
 
 enum class SendStep {
   None,      // nothing failed
-  ReadFile,  // not a regular file that can be read (a folder, a device, missing), or empty
+  ReadFile,  // a file that cannot be sent, found before the lock: not a regular file that can be read
+             // (a folder, a device, missing), empty, an image that does not decode or is too large, a
+             // type that no program prints
   Lock,      // TevLock refused
   Print,     // the printer or the shell refused the document
   Spooler,   // the job did not reach the spooler in time
   Unlock,    // TevUnlock refused
 };
 
-// How the file is printed. Auto: text files (.txt, .text, .log) by the road
-// itself, any other file through the shell's "printto" verb.
+// How a file is printed. Auto: by its name's kind (KindOfName): text and
+// images by the road itself, any other file through the shell's "printto"
+// verb.
 enum class PrintMethod { Auto, Text, Shell };
+
+struct SendProgress {
+  size_t file = 0, files = 0;    // which file, counted from 0, of how many
+  const wchar_t* path = nullptr;
+  int page = 0;                  // pages of this file printed so far
+  int pages = 0;                 // of how many; 0 while that is not known (text)
+};
 
 struct SendOptions {
   PrintMethod method = PrintMethod::Auto;
@@ -35,7 +49,7 @@ struct SendOptions {
   // where the queue cannot be read, the printing program's end. The printer
   // is unlocked at the end whatever happened.
   uint32_t spool_timeout_ms = 120000;
-  // The job's name in the spooler; the file's name when null.
+  // The job's name in the spooler; the files' names when null.
   const wchar_t* document_name = nullptr;
   // How long the lock waits while another job holds the printer (0: not at
   // all), and what it shows meanwhile (client/printer_state.h).
@@ -43,6 +57,12 @@ struct SendOptions {
   LockProgress lock_progress;
   // h is a legacy context: the holder a wait asks after is the legacy profile's.
   bool legacy_context = false;
+  // Called after each page the road prints (never for a file a program prints).
+  void (*progress)(void* context, const SendProgress& progress) = nullptr;
+  void* progress_context = nullptr;
+  // The context frames its jobs as a multi-job already (an earlier send
+  // started it, and the mode stays with the context).
+  bool multi_job = false;
 };
 
 struct SendOutcome {
@@ -50,18 +70,21 @@ struct SendOutcome {
   int32_t result = TEV_OK;  // the library's code when Lock or Unlock failed
   uint32_t error = 0;       // the Win32 error of a failed outside step, 0 when none; after a
                             // refused Lock or Unlock the library's reason (tevapi.h's TEV_LOCK_...)
-  const char* detail = "";  // what went wrong when there is no Win32 error
-  int pages = 0;            // pages printed as text; 0 through the shell
+  std::string detail;       // what went wrong when there is no Win32 error
+  size_t file = 0;          // the file that a ReadFile or Print failure is about
+  int pages = 0;            // pages the road printed; a file a program printed counts none
+  std::vector<int> file_pages;  // the same for each file, in order; -1 for a file a program printed
+  bool multi_job = false;   // the jobs were framed as one multi-job (the context keeps that mode)
   bool unlocked = false;    // the printer was unlocked at the end (false also when never locked)
   uint32_t lock_waited_ms = 0;  // how long the lock waited for another job
   bool ok() const { return failed == SendStep::None; }
 };
 
-// The whole road on an open context h of printer. path is the file to print.
+// The whole road on an open context h of printer: paths, in order, as one fax.
+SendOutcome SendFiles(TevHandle h, const char* printer, const std::vector<std::wstring>& paths,
+                      const SendOptions& options) noexcept;
+// One file.
 SendOutcome SendFile(TevHandle h, const char* printer, const wchar_t* path, const SendOptions& options) noexcept;
-
-// Whether Auto prints the file as text.
-bool IsTextFileName(const wchar_t* path) noexcept;
 
 // Short name of a step ("lock", "print", ...).
 const char* StepName(SendStep step) noexcept;
@@ -71,7 +94,8 @@ const char* StepName(SendStep step) noexcept;
 // asked for and no cover-page file is named (...)".
 const char* ResultWords(int32_t code, uint32_t last_error) noexcept;
 
-// One line for a person: the step and what went wrong, e.g.
+// One line for a person: the step and what went wrong, e.g. "read file: it
+// is damaged: it ends inside its headers",
 // "lock: TEV_ERR_LOCKED (another context holds the printer)". It allocates,
 // so a caller that must not throw catches std::bad_alloc around it.
 std::string Describe(const SendOutcome& outcome);

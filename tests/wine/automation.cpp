@@ -21,8 +21,13 @@
 #include "holder_child.h"
 #include "linux_server.h"
 #include "printers.h"
+// widl writes Send's default path as L"" for a BSTR parameter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wwrite-strings"
 #include "tevauto.h"  // the automation objects' interfaces, from widl
+#pragma GCC diagnostic pop
 #include "tevapi.h"
+#include "fax_pages.h"
 #include "tevapi_text.h"
 #include "wine_test.h"
 
@@ -475,6 +480,43 @@ void SendTextFile() {
   if (holder) TevClose(holder);
 }
 
+void SendDocuments() {
+  Group("FaxJob.Documents: a fax TIFF, a PNG, a JPEG and a text as one fax; a bad file refused before the lock");
+  const std::string dir = ProgramDirectory();
+  const std::string tiff = dir + "documents-scan.tif", png = dir + "documents-photo.png",
+                    jpeg = dir + "documents-photo.jpg", text = dir + "documents-note.txt", bad = dir + "documents-cut.png";
+  const std::string png_bytes = Encoded(GUID_ContainerFormatPng, kPngWidth, kPngHeight, 96, kPngMark);
+  const std::string jpeg_bytes = Encoded(GUID_ContainerFormatJpeg, kJpegWidth, kJpegHeight, 72, kJpegMark);
+  const std::string tiff_bytes = FaxTiffG4(3);
+  WT_CHECK(WriteWholeFile(tiff, tiff_bytes.data(), tiff_bytes.size()));
+  WT_CHECK(WriteWholeFile(png, png_bytes.data(), png_bytes.size()));
+  WT_CHECK(WriteWholeFile(jpeg, jpeg_bytes.data(), jpeg_bytes.size()));
+  WT_CHECK(WriteWholeFile(text, "Memo for the fax\r\n", 18));
+  WT_CHECK(WriteWholeFile(bad, png_bytes.data(), png_bytes.size() / 2));
+  DeleteFileA(kPortFile);
+  auto v = RunScript("documents.vbs", {kFaxF3, tiff, png, jpeg, text, bad});
+  WT_CHECK_TEXT(Value(v, "nothing"),
+                "80040202|TEV_ERR_PARAM: Send has nothing to fax: give it a path, or add files to Documents|2");
+  WT_CHECK_TEXT(Value(v, "listed"), ("4|" + png).c_str());
+  WT_CHECK_TEXT(Value(v, "send"), "0||0|False");
+  WT_CHECK_TEXT(Value(v, "index"), "80040202|TEV_ERR_PARAM: no document at index 9 (there are 4, counted from 1)");
+  const std::string refused = Value(v, "refused").value_or("");
+  WT_CHECK(refused.rfind("80040202|TEV_ERR_PARAM: the files were not sent: " + bad + ": read file: ", 0) == 0);
+  WT_CHECK(refused.size() > 8 && refused.compare(refused.size() - 8, 8, "|2|False") == 0);
+  WT_CHECK_TEXT(Value(v, "cleared"), "0");
+  // The port holds the one good fax: the refused one printed nothing.
+  std::string port;
+  if (WT_CHECK(ReadWholeFile(kPortFile, &port))) {
+    WT_CHECK(port.find("%%Title: documents-scan.tif, documents-photo.png, documents-photo.jpg, documents-note.txt") !=
+             std::string::npos);
+    const std::vector<std::string> pages = PageSections(port);
+    const char* shows[] = {"/Width 1728", "/Width 1728", "/Width 1728", "/Width 300", "/Width 240", "/M glyphshow"};
+    if (WT_CHECK_EQ(pages.size(), 6u))
+      for (size_t i = 0; i < 6; ++i) WT_CHECK(pages[i].find(shows[i]) != std::string::npos);
+  }
+  WT_CHECK(PrinterFree(kFaxF3));
+}
+
 void HostileArguments() {
   Group("FaxJob, Printers, DialString under hostile arguments: a description, LastResult, nothing changed, no wait");
   const std::string dir = ProgramDirectory(), letter = dir + "hostile.txt", empty = dir + "hostile-empty.pdf",
@@ -792,6 +834,7 @@ int main(int argc, char** argv) {
   ReleasedWhileLocked();
   UnloadedWhileLocked();
   SendTextFile();
+  SendDocuments();
   HostileArguments();
   DialStrings();
   SendResults();

@@ -16,35 +16,17 @@
 #include "holder_child.h"
 #include "linux_server.h"
 #include "printers.h"
+#include "registered_type.h"
 #include "tevapi.h"
 #include "tevapi_text.h"
+#include "tevfax_run.h"
 #include "wine_test.h"
 
 namespace {
 
 using namespace tevwine;
 
-
-struct Run {
-  int exit = -1;
-  std::string out;  // standard output and standard error together
-};
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs tevfax.exe beside this program with args; its output in one text.
-Run Tevfax(const std::string& args) {
-  Run run;
-  run.exit = RunCaptured("\"" + ProgramDirectory() + "tevfax.exe\" " + args, &run.out);
-  return run;
-}
+using Run = ToolRun;
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
@@ -227,40 +209,11 @@ void SendReachesThePort() {
   WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);
 }
 
-// A file type whose "printto" program is this suite in one of its child
-// modes. Wine hands %2 over cut at its first blank, so the command takes the
-// printer name from %*, which Wine passes whole.
-class RegisteredType {
- public:
-  RegisteredType(const char* extension, const char* mode) : extension_(extension) {
-    class_ = std::string("WtTevfax") + (extension + 1);
-    const std::string command = "\"" + ProgramDirectory() + "wt_tevfax.exe\" " + mode + " \"%1\" %*";
-    Set(extension_, class_);
-    Set(class_ + "\\shell\\printto\\command", command);
-  }
-  ~RegisteredType() {
-    for (const char* sub : {"\\shell\\printto\\command", "\\shell\\printto", "\\shell", ""})
-      RegDeleteKeyA(HKEY_CLASSES_ROOT, (class_ + sub).c_str());
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, extension_.c_str());
-  }
-
- private:
-  static void Set(const std::string& key, const std::string& value) {
-    HKEY k = nullptr;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != 0)
-      return;
-    RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                   static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(k);
-  }
-  std::string extension_, class_;
-};
-
 void SendThroughTheShell() {
   Group("send: other files through the program registered for printto");
   DeleteStore(kFaxF1);
-  RegisteredType prints(".wtdoc", "print-child");
-  RegisteredType fails(".wtbad", "fail-child");
+  RegisteredType prints(".wtdoc", "wt_tevfax.exe", "print-child");
+  RegisteredType fails(".wtbad", "wt_tevfax.exe", "fail-child");
   const struct {
     const char* file;
     int exit;
@@ -269,7 +222,9 @@ void SendThroughTheShell() {
   } cases[] = {
       {"wt-figures.wtdoc", 0, "sent ", true},
       {"wt-figures.wtbad", 1, "failed at print: the printing program ended with an error", false},
-      {"wt-figures.wtnone", 1, "failed at print: error", false},  // no program for it
+      {"wt-figures.wtnone", 1,
+       "failed at read file: no program on this machine prints .wtnone files; install one that registers \"printto\", "
+       "or send it as TIFF", false},
   };
   for (const auto& c : cases) {
     DeleteFileA(kTestPort);
@@ -281,6 +236,83 @@ void SendThroughTheShell() {
     WT_CHECK_EQ(StoreDword(kFaxF1, "Lock").value_or(99), 0u);  // unlocked whatever happened
     WT_CHECK_EQ(StoreDword(kFaxF1, "FaxSettings").value_or(99), 0u);
   }
+}
+
+// The suites' stores moved aside while a test needs HKCU\Software\KOVRA to
+// be the development printer's alone, and put back after.
+class StoresAside {
+ public:
+  StoresAside() {
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKovra, 0, KEY_READ, &from) != ERROR_SUCCESS) return;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kAside, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) == ERROR_SUCCESS) {
+      saved_ = RegCopyTreeA(from, nullptr, to) == ERROR_SUCCESS;
+      RegCloseKey(to);
+    }
+    RegCloseKey(from);
+    if (saved_) RegDeleteTreeA(HKEY_CURRENT_USER, kKovra);
+  }
+  ~StoresAside() {
+    if (!saved_) return;
+    HKEY from = nullptr, to = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kAside, 0, KEY_READ, &from) == ERROR_SUCCESS &&
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKovra, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &to, nullptr) == ERROR_SUCCESS &&
+        RegCopyTreeA(from, nullptr, to) == ERROR_SUCCESS)
+      RegDeleteTreeA(HKEY_CURRENT_USER, kAside);
+    if (to) RegCloseKey(to);
+    if (from) RegCloseKey(from);
+  }
+
+ private:
+  static constexpr char kKovra[] = "Software\\KOVRA", kAside[] = "Software\\WtTevfaxStoresAside";
+  bool saved_ = false;
+};
+
+bool KeyExists(const char* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void DevPrinterAgainAndGone() {
+  Group("devprinter: add again says the printer is there; remove leaves no key of its store");
+  const StoresAside aside;
+  const std::string args = " --name \"WT Dev Fax\" --table C:\\wt-devtable.txt";
+  Run added = Tevfax("devprinter add" + args + " --output C:\\wt-dev.prn");
+  WT_CHECK_EQ(added.exit, 0);
+  if (!WT_CHECK(Contains(added.out, "added printer \"WT Dev Fax\"") && Contains(added.out, "made row ")))
+    std::printf("# tevfax said: %s\n", added.out.c_str());
+  Run again = Tevfax("devprinter add" + args + " --output C:\\wt-dev.prn");
+  WT_CHECK_EQ(again.exit, 0);
+  if (!WT_CHECK(Contains(again.out, "printer \"WT Dev Fax\" is already there: driver ") &&
+                !Contains(again.out, "added printer") && Contains(again.out, "names the driver already")))
+    std::printf("# tevfax said: %s\n", again.out.c_str());
+  // What the library makes at a context's open: the printer's store, below keys of its own.
+  HKEY store = nullptr;
+  WT_CHECK(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KOVRA\\TELDOC\\WT Dev Fax", 0, nullptr, 0, KEY_SET_VALUE,
+                           nullptr, &store, nullptr) == ERROR_SUCCESS);
+  if (store) RegCloseKey(store);
+  Run removed = Tevfax("devprinter remove" + args);
+  WT_CHECK_EQ(removed.exit, 0);
+  if (!WT_CHECK(Contains(removed.out, "removed the empty key HKCU\\Software\\KOVRA\\TELDOC\n") &&
+                Contains(removed.out, "removed the empty key HKCU\\Software\\KOVRA\n")))
+    std::printf("# tevfax said: %s\n", removed.out.c_str());
+  WT_CHECK(!KeyExists("Software\\KOVRA"));
+  WT_CHECK(GetFileAttributesA("C:\\wt-devtable.txt") == INVALID_FILE_ATTRIBUTES);
+
+  // A key that holds something else stays.
+  WT_CHECK_EQ(Tevfax("devprinter add" + args + " --output C:\\wt-dev.prn").exit, 0);
+  HKEY settings = nullptr;
+  const DWORD one = 1;
+  if (WT_CHECK(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KOVRA\\TELDOC", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                               &settings, nullptr) == ERROR_SUCCESS)) {
+    RegSetValueExA(settings, "Setting", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(settings);
+  }
+  WT_CHECK_EQ(Tevfax("devprinter remove" + args).exit, 0);
+  WT_CHECK(KeyExists("Software\\KOVRA\\TELDOC"));
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\KOVRA");
 }
 
 void RefusedOpensSayWhy() {
@@ -514,6 +546,7 @@ int main(int argc, char** argv) {
   PrintersAndCheck();
   SendReachesThePort();
   SendThroughTheShell();
+  DevPrinterAgainAndGone();
   RefusedOpensSayWhy();
   HeldPrinterNamesItsHolder();
   StuckPrinterRecovered();

@@ -3,6 +3,7 @@
 #include <io.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "contract/objects.h"
 #include "contract/store_contract.h"
 #include "job.h"
+#include "progress.h"
 #include "status.h"
 #include "tevapi.h"
 #include "tevapi_text.h"
@@ -270,6 +272,28 @@ int MayRecover(const StoreSnapshot& s, const Args& args, const std::string& what
   return kExitOk;
 }
 
+// The progress of `tevfax send` on standard error: one line rewritten in
+// place on a terminal, a line a page elsewhere (--progress).
+struct ProgressState {
+  const std::vector<std::string>* files;
+  bool terminal;
+  size_t width;  // of the line now on the terminal, to blank out
+};
+
+void ShowProgress(void* context, const tev::client::SendProgress& p) {
+  auto* state = static_cast<ProgressState*>(context);
+  const std::string text = ProgressText((*state->files)[p.file], p.file, p.files, p.page, p.pages);
+  if (state->terminal) {
+    // Blanks over what a longer line before left; no escape sequences, which
+    // not every console reads.
+    std::fprintf(stderr, "\r%s%s", text.c_str(), std::string(state->width > text.size() ? state->width - text.size() : 0, ' ').c_str());
+    state->width = std::max(state->width, text.size());
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 int RunPrinters(const Args& args) {
@@ -323,8 +347,9 @@ int RunStatus(const Args& args) {
 
 int RunSend(const Args& args) {
   const bool dry_run = args.Has("--dry-run");
-  if (args.positional.size() != (dry_run ? 1u : 2u) && !(dry_run && args.positional.size() == 2))
-    return Complain(kExitUsage, "send takes PRINTER and FILE");
+  if (args.positional.size() < (dry_run ? 1u : 2u)) return Complain(kExitUsage, "send takes PRINTER and FILE");
+  if (args.Has("--quiet") && args.Has("--progress"))
+    return Complain(kExitUsage, "--quiet and --progress exclude each other");
   if (args.Has("--as-text") && args.Has("--via-shell"))
     return Complain(kExitUsage, "--as-text and --via-shell exclude each other");
   uint32_t timeout_ms = 120000;
@@ -372,9 +397,13 @@ int RunSend(const Args& args) {
     return kExitOk;
   }
 
-  // FILE by the name as typed, whatever the ANSI code page can carry.
-  const std::wstring path = args.line->Wide(args.positional[1]);
-  const std::string file = args.line->Display(args.positional[1]);
+  // Each FILE by the name as typed, whatever the ANSI code page can carry.
+  std::vector<std::wstring> paths;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < args.positional.size(); ++i) {
+    paths.push_back(args.line->Wide(args.positional[i]));
+    files.push_back(args.line->Display(args.positional[i]));
+  }
   tev::client::SendOptions options;
   options.method = args.Has("--as-text")     ? tev::client::PrintMethod::Text
                    : args.Has("--via-shell") ? tev::client::PrintMethod::Shell
@@ -382,20 +411,27 @@ int RunSend(const Args& args) {
   options.spool_timeout_ms = timeout_ms;
   options.lock_wait_ms = *wait_ms;
   options.lock_progress = shown.progress();
-  const tev::client::SendOutcome outcome = tev::client::SendFile(ctx.get(), printer.c_str(), path.c_str(), options);
+  const bool terminal = _isatty(_fileno(stderr)) != 0;
+  ProgressState progress{&files, terminal, 0};
+  if (ProgressShown(args.Has("--quiet"), args.Has("--progress"), terminal)) {
+    options.progress = ShowProgress;
+    options.progress_context = &progress;
+  }
+  const tev::client::SendOutcome outcome = tev::client::SendFiles(ctx.get(), printer.c_str(), paths, options);
+  if (progress.width) std::fprintf(stderr, "\r%s\r", std::string(progress.width, ' ').c_str());  // the line goes
   shown.End();
-  if (!outcome.ok())
+  if (!outcome.ok()) {
+    const std::string& file = files[std::min(outcome.file, files.size() - 1)];
     return Complain(kExitRefused, "send of " + file + " failed at " + tev::client::Describe(outcome) +
-                                      (outcome.failed == tev::client::SendStep::Lock
+                                      (outcome.failed == tev::client::SendStep::ReadFile && files.size() > 1
+                                           ? "; nothing was sent"
+                                       : outcome.failed == tev::client::SendStep::Lock
                                            ? CoverFileHint(outcome.result, outcome.error) +
                                                  tev::client::HolderWords(printer.c_str(), outcome.result,
                                                                           outcome.error, outcome.lock_waited_ms)
                                            : std::string()));
-  if (outcome.pages > 0)
-    std::printf("sent %s to \"%s\" (%d page%s)\n", file.c_str(), printer.c_str(), outcome.pages,
-                outcome.pages == 1 ? "" : "s");
-  else
-    std::printf("sent %s to \"%s\"\n", file.c_str(), printer.c_str());
+  }
+  std::printf("%s\n", SentText(printer, files, outcome.file_pages).c_str());
   return kExitOk;
 }
 

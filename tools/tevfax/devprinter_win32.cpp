@@ -20,11 +20,14 @@ namespace {
 
 namespace contract = tev::contract;
 
-// On Windows the inbox text driver, installed from the driver store when it
-// is not there yet; Wine has none, but its PostScript driver renders for any
-// name given a PPD, so the driver there gets a name of its own.
-constexpr char kWindowsDriver[] = "Generic / Text Only";
-constexpr wchar_t kWindowsDriverW[] = L"Generic / Text Only";
+// On Windows the inbox PDF driver, installed from the driver store when it
+// is not there yet: it keeps every graphic and writes each job to the port as
+// a PDF file (the inbox text driver, which earlier versions used, drops every
+// image). Wine has neither, but its PostScript driver renders for any name
+// given a PPD, so the driver there gets a name of its own.
+constexpr char kWindowsDriver[] = "Microsoft Print To PDF";
+constexpr wchar_t kWindowsDriverW[] = L"Microsoft Print To PDF";
+constexpr char kOldWindowsDriver[] = "Generic / Text Only";
 constexpr char kWineDriver[] = "TEV Development Fax Driver";
 constexpr char kWineDriverFile[] = "wineps.drv";
 constexpr char kWinePpd[] = "TEVDEVFAX.PPD";
@@ -187,7 +190,9 @@ bool DeleteDriver(const std::string& driver) {
   return true;
 }
 
-bool IsDevDriver(const std::string& driver) { return driver == kWineDriver || driver == kWindowsDriver; }
+bool IsDevDriver(const std::string& driver) {
+  return driver == kWineDriver || driver == kWindowsDriver || driver == kOldWindowsDriver;
+}
 
 bool DeletePrinterNamed(const std::string& name) {
   PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -246,6 +251,23 @@ bool WriteTable(const std::string& path, const std::string& text) {
 
 std::string TableArgument(const Args& args) { return args.Value("--table").value_or(DriverTablePath()); }
 
+// ---- the store's keys -------------------------------------------------------------
+
+std::string ParentOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+// Deletes HKCU\path when it holds no value and no subkey.
+bool DeleteIfEmpty(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
+    return false;
+  DWORD subkeys = 1, values = 1;
+  const bool empty = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                      nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                     subkeys == 0 && values == 0;
+  RegCloseKey(key);
+  return empty && RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str()) == ERROR_SUCCESS;
+}
+
 // ---- the two commands ------------------------------------------------------------
 
 int Add(const Args& args, const std::string& printer) {
@@ -286,7 +308,8 @@ int Add(const Args& args, const std::string& printer) {
       return Complain(kExitRefused, "devprinter: the port " + port + " could not be added (" + ErrorText(e) + ")");
   }
   std::optional<PrinterFacts> have = ReadPrinter(printer);
-  if (have && (have->driver != *driver || have->port != port)) {
+  const bool already = have && have->driver == *driver && _stricmp(have->port.c_str(), port.c_str()) == 0;
+  if (have && !already) {
     if (!DeletePrinterNamed(printer))
       return Complain(kExitRefused, "devprinter: the printer \"" + printer + "\" could not be replaced (" +
                                         ErrorText(GetLastError()) + ")");
@@ -311,14 +334,20 @@ int Add(const Args& args, const std::string& printer) {
   if (!PublishInstallData(printer))
     return Complain(kExitRefused, "devprinter: cannot publish the printer data CoverPageName0 (" +
                                       ErrorText(GetLastError()) + ")");
-  if (!WriteTable(table, TableTextWith(rows, *driver, *row)))
-    return Complain(kExitRefused, "devprinter: cannot write " + table);
+  const std::string table_text = TableTextWith(rows, *driver, *row);
+  const bool table_kept = table_exists && table_text == TableText(rows);
+  if (!table_kept && !WriteTable(table, table_text)) return Complain(kExitRefused, "devprinter: cannot write " + table);
   if (std::optional<std::string> fault = PrintCheck(printer))
     return Complain(kExitRefused, "devprinter: the printer \"" + printer + "\" was added but cannot print: " + *fault);
 
-  std::printf("added printer \"%s\": driver \"%s\", port %s\n", printer.c_str(), driver->c_str(), port.c_str());
-  std::printf("%s row %d of %s: family %u\n", table_exists ? "wrote" : "made", *row, table.c_str(),
-              static_cast<unsigned>(family));
+  std::printf(already ? "printer \"%s\" is already there: driver \"%s\", port %s\n"
+                      : "added printer \"%s\": driver \"%s\", port %s\n",
+              printer.c_str(), driver->c_str(), port.c_str());
+  if (table_kept)
+    std::printf("row %d of %s names the driver already: family %u\n", *row, table.c_str(), static_cast<unsigned>(family));
+  else
+    std::printf("%s row %d of %s: family %u\n", table_exists ? "wrote" : "made", *row, table.c_str(),
+                static_cast<unsigned>(family));
   std::printf("play the fax driver with: driversim \"%s\"\n", printer.c_str());
   std::printf("remove it all with: tevfax devprinter remove%s\n",
               printer == kDevPrinterName ? "" : (" --name \"" + printer + "\"").c_str());
@@ -351,8 +380,11 @@ int Remove(const Args& args, const std::string& printer) {
     std::printf("no printer \"%s\" is installed\n", printer.c_str());
   }
 
-  // The text driver may serve other printers too; the spooler keeps it then.
-  if (DriverInstalled(driver)) {
+  // The system's own drivers stay, whoever installed them from the driver
+  // store; ours, on Wine, may serve other printers too, and the spooler keeps it then.
+  if (!OnWine() && driver != kWineDriver) {
+    std::printf("kept driver \"%s\": it is the system's own\n", driver.c_str());
+  } else if (DriverInstalled(driver)) {
     if (DeleteDriver(driver)) std::printf("removed driver \"%s\"\n", driver.c_str());
     else if (GetLastError() == ERROR_PRINTER_DRIVER_IN_USE)
       std::printf("kept driver \"%s\": another printer uses it\n", driver.c_str());
@@ -376,6 +408,10 @@ int Remove(const Args& args, const std::string& printer) {
   const std::string store = contract::PrinterStoreKey(printer);
   if (RegDeleteTreeA(HKEY_CURRENT_USER, store.c_str()) == ERROR_SUCCESS)
     std::printf("removed the store key HKCU\\%s\n", store.c_str());
+  // Its parents too, when nothing else is left in them: the library made
+  // them for this printer's store; another printer's or the driver's own keep them.
+  for (const std::string& parent : {std::string(contract::kSettingsKey), ParentOf(contract::kSettingsKey)})
+    if (DeleteIfEmpty(parent)) std::printf("removed the empty key HKCU\\%s\n", parent.c_str());
   return problems ? kExitRefused : kExitOk;
 }
 

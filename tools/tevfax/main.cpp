@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/document_types.h"
 #include "cli.h"
 #include "commands.h"
 #include "job.h"
@@ -31,8 +32,10 @@ constexpr OptionRule kStatusOptions[] = {
 };
 constexpr OptionRule kSendRoadOptions[] = {
     {"--dry-run", nullptr, false, "lock, show the published ticket, unlock; print nothing (no FILE needed)"},
-    {"--as-text", nullptr, false, "print FILE as plain text whatever its name"},
-    {"--via-shell", nullptr, false, "print FILE through the program registered for it, even a text file"},
+    {"--as-text", nullptr, false, "print every FILE as plain text whatever its name"},
+    {"--via-shell", nullptr, false, "print every FILE through the program registered for it, even text and images"},
+    {"--quiet", nullptr, false, "no progress, even on a terminal"},
+    {"--progress", nullptr, false, "progress on standard error even when it is no terminal, a line a page"},
     {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
     {"--wait", "SECONDS", false, "while another job holds the printer, wait up to SECONDS (1-3600) for it "
                                  "instead of failing; a holder that has ended is not waited for"},
@@ -72,13 +75,13 @@ std::vector<OptionRule> SendOptions() {
 struct Command {
   const char* name;
   const char* synopsis;
-  const char* about;
+  std::string about;
   std::vector<OptionRule> options;
   int (*run)(const Args&);
   // The arguments that name files, opened by the name as typed; every other
   // argument reaches the library as ANSI text and must be carried whole.
   const char* path_option = nullptr;
-  size_t path_positional = static_cast<size_t>(-1);
+  size_t path_positional = static_cast<size_t>(-1);  // this positional argument and every later one
 };
 
 const std::vector<Command>& Commands() {
@@ -92,13 +95,17 @@ const std::vector<Command>& Commands() {
        "still runs, the published ticket, the task name and the multi-job state. A number the library\n"
        "cannot read (wrong type or size, outside 32 bits) is shown as unreadable, with what was found.",
        {std::begin(kStatusOptions), std::end(kStatusOptions)}, RunStatus},
-      {"send", "tevfax send PRINTER --to ADDRESS [--to-name NAME] [--to-line TYPE] [--to ...] [options] FILE",
-       "Faxes FILE: opens the printer, sets the options, locks, prints FILE, waits until the job has\n"
-       "reached the spooler, unlocks and closes. Text files (.txt, .text, .log) are printed by tevfax\n"
-       "itself; other files by the program registered for them (the shell's \"printto\"). A refused\n"
-       "option is named with its value and the rule it broke. The password is read from a file, never\n"
-       "echoed. FILE is opened by the name as typed; every other argument must be carried whole by the\n"
-       "ANSI code page (a character it cannot carry is refused and named).",
+      {"send", "tevfax send PRINTER --to ADDRESS [--to-name NAME] [--to-line TYPE] [--to ...] [options] FILE...",
+       std::string("Faxes the FILEs, in order, as one fax: opens the printer, sets the options, checks every FILE,\n"
+                   "locks, prints them, waits until the jobs have reached the spooler, unlocks and closes.\n"
+                   "Printed by tevfax itself, no program started: ") + tev::client::RenderedTypesWords() +
+           ".\nAny other file goes to the program registered for it (the shell's \"printto\"), and the jobs\n"
+           "are framed as one multi-job. A FILE that cannot be sent (missing, empty, damaged, too large, a\n"
+           "type nothing prints) is named with the reason before the printer is locked, and nothing is sent.\n"
+           "Progress goes to standard error on a terminal. A refused option is named with its value and\n"
+           "the rule it broke. The password is read from a file, never echoed. Each FILE is opened by the\n"
+           "name as typed; every other argument must be carried whole by the ANSI code page (a character\n"
+           "it cannot carry is refused and named).",
        SendOptions(), RunSend, "--auth-password-file", 1},
       {"unlock", "tevfax unlock PRINTER [--force [--yes]]",
        "Recovers a printer whose lock holder is gone: resets the lock, lowers \"OpenCount\" by the one\n"
@@ -122,13 +129,15 @@ const std::vector<Command>& Commands() {
       {"devprinter", "tevfax devprinter add [--name PRINTER] [--family N] [--output FILE] [--table FILE]\n"
                      "tevfax devprinter remove [--name PRINTER] [--table FILE]",
        "For machines without the fax driver: add installs a printer on a generic driver of the system\n"
-       "(Windows: \"Generic / Text Only\"; Wine: its PostScript driver as \"TEV Development Fax Driver\"),\n"
+       "(Windows: \"Microsoft Print To PDF\"; Wine: its PostScript driver as \"TEV Development Fax Driver\"),\n"
        "on a port that writes each job to FILE (the job replaces what the file held), and names that\n"
        "driver in a free row of the family's rows of the driver table. driversim then plays the fax\n"
        "driver: it publishes printer data and reads each ticket. The stand-in sends nothing and makes no\n"
-       "fax image: FILE holds what the generic driver made of the job. remove takes the printer, its\n"
-       "port and file, the driver (unless another printer uses it), the table row (the file too when no\n"
-       "other row names a driver) and the printer's store key away. Both need an administrator on Windows.",
+       "fax image: FILE holds every page of the last job (a PDF on Windows, PostScript under Wine). add\n"
+       "run again keeps what is there and says so. remove takes the printer, its port and file, the\n"
+       "driver (Wine's, unless another printer uses it; the system's own stays), the table row (the file\n"
+       "too when no other row names a driver), the printer's store key and its parents left empty away.\n"
+       "Both need an administrator on Windows.",
        {std::begin(kDevPrinterOptions), std::end(kDevPrinterOptions)}, RunDevPrinter},
       {"trace", "tevfax trace on [FILE] | off | status | show [--follow]",
        "Switches the library's support trace for the current user (the setting TraceFile under\n"
@@ -173,7 +182,7 @@ void PrintOverview(FILE* to) {
              "exit status: 0 success, 1 refused by the library, the printer or the device, 2 usage error\n"
              "examples:\n"
              "  tevfax printers\n"
-             "  tevfax send \"Office Fax\" --to 0123456789 --resolution fine report.txt\n"
+             "  tevfax send \"Office Fax\" --to 0123456789 --resolution fine report.txt scan.tif\n"
              "  tevfax status \"Office Fax\" --json\n"
              "  tevfax unlock \"Office Fax\"\n",
              to);
@@ -181,7 +190,7 @@ void PrintOverview(FILE* to) {
 
 void PrintHelp(const Command& c) {
   PrintSynopsis(stdout, "usage: ", "       ", c.synopsis);
-  std::printf("\n%s\n", c.about);
+  std::printf("\n%s\n", c.about.c_str());
   if (!c.options.empty()) std::printf("\noptions:\n%s", OptionsHelp(c.options).c_str());
 }
 
@@ -197,7 +206,7 @@ bool WantsHelp(std::span<char* const> args) {
 bool Uncarried(const Command& c, const Args& args, std::string* why) {
   const tevtools::Arguments& line = *args.line;
   for (size_t i = 0; i < args.positional.size(); ++i)
-    if (i != c.path_positional && !line.Carried(args.positional[i], why)) return true;
+    if (i < c.path_positional && !line.Carried(args.positional[i], why)) return true;
   for (const auto& [name, values] : args.values)
     for (const std::string& v : values)
       if ((!c.path_option || name != c.path_option) && !line.Carried(v, why)) return true;

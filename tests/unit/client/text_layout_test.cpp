@@ -74,3 +74,77 @@ TEST(TextDecoding, UnicodeFormsAreRecognisedAndTheRestLeftToTheCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+using tev::client::DecodableBytes;
+using tev::client::EncodingSniffer;
+using tev::client::TextEncoding;
+using tev::client::TextPager;
+
+// The pager fed in pieces of every size gives the pages of the whole text:
+// a piece may end inside a CR LF, a surrogate pair, a tab's run or a form feed's page.
+TEST(TextPager, PiecesOfAnySizeGiveThePagesOfTheWhole) {
+  const std::u16string text = u"one\r\ntwo\rthree\n\fa\U0001F600b\tc\r\n\f\fwrapped words here\r";
+  const Pages whole = LayOutPages(text, 6, 3);
+  for (size_t piece = 1; piece <= text.size(); ++piece) {
+    SCOPED_TRACE(piece);
+    TextPager pager(6, 3);
+    Pages pages;
+    for (size_t at = 0; at < text.size(); at += piece) {
+      pager.Feed(std::u16string_view(text).substr(at, piece));
+      while (pager.HasPage()) pages.push_back(pager.TakePage());
+    }
+    pager.Finish();
+    while (pager.HasPage()) pages.push_back(pager.TakePage());
+    EXPECT_EQ(pages, whole);
+  }
+}
+
+TEST(TextPager, FullPagesComeOutBeforeTheEnd) {
+  TextPager pager(80, 2);
+  pager.Feed(u"1\n2\n3\n");
+  ASSERT_TRUE(pager.HasPage());  // the third line needed a new page
+  EXPECT_EQ(pager.TakePage(), (std::vector<std::u16string>{u"1", u"2"}));
+  EXPECT_FALSE(pager.HasPage());
+  pager.Finish();
+  EXPECT_EQ(pager.TakePage(), (std::vector<std::u16string>{u"3"}));
+}
+
+// The encoding told from pieces is the one told from the whole, wherever the
+// pieces are cut; the mark is skipped.
+TEST(TextEncoding, PiecesTellWhatTheWholeTells) {
+  const struct {
+    std::string bytes;
+    TextEncoding encoding;
+    size_t mark;
+  } cases[] = {
+      {"plain ascii", TextEncoding::CodePage, 0},
+      {"gr\xC3\xBC\xC3\x9F", TextEncoding::Utf8, 0},
+      {"\xEF\xBB\xBF" "abc", TextEncoding::Utf8, 3},
+      {"gr\xFC\xDF", TextEncoding::CodePage, 0},
+      {"ab\xC3", TextEncoding::CodePage, 0},
+      {std::string("\xFF\xFE" "a\0", 4), TextEncoding::Utf16Le, 2},
+  };
+  for (const auto& c : cases) {
+    for (size_t piece = 1; piece <= c.bytes.size(); ++piece) {
+      EncodingSniffer sniffer;
+      for (size_t at = 0; at < c.bytes.size(); at += piece) sniffer.Feed(std::string_view(c.bytes).substr(at, piece));
+      EXPECT_EQ(sniffer.Result(), c.encoding) << c.bytes << " in pieces of " << piece;
+      EXPECT_EQ(sniffer.MarkBytes(), c.mark) << c.bytes;
+    }
+  }
+}
+
+TEST(TextEncoding, PiecesAreCutAtALineEndOrAWholeCharacter) {
+  EXPECT_EQ(DecodableBytes(TextEncoding::CodePage, "ab\ncd", true), 3u);
+  EXPECT_EQ(DecodableBytes(TextEncoding::CodePage, "abcd", true), 4u);
+  EXPECT_EQ(DecodableBytes(TextEncoding::Utf8, "ab\xC3", true), 2u);           // waits for the rest
+  EXPECT_EQ(DecodableBytes(TextEncoding::Utf8, "ab\xE2\x82", true), 2u);
+  EXPECT_EQ(DecodableBytes(TextEncoding::Utf8, "ab\xE2\x82\xAC", true), 5u);   // whole
+  EXPECT_EQ(DecodableBytes(TextEncoding::Utf8, "ab\xC3", false), 3u);          // the end takes all
+  EXPECT_EQ(DecodableBytes(TextEncoding::Utf16Le, std::string("a\0\n\0b", 5), true), 4u);
+  EXPECT_EQ(DecodableBytes(TextEncoding::Utf16Le, std::string("a\0\x3D\xD8", 4), true), 2u);  // a pair's first half
+}
+
+}  // namespace
