@@ -34,7 +34,7 @@ constexpr OptionRule kSendRoadOptions[] = {
     {"--dry-run", nullptr, false, "lock, show the published ticket, unlock; print nothing (no FILE needed)"},
     {"--as-text", nullptr, false, "print every FILE as plain text whatever its name"},
     {"--via-shell", nullptr, false, "print every FILE through the program registered for it, even text and images"},
-    {"--quiet", nullptr, false, "no progress, even on a terminal"},
+    {"--quiet", nullptr, false, "no progress and no word of --wait, even on a terminal"},
     {"--progress", nullptr, false, "progress on standard error even when it is no terminal, a line a page"},
     {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
     {"--wait", "SECONDS", false, "while another job holds the printer, wait up to SECONDS (1-3600) for it "
