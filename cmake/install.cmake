@@ -2,7 +2,8 @@
 #   bin/                the DLL, the tools, tevdrivers.example.txt
 #   lib/                tevapi64.lib (import library for MinGW and MSVC-style
 #                       linkers), tevapi64.def and libtevdialstr.a (the
-#                       dial-string check for C programs, tevdialstr.h)
+#                       dial-string check and the conversion of numbers
+#                       as people write them, for C programs, tevdialstr.h)
 #   lib/cmake/tevapi/   the package config: find_package(tevapi), tevapi::tevapi
 #   cmake/              the MinGW-w64 toolchain file (finds the kit itself)
 #   include/ docs/ examples/ README.md LICENSE NOTICE

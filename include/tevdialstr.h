@@ -3,8 +3,10 @@
  * The same check that TevSenderIndiv makes of a destination's dial string on
  * the printers that check dial strings, with the same fault names, places
  * and words as the tools (tevfax check, dialstr) and the automation objects
- * (DialString.Check). It is a static library of its own, libtevdialstr.a in
- * the kit's lib/ folder (link it with ws2_32); tevapi64.dll does not export it.
+ * (DialString.Check), and the conversion of numbers as people write them by
+ * the user's dialling settings. It is a static library of its own,
+ * libtevdialstr.a in the kit's lib/ folder (link it with ws2_32 and advapi32);
+ * tevapi64.dll does not export it.
  *
  *   TevDialVerdict v;
  *   if (TevDialCheck("0123X45", TEV_LINE_G3, &v) == TEV_ERR_DESTINATION)
@@ -40,6 +42,33 @@ typedef struct TevDialVerdict {
  *                        (when given) is all zero
  * A text of more than 349 characters is FAX_LENGTH_TOO_LONG at character 350. */
 int32_t TevDialCheck(const char* text, int32_t line_type, TevDialVerdict* verdict);
+
+/* How TevDialConvert made a dial string. */
+typedef struct TevDialConversion {
+  int32_t Converted; /* 1: the text is a number as people write it and Dial its conversion;
+                        0: the line takes the text as a dial string, and Dial is the text */
+  int32_t Position;  /* where a written number went wrong, counted from 1; 0 when no place */
+  const char* Why;   /* why a written number cannot be dialled, static; "" otherwise */
+} TevDialConversion;
+
+/* The dial string that a destination of line_type dials for text, by the
+ * current user's dialling settings (set with tevfax dialing). Numbers as
+ * people write them, "+49 30 1234567", "+44 (20) 7946 0958", "030/123 45 67",
+ * become what the line dials: the outside-line digits, the international or
+ * national prefix, the own area code left out. A text that the line takes as
+ * a dial string is dialled as written. TevSenderIndiv and TevSender take only
+ * dial strings: hand them dial.
+ *   TEV_OK               dial holds the dial string (then check it with TevDialCheck)
+ *   TEV_ERR_DESTINATION  a written number that cannot be dialled (a stray
+ *                        character, no settings for a number after +, ...):
+ *                        how->Why and how->Position say why; dial is ""
+ *   TEV_ERR_PARAM        text, dial or how is null, line_type takes no dial
+ *                        string, or dial_size is too small for the dial
+ *                        string; dial (when it has room) is "", how (when
+ *                        given) cleared
+ * A dial string has at most 349 characters: 350 bytes always suffice. */
+int32_t TevDialConvert(const char* text, int32_t line_type, char* dial, uint32_t dial_size,
+                       TevDialConversion* how);
 
 /* The library's name of a fault flag ("FAX_INVALID_DATA"), and what it means
  * in plain words; "" for 0 and for a value that is no single flag. The texts

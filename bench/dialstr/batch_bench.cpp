@@ -5,7 +5,7 @@
 // timed by the processor time the process used (user and system), and the
 // fastest of seven runs counts: a machine shared with other work disturbs
 // both far less than the wall clock. Prints the ratio of the batch to that
-// reading (goal: at most 8) and the batch's lines per second; the ratio to
+// reading (goal: at most 5) and the batch's lines per second; the ratio to
 // the bare block reads, the least any reader must do, is shown beside it.
 
 #include <benchmark/benchmark.h>
@@ -153,7 +153,9 @@ int main(int argc, char** argv) {
   std::printf("\ndialstr --batch on %zu lines: %.0f ms of processor time, %.0f lines/s\n", kLines, batch->second,
               kLines / (batch->second / 1000.0));
   std::printf("reading alone: %.0f ms line by line, %.0f ms in blocks\n", lines->second, blocks->second);
-  std::printf("batch / reading line by line: %.2fx (goal: at most 8x) %s\n", ratio, ratio <= 8.0 ? "met" : "NOT met");
+  constexpr double kGoal = 5.0;
+  std::printf("batch / reading line by line: %.2fx (goal: at most %.0fx) %s\n", ratio, kGoal,
+              ratio <= kGoal ? "met" : "NOT met");
   std::printf("batch / reading in blocks: %.2fx\n", batch->second / blocks->second);
   return 0;
 }

@@ -387,13 +387,22 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!IsMissing(line_type)) {
       if (auto refused = RefusedText(line_type)) return FailText(*refused, "the line type");
       auto t = JobLineTypeArg(line_type);
-      if (!t) return Fail(TEV_ERR_PARAM, LineTypeRule());
+      if (!t) return Fail(TEV_ERR_PARAM, "the line type " + ShownValue(line_type) + ": " + LineTypeRule());
       type = *t;
     }
     if (!h_) return NotOpen();
-    if (legacy_) return AddToList(n, label, type, out);
-    // The road of tevfax send: what one accepts the other accepts.
     const tev::client::DestinationRequest request{n, label, static_cast<int32_t>(type)};
+    if (legacy_) {
+      // TevSender takes dial strings only: a written number goes as the one it dials.
+      const tev::dialstr::DialledNumber d = tev::client::DialledFor(n, request.line_type);
+      if (d.form != tev::dialstr::DialForm::kRefused)
+        return AddToList(std::string(tev::dialstr::DialStringOf(d, n)), label, type, out);
+      tev::client::DestinationVerdict refused;
+      refused.code = TEV_ERR_PARAM;
+      refused.why = tev::client::DescribeConversionRefusal(d.conversion);
+      return Fail(refused.code, "Destinations.Add " + tev::client::DescribeRefusal(request, refused));
+    }
+    // The road of tevfax send: what one accepts the other accepts.
     const tev::client::DestinationVerdict verdict = tev::client::AddDestination(h_, printer_.c_str(), request);
     if (!verdict.ok()) return Fail(verdict.code, "Destinations.Add " + tev::client::DescribeRefusal(request, verdict));
     // The library may have rewritten the address; it also made the type the job's.

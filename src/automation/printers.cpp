@@ -102,7 +102,7 @@ class Printer : public Dispatch<ITevPrinter> {
   STDMETHODIMP OffersLineType(VARIANT line_type, VARIANT_BOOL* out) override {
     if (auto refused = RefusedText(line_type)) return RaiseText(*refused, "the line type");
     const auto type = JobLineTypeArg(line_type);
-    if (!type) return Raise(TEV_ERR_PARAM, LineTypeRule());
+    if (!type) return Raise(TEV_ERR_PARAM, "the line type " + ShownValue(line_type) + ": " + LineTypeRule());
     return PutBool(out, (LineTypeSet() & LineTypeBit(*type)) != 0);
   }
   STDMETHODIMP get_Authentication(VARIANT_BOOL* out) override {

@@ -4,6 +4,7 @@
 
 #include "client/line_types.h"
 #include "client/option_rules.h"
+#include "contract/dialing.h"
 #include "tevapi_text.h"
 
 namespace tev::client {
@@ -39,11 +40,32 @@ const char* AddressRule(int32_t t) {
 
 }  // namespace
 
+dialstr::DialledNumber DialledFor(const std::string& text, int32_t line_type) {
+  if (!dialstr::DestinationCarriesDialString(line_type)) return {};
+  return dialstr::Dialled(text, dialstr::MapDestinationLineType(line_type), dialstr::kDestinationMaxLength,
+                          contract::ReadDialingSettings());
+}
+
+std::string DescribeConversionRefusal(const dialstr::Conversion& c) {
+  std::string out = std::string("cannot be dialled as written: ") + c.why;
+  if (c.position > 0) out += " (character " + std::to_string(c.position) + ")";
+  return out;
+}
+
 DestinationVerdict AddDestination(TevHandle h, const char* printer, const DestinationRequest& d) {
   DestinationVerdict v;
   TevDestination destination{};
   TevRecipientNames names{};
-  if (!Fits(destination.Address, d.address)) {
+  const dialstr::DialledNumber dialled = DialledFor(d.address, d.line_type);
+  if (dialled.form == dialstr::DialForm::kRefused) {
+    v.code = TEV_ERR_PARAM;
+    v.why = DescribeConversionRefusal(dialled.conversion);
+    return v;
+  }
+  v.converted = dialled.form == dialstr::DialForm::kConverted;
+  const std::string address(dialstr::DialStringOf(dialled, d.address));
+  v.address = address;
+  if (!Fits(destination.Address, address)) {
     v.code = TEV_ERR_PARAM;
     v.why = "longer than " + std::to_string(sizeof destination.Address - 1) + " characters";
     return v;
@@ -54,7 +76,7 @@ DestinationVerdict AddDestination(TevHandle h, const char* printer, const Destin
     return v;
   }
   destination.LineType = d.line_type;
-  Put(destination.Address, d.address);
+  Put(destination.Address, address);
   Put(names.RcptText1, d.name);
   v.code = TevSenderIndiv(h, &destination, &names);
   v.address.assign(destination.Address, strnlen(destination.Address, sizeof destination.Address));
@@ -70,7 +92,7 @@ DestinationVerdict AddDestination(TevHandle h, const char* printer, const Destin
              !(static_cast<uint32_t>(offered) & LineTypeBit(d.line_type))) {
     v.why = "the printer does not offer " + JobLineTypeLabel(d.line_type);
   } else if (dialstr::DestinationCarriesDialString(d.line_type) &&
-             !(v.dial = dialstr::CheckDialString(d.address, dialstr::MapDestinationLineType(d.line_type))).ok()) {
+             !(v.dial = dialstr::CheckDialString(address, dialstr::MapDestinationLineType(d.line_type))).ok()) {
     v.why = DescribeDialFault(v.dial);
   } else {
     v.why = std::string(AddressRule(d.line_type)) + ", or the job has as many destinations as the printer takes";
@@ -87,7 +109,8 @@ std::string DescribeDialFault(const dialstr::DialVerdict& v) {
 }
 
 std::string DescribeRefusal(const DestinationRequest& d, const DestinationVerdict& v) {
-  return "\"" + d.address + "\" as " + JobLineTypeLabel(d.line_type) + ": " + v.why;
+  const std::string dialled = v.converted ? " (dialled " + v.address + ")" : "";
+  return "\"" + d.address + "\"" + dialled + " as " + JobLineTypeLabel(d.line_type) + ": " + v.why;
 }
 
 }  // namespace tev::client

@@ -1,6 +1,7 @@
 // The parse stage: the number scan, the code scan and the checks that close
 // a parse.
 
+#include <algorithm>
 #include <cstring>
 
 #include "dialstr/chars.h"
@@ -62,7 +63,16 @@ ScanResult ScanTelNumber(const DialCode& dial, FaxCode* target, uint16_t max_len
   if (n == 0) return {FAX_ILLEGAL_USE, 0};
 
   constexpr int kHeld = static_cast<int>(kTelNumberMaxChars);
-  for (int i = 0; i < n; ++i) {
+  // The common case first, in a loop of its own: NumberChars within the
+  // maximum and within what tel_number holds, terminated once at the end.
+  const int plain_end = std::min({n, static_cast<int>(max_length), kHeld});
+  int i = 0;
+  while (i < plain_end && IsNumberChar(static_cast<unsigned char>(text[i]))) {
+    target->tel_number[i] = text[i];
+    ++i;
+  }
+  target->tel_number[i] = 0;
+  for (; i < n; ++i) {
     const unsigned char c = at(i);
     // NumberChars within the maximum are accepted in every class: the common case.
     if (IsNumberChar(c) && i < max_length) {

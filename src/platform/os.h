@@ -50,6 +50,9 @@ inline constexpr uint32_t kRegBinary = 3;
 inline constexpr uint32_t kRegDword = 4;
 
 Handle RegCreateUserKey(const char* path, KeyAccess access);  // creates when missing
+// An existing key only, for a reader that must leave none behind; null with
+// kErrorFileNotFound when there is none.
+Handle RegOpenUserKey(const char* path, KeyAccess access);
 // Stores a value; the registry error number (0 = success).
 uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* data, uint32_t size);
 // Reads a value into buf; *size goes in as the room and comes out as the bytes

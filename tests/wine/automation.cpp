@@ -610,11 +610,20 @@ void DialStrings() {
       {"01a3|", "false|FAX_INVALID_DATA|3|a character that does not belong where it stands"},
       {"0123S|", "false|FAX_INVALID_DATA|5|a character that does not belong where it stands"},
       // A number is a job's line type (1 g3), as FaxJob.LineType takes it.
-      {"0123/45|1", "false|FAX_LINE_EXT_MISSMATCH|5|a code that this line type does not carry"},
+      {"0123U45|1", "false|FAX_LINE_EXT_MISSMATCH|5|a code that this line type does not carry"},
       {"0123/45|ig3", "true||0|the dial string is valid"},
       {"0123|h323", "true||0|the dial string is valid"},
       {"0123|G3-AUTO", "true||0|the dial string is valid"},
       {"0123|10", "error 80040202 TEV_ERR_PARAM: mail (line type 10) takes an address, not a dial string"},
+      // A refusal names the value it refused.
+      {"0123456789|nosuchline", "error 80040202 TEV_ERR_PARAM: the line type \"nosuchline\": a line type is a job's line "
+                                "type 1 to 16 or a name (g3 g4 g3_2 g3_3 ext_auto g3_auto ig3 ext mail sip h323 machine "
+                                "machine_mail machine_3 mail_2, or a dial-string line such as g3_1)"},
+      // A number as people write it is checked as what it dials; one that
+      // cannot be dialled says why, and where.
+      {"030/123 45 67|", "true||0|the dial string is valid"},
+      {"+49 30 12X|", "false||10|cannot be dialled as written: a character that a written number does not take (digits, "
+                      "blanks, ( ) / - . and one + first) (character 10)"},
   };
   std::vector<std::string> args;
   for (const auto& r : kRows) args.push_back(r.row);

@@ -2,7 +2,9 @@
 // kit's headers and libtevdialstr.a), tevfax, dialstr and the automation
 // objects (cscript). Each row asserts that every face gives the row's verdict,
 // fault name, fault position (counted from 1) and line-type name, where the
-// face tells them; a face that cannot tell a field answers "*".
+// face tells them; a face that cannot tell a field answers "*". A second
+// table does the same for numbers as people write them, with the user's
+// dialling settings unset and set.
 #include <windows.h>
 
 #include <cstdio>
@@ -61,7 +63,7 @@ std::vector<Row> Table() {
       {"a machine address on family 3", dest(f3, "123", "13"), "13", "ok|-|0|machine"},
       // One bad dial string for each fault a check can raise.
       {"FAX_INVALID_COBINATION", dest("", "55I45", "g3"), "1", "refused|FAX_INVALID_COBINATION|3|g3"},
-      {"FAX_LINE_EXT_MISSMATCH", dest("", "0123/45", "g3"), "1", "refused|FAX_LINE_EXT_MISSMATCH|5|g3"},
+      {"FAX_LINE_EXT_MISSMATCH", dest("", "0123U45", "g3"), "1", "refused|FAX_LINE_EXT_MISSMATCH|5|g3"},
       {"FAX_FAX_CODE_OVER", dest("", k255, "g3"), "1", "refused|FAX_FAX_CODE_OVER|255|g3"},
       {"FAX_FCODE_CODE1_OVER", dest("", kLongS, "g3"), "1", "refused|FAX_FCODE_CODE1_OVER|0|g3"},
       {"FAX_FCODE_CODE2_OVER", dest("", kLongI, "g3"), "1", "refused|FAX_FCODE_CODE2_OVER|0|g3"},
@@ -189,6 +191,168 @@ bool Same(const std::string& face, const std::string& expected) {
   return true;
 }
 
+// ---- Numbers as people write them ----------------------------------------
+
+struct WrittenRow {
+  const char* shows;
+  const char* number;
+  const char* line;    // a name, and the C face's number after the '/'
+  const char* unset;   // "ok|DIAL" or "refused|WORDS" with no dialling settings
+  const char* set;     // the same from an office in Berlin: 49, 30, 00, 0, outside line 0
+};
+
+const WrittenRow kWrittenRows[] = {
+    {"own area", "+49 30 1234567", "g3/1", "refused|neither is set", "ok|01234567"},
+    {"own country, another area", "+49 40 1234567", "g3/1", "refused|neither is set", "ok|00401234567"},
+    {"abroad, the area in brackets", "+44 (20) 7946 0958", "g3/1", "refused|neither is set", "ok|000442079460958"},
+    {"abroad, the (0) of national readers", "+44 (0)20 7946 0958", "g3/1", "refused|neither is set",
+     "ok|000442079460958"},
+    {"a national form with a slash", "030/123 45 67", "g3/1", "ok|0301234567", "ok|01234567"},
+    {"brackets, dash and dot", "(040) 123-45.67", "g3/1", "ok|0401234567", "ok|00401234567"},
+    {"a dial string is dialled as written", "0301234567", "g3/1", "ok|0301234567", "ok|0301234567"},
+    {"codes stay codes", "0301234S11", "g3/1", "ok|0301234S11", "ok|0301234S11"},
+    {"a G4 sub-address stays one", "0301234/567", "g4/2", "ok|0301234/567", "ok|0301234/567"},
+    {"a G4 sub-address too long stays a fault", "555/12345678901234567890", "ig3/8",
+     "refused|FAX_G4CODE_CODE1_OVER", "refused|FAX_G4CODE_CODE1_OVER"},
+    {"a number after + on G4", "+49 40/1234567", "g4/2", "refused|neither is set", "ok|00401234567"},
+    {"a stray letter", "+49 30 12X4567", "g3/1", "refused|a character that a written number does not take",
+     "refused|a character that a written number does not take"},
+    {"a bracket not closed", "+44 (20 7946", "g3/1", "refused|a bracket that is not closed",
+     "refused|a bracket that is not closed"},
+    {"more digits than any number", "+49 3012345678901234", "g3/1", "refused|more than 15 digits",
+     "refused|more than 15 digits"},
+};
+
+// A face's answer "verdict|dial string|words" against the table's "ok|DIAL"
+// or "refused|WORDS".
+bool WrittenSame(const std::string& face, const std::string& expected) {
+  const std::vector<std::string> a = Split(face, '|'), e = Split(expected, '|');
+  if (a.size() < 3 || e.size() != 2 || a[0] != e[0]) return false;
+  return e[0] == "ok" ? a[1] == e[1] : face.find(e[1]) != std::string::npos;
+}
+
+std::string Flat(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '|') c = ' ';
+  return text;
+}
+
+// tevfax check, with --printer when one is named; the dial string it names,
+// or the number itself when it was dialled as written.
+std::string TevfaxCheckWritten(const std::string& printer, const std::string& number, const std::string& line) {
+  std::string out;
+  const std::string on = printer.empty() ? "" : " --printer " + Quoted(printer);
+  const int exit = Run(Exe("tevfax.exe") + " check" + on + " --line " + line + " -- " + Quoted(number), &out);
+  if (exit != 0) return "refused|-|" + Flat(out);
+  return "ok|" + Match(out, "dialled ([0-9*#]+)", 1, number.c_str()) + "|-";
+}
+
+// tevfax send's dry run: the address in the published ticket.
+std::string TevfaxSendWritten(const std::string& printer, const std::string& number, const std::string& line) {
+  std::string out;
+  const int exit = Run(Exe("tevfax.exe") + " send " + Quoted(printer) + " --to " + Quoted(number) + " --to-line " +
+                           line + " --dry-run",
+                       &out);
+  if (exit != 0) return "refused|-|" + Flat(out);
+  return "ok|" + Match(out, "Record\\[0\\]\\.Address: \"([^\"]*)\"") + "|-";
+}
+
+std::string DialstrWritten(const std::string& number, const std::string& line) {
+  std::string out;
+  const int exit = Run(Exe("dialstr.exe") + " check --line " + line + " " + Quoted(number), &out);
+  if (exit != 0) return "refused|-|" + Flat(out);
+  return "ok|" + Match(out, "dial string  ([^\r\n]*)") + "|-";
+}
+
+// The whole table through every face, without a printer and, for G3 rows, on
+// one that checks dial strings.
+void WrittenTable(bool settings) {
+  std::vector<std::string> c_rows, script_rows;
+  auto printers = [](const WrittenRow& r) {
+    return std::string(r.line) == "g3/1" ? std::vector<std::string>{"", kFaxF5} : std::vector<std::string>{""};
+  };
+  for (const WrittenRow& r : kWrittenRows) {
+    const std::string line = r.line;
+    const std::string name = line.substr(0, line.find('/')), number = line.substr(line.find('/') + 1);
+    for (const std::string& p : printers(r)) {
+      c_rows.push_back("num|" + p + "|" + r.number + "|" + number);
+      script_rows.push_back("num|" + p + "|" + r.number + "|" + name);
+    }
+  }
+  const auto c_answers = Answers(Exe("crossface_c.exe"), c_rows);
+  const auto script_answers = Answers("cscript.exe //nologo " + Quoted(ScriptPath()), script_rows);
+  size_t i = 0;
+  for (const WrittenRow& r : kWrittenRows) {
+    const std::string line = r.line, name = line.substr(0, line.find('/'));
+    const std::string expected = settings ? r.set : r.unset;
+    for (const std::string& p : printers(r)) {
+      std::vector<std::pair<std::string, std::string>> faces;
+      auto c = c_answers.find(c_rows[i]);
+      faces.emplace_back("C", c == c_answers.end() ? "(no answer)" : c->second);
+      auto s = script_answers.find(script_rows[i]);
+      faces.emplace_back("automation", s == script_answers.end() ? "(no answer)" : s->second);
+      faces.emplace_back("tevfax check", TevfaxCheckWritten(p, r.number, name));
+      if (p.empty()) faces.emplace_back("dialstr", DialstrWritten(r.number, name));
+      else faces.emplace_back("tevfax send", TevfaxSendWritten(p, r.number, name));
+      for (const auto& [face, answer] : faces)
+        Report(WrittenSame(answer, expected), __FILE__, __LINE__,
+               std::string(r.shows) + (settings ? " (settings set)" : " (nothing set)") + (p.empty() ? "" : " on " + p) +
+                   ": " + face + " says " + answer + ", the table " + expected);
+      ++i;
+    }
+  }
+
+  // A legacy context (the default printer on a legacy driver) takes its
+  // destinations as one TevSender list of plain numbers: the G3 rows that
+  // dial digits alone, or that the conversion refuses, hold for it too.
+  std::vector<std::string> legacy_rows;
+  std::vector<const WrittenRow*> legacy_of;
+  for (const WrittenRow& r : kWrittenRows) {
+    const std::string expected = settings ? r.set : r.unset;
+    const bool digits = expected.rfind("ok|", 0) == 0 && expected.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (std::string(r.line) != "g3/1" || !(digits || expected.rfind("refused|", 0) == 0)) continue;
+    legacy_rows.push_back(std::string("num|(legacy)|") + r.number + "|g3");
+    legacy_of.push_back(&r);
+  }
+  const std::string default_before = DefaultPrinter();
+  WT_CHECK(SetDefaultPrinter(kLegacyPrinter));
+  const auto legacy_answers = Answers("cscript.exe //nologo " + Quoted(ScriptPath()), legacy_rows);
+  if (!default_before.empty()) SetDefaultPrinter(default_before.c_str());
+  for (size_t k = 0; k < legacy_rows.size(); ++k) {
+    const std::string expected = settings ? legacy_of[k]->set : legacy_of[k]->unset;
+    auto a = legacy_answers.find(legacy_rows[k]);
+    const std::string answer = a == legacy_answers.end() ? "(no answer)" : a->second;
+    Report(WrittenSame(answer, expected), __FILE__, __LINE__,
+           std::string(legacy_of[k]->shows) + (settings ? " (settings set)" : " (nothing set)") +
+               " on the legacy printer: automation says " + answer + ", the table " + expected);
+  }
+}
+
+void WrittenNumbers() {
+  Group("numbers as people write them through every face, with the dialling settings unset and set");
+  std::string out;
+  WT_CHECK_EQ(Run(Exe("tevfax.exe") + " dialing --clear", &out), 0);
+  WT_CHECK(out.find("country code           (not set)") != std::string::npos);
+  WrittenTable(false);
+
+  WT_CHECK_EQ(Run(Exe("tevfax.exe") + " dialing --country 49 --area 30 --international 00 --national 0 --outside 0",
+                  &out),
+              0);
+  WT_CHECK(out.find("+49 30 1234567       -> 01234567") != std::string::npos);
+  // A refused value changes nothing, not even the settings given beside it.
+  WT_CHECK_EQ(Run(Exe("tevfax.exe") + " dialing --area 31 --country +49", &out), 2);
+  WT_CHECK(out.find("--country takes 1 to 3 digits, the first not 0 (no + or 00) (\"\" unsets it), not \"+49\"") != std::string::npos);
+  WrittenTable(true);
+
+  // A stored value that breaks its rule stops every conversion, in every face alike.
+  WT_CHECK(SetUserText("Software\\KOVRA\\TELDOC", "DialAreaCode", L"3O"));
+  WT_CHECK_EQ(Run(Exe("dialstr.exe") + " check \"+49 40 1234567\"", &out), 1);
+  WT_CHECK(out.find("the dialling settings' area code is not up to 8 digits") != std::string::npos);
+  WT_CHECK_EQ(Run(Exe("tevfax.exe") + " dialing", &out), 0);
+  WT_CHECK(out.find("area code              unusable") != std::string::npos);
+  WT_CHECK_EQ(Run(Exe("tevfax.exe") + " dialing --clear", &out), 0);
+}
+
 }  // namespace
 
 int main() {
@@ -224,6 +388,7 @@ int main() {
       Report(Same(tuple, r.expected), __FILE__, __LINE__,
              r.shows + ": " + face + " says " + tuple + ", the table " + r.expected);
   }
+  WrittenNumbers();
   WT_CHECK_EQ(Run("regsvr32.exe /s /u " + Quoted(ProgramDirectory() + "tevauto64.dll"), &said), 0);
   return Finish();
 }

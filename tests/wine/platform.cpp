@@ -92,6 +92,15 @@ void TestRegistry() {
   WT_CHECK_EQ(os::RegQueryValue(query.get(), "Missing", os::kRegDword, &number, &size), os::kErrorFileNotFound);
   WT_CHECK(os::RegCreateUserKey("\\leading backslash", os::KeyAccess::SetValue) == nullptr);
   WT_CHECK(os::LastError() != 0u);
+  // An open finds the key that is there and makes none that is not.
+  os::UniqueKey opened(os::RegOpenUserKey(path, os::KeyAccess::QueryValue));
+  WT_CHECK(opened && os::RegQueryValue(opened.get(), "Number", os::kRegDword, &number, &size) == 0u);
+  const std::string missing = std::string(path) + "\\missing";
+  WT_CHECK(os::RegOpenUserKey(missing.c_str(), os::KeyAccess::QueryValue) == nullptr);
+  WT_CHECK_EQ(os::LastError(), os::kErrorFileNotFound);
+  HKEY probe = nullptr;
+  WT_CHECK(RegOpenKeyExA(HKEY_CURRENT_USER, missing.c_str(), 0, KEY_READ, &probe) == ERROR_FILE_NOT_FOUND);
+  opened.reset();
   set.reset();
   query.reset();
   RegDeleteTreeA(HKEY_CURRENT_USER, path);

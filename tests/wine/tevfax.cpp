@@ -372,10 +372,12 @@ void HeldPrinterNamesItsHolder() {
   holder = StartHolder("hold " + Quoted(kFaxF1));
   if (!WT_CHECK(holder != nullptr)) return;
   const DWORD begun = GetTickCount();
-  Run timed_out = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --wait 2 \"" + file + "\"");
+  // Quiet: the same wait, and no word of it.
+  Run timed_out = Tevfax("send " + Quoted(kFaxF1) + " --to 0123456789 --wait 2 --quiet \"" + file + "\"");
   const DWORD took = GetTickCount() - begun;
   WT_CHECK(took >= 2000 && took < 20000);
   WT_CHECK_EQ(timed_out.exit, 1);
+  WT_CHECK(!Contains(timed_out.out, "waiting"));
   if (!WT_CHECK(Contains(timed_out.out, "failed at lock: TEV_ERR_LOCKED (another context holds the printer); held by "
                                         "\"wt_tevfax.exe\", which still runs; still held after 2 s\n")))
     std::printf("# tevfax said: %s\n", timed_out.out.c_str());

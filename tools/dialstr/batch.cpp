@@ -65,10 +65,14 @@ const char* NumberOrName(std::string_view text, uint64_t limit, bool (*by_name)(
   return nullptr;
 }
 
-// Into a cleared field: a text longer than the field fills it whole, without
-// a terminator, as a caller's record may.
+// A text longer than the field fills it whole, without a terminator, as a
+// caller's record may; a shorter one ends in its terminator. The library
+// reads no field past its terminator, so the records need no clearing:
+// clearing them cost more than any other step of a short line.
 void Fill(char* field, size_t width, std::string_view text) {
-  if (!text.empty()) std::memcpy(field, text.data(), text.size() < width ? text.size() : width);
+  const size_t n = text.size() < width ? text.size() : width;
+  if (n > 0) std::memcpy(field, text.data(), n);
+  if (n < width) field[n] = '\0';
 }
 
 bool FillMode(char* mode, std::string_view text) {
@@ -95,6 +99,10 @@ class Writer {
   void Field(const char* field, size_t width) {
     char* at = at_;  // a local: stores through char* could be the member itself
     *at++ = '\t';
+    if (field[0] == 0) {  // most fields of most answers
+      at_ = at;
+      return;
+    }
     size_t n = 0;
     if constexpr (std::endian::native == std::endian::little) {
       for (; n + 8 <= width; n += 8) {
@@ -116,24 +124,21 @@ class Writer {
     Char('\t');
     if (mode != 0) Char(mode);
   }
-  // "0x" and eight upper-case digits, two at a time from a table of the
-  // 256 byte values.
+  // "0x" and eight upper-case digits, all eight at once: each nibble spread
+  // into a byte of its own, then made a digit or a letter by one carry test.
   void Hex(uint32_t value) {
-    static constexpr auto kPairs = [] {
-      struct Table {
-        char text[512];
-      } t{};
-      constexpr char kDigits[] = "0123456789ABCDEF";
-      for (int b = 0; b < 256; ++b) {
-        t.text[2 * b] = kDigits[b >> 4];
-        t.text[2 * b + 1] = kDigits[b & 0xF];
-      }
-      return t;
-    }();
+    uint64_t x = value;
+    x = ((x & 0xFFFF0000ull) << 16) | (x & 0x0000FFFFull);
+    x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
+    x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
+    // 0x06 added to a nibble carries into bit 4 from 10 (A) on.
+    const uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+    x += 0x3030303030303030ull + letters * 7;  // '0' + n, or 'A' + n - 10
+    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);  // the highest digit first
     char* at = at_;
     at[0] = '0';
     at[1] = 'x';
-    for (int i = 0; i < 4; ++i) std::memcpy(at + 2 + 2 * i, kPairs.text + 2 * ((value >> (24 - 8 * i)) & 0xFF), 2);
+    std::memcpy(at + 2, &x, 8);
     at_ = at + 10;
   }
   void Decimal(uint32_t value) {
@@ -175,6 +180,9 @@ struct Fields {
   Span spans[kAllFields];
   size_t count = 0;
   bool too_many = false;
+  // A zero byte may lie in the line (the split's words may reach past its
+  // end): only then are the texts looked through for one.
+  bool maybe_zero = false;
 };
 
 // The bytes of `word` that are zero, as their high bits; exact for every
@@ -186,9 +194,10 @@ constexpr uint64_t ZeroBytes(uint64_t word) {
 
 // Splits the text from `at` into fields up to its first line feed and gives
 // the line feed's place, or `end` when the text ends first: one pass finds
-// the tabs and the line end alike, eight bytes at a time.
+// the tabs, the line end and any zero byte alike, eight bytes at a time.
 const char* SplitLine(const char* at, const char* end, Fields* fields) {
   const char* start = at;
+  uint64_t zeros = 0;
   // One field ends at `sep`; true when that was the line's end.
   auto cut = [&](const char* sep) {
     if (fields->count < kAllFields) {
@@ -197,13 +206,16 @@ const char* SplitLine(const char* at, const char* end, Fields* fields) {
       fields->too_many = true;
     }
     start = sep + 1;
-    return sep == end || *sep == '\n';
+    if (sep != end && *sep != '\n') return false;
+    fields->maybe_zero = zeros != 0;
+    return true;
   };
   if constexpr (std::endian::native == std::endian::little) {
     for (; end - at >= 8; at += 8) {
       uint64_t word;
       std::memcpy(&word, at, 8);
       uint64_t hits = ZeroBytes(word ^ 0x0909090909090909ull) | ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0Aull);
+      zeros |= ZeroBytes(word);
       for (; hits != 0; hits &= hits - 1) {
         const char* sep = at + std::countr_zero(hits) / 8;
         if (cut(sep)) return sep;
@@ -211,6 +223,7 @@ const char* SplitLine(const char* at, const char* end, Fields* fields) {
     }
   }
   for (;; ++at) {
+    if (at != end && *at == 0) zeros = 1;
     // Neither a tab (9) nor a line feed (10), in one comparison.
     if (at != end && static_cast<unsigned char>(*at - '\t') > 1) continue;
     if (cut(at)) return at;
@@ -219,18 +232,15 @@ const char* SplitLine(const char* at, const char* end, Fields* fields) {
 
 // The library reads the text fields as C strings: a zero byte in one would
 // cut it there, and the answer would be for another text. Gives the
-// refusal's length, 0 when no text holds a zero byte.
-size_t RefuseZeroInTexts(const Span* spans, size_t count, char* out, bool* well_formed) {
+// refusal's length, 0 when no text holds a zero byte. The split has told
+// whether one may: a second pass over every line cost a tenth of the batch.
+size_t RefuseZeroInTexts(const Fields& fields, char* out, bool* well_formed) {
   static constexpr const char* kTextNames[] = {"DIALNUMBER", "TEL", "M1", "C1", "M2",  "C2",  "M3",
                                                "C3",         "M4",  "C4", "GM1", "GC1", "GM2", "GC2"};
   static_assert(std::size(kTextNames) == kAllFields - kNumberFields);
-  if (count <= kNumberFields) return 0;
-  // The text fields lie one after the other in the line: one look suffices
-  // for the usual line.
-  const char* first = spans[kNumberFields].data;
-  const char* end = spans[count - 1].data + spans[count - 1].size;
-  if (std::memchr(first, 0, static_cast<size_t>(end - first)) == nullptr) return 0;
-  for (size_t i = kNumberFields; i < count; ++i) {
+  if (!fields.maybe_zero) return 0;
+  const Span* spans = fields.spans;
+  for (size_t i = kNumberFields; i < fields.count; ++i) {
     const void* zero = std::memchr(spans[i].data, 0, spans[i].size);
     if (zero == nullptr) continue;
     Writer w(out);
@@ -248,9 +258,11 @@ size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
   if (fields.too_many) return Refuse(out, well_formed, "more than 18 fields");
   const size_t count = fields.count;
   if (count < kNumberFields) return Refuse(out, well_formed, "fewer than 4 fields (MODE LINE MAX INITLEN)");
-  Span* spans = fields.spans;
-  for (size_t i = count; i < kAllFields; ++i) spans[i] = {spans[count - 1].data, 0};
-  auto field = [spans](size_t i) { return std::string_view(spans[i].data, spans[i].size); };
+  // Fields left out are empty; most lines leave out most of them.
+  const Span* spans = fields.spans;
+  auto field = [spans, count](size_t i) {
+    return i < count ? std::string_view(spans[i].data, spans[i].size) : std::string_view();
+  };
 
   uint64_t mode, line_type, max, initial;
   if (const char* why = NumberOrName(field(0), 0xFFFF, ModeByName, &mode, "MODE is not a decimal number up to 65535",
@@ -267,15 +279,14 @@ size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
     return Refuse(out, well_formed, "INITLEN is not a decimal number up to 65535");
   }
 
-  if (const size_t n = RefuseZeroInTexts(spans, count, out, well_formed)) return n;
+  if (const size_t n = RefuseZeroInTexts(fields, out, well_formed)) return n;
 
   DialCode dial;
   FaxCode fax;
   EnableInfo enable{};
-  std::memset(&dial, 0, sizeof dial);
-  std::memset(&fax, 0, sizeof fax);
   dial.DialLength = static_cast<uint16_t>(initial);
-  Fill(dial.DialNumber, kDialNumberMaxChars, field(4));  // cut at 349, always terminated
+  Fill(dial.DialNumber, kDialNumberMaxChars, field(4));  // cut at 349
+  dial.DialNumber[kDialNumberMaxChars] = '\0';         // always terminated
   Fill(fax.tel_number, sizeof fax.tel_number, field(5));
   struct Slot {
     char* mode;

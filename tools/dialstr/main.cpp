@@ -22,7 +22,9 @@
 #include "client/ansi_text.h"
 #include "client/line_types.h"
 #include "dialstr/dialstr.h"
+#include "contract/dialing.h"
 #include "dialstr/vocabulary.h"
+#include "dialstr/written.h"
 #include "names.h"
 
 namespace {
@@ -39,6 +41,10 @@ constexpr const char* kHelp =
     "A dial string is a number (on SIP and H.323 lines an address) followed by\n"
     "optional codes, each after its letter: S sub-address, I sender identification,\n"
     "P polling address, W password, / G4 sub-address, U user-user information.\n"
+    "A number as people write it (+49 30 1234567, +44 (20) 7946 0958, 030/123 45 67),\n"
+    "which the line does not take as a dial string, is shown with the dial string\n"
+    "that the user's dialling settings make of it (tevfax dialing), and that is\n"
+    "checked or taken apart.\n"
     "\n"
     "usage:\n"
     "  dialstr check     [--line TYPE] [--max M] DIALSTRING   check one dial string\n"
@@ -83,6 +89,7 @@ constexpr const char* kHelp =
     "examples:\n"
     "  dialstr check 0301234567S12I34\n"
     "  dialstr check --line sip \"sip:fax@example.com^S12\"\n"
+    "  dialstr check \"+49 30 1234567\"\n"
     "  dialstr check --line g3 --list addressbook.txt\n"
     "  cut -f2 contacts.tsv | dialstr check --line ig3 -\n"
     "  dialstr parse --line ig3 0301234/1234U5678\n"
@@ -102,15 +109,16 @@ bool ParseNumber(const char* text, unsigned long long low, unsigned long long hi
   return true;
 }
 
-// A line type by name or by a job's line-type number; the reason when refused.
-std::optional<std::string> ParseLine(const char* text, LibfaxLineType* line) {
+// A line type by name or by a job's line-type number, given with `option`
+// (--line or --dest); the reason when refused.
+std::optional<std::string> ParseLine(const std::string& option, const char* text, LibfaxLineType* line) {
   const auto choice = tev::client::ParseLineType(text);
   if (!choice) {
-    return "--line takes a line type name (g3, ext, g3_1, ... g4, sip, h323) or a job's line type 1-16, not \"" +
+    return option + " takes a line type name (g3, ext, g3_1, ... g4, sip, h323) or a job's line type 1-16, not \"" +
            std::string(text) + "\"";
   }
   if (choice->job_type && !DestinationCarriesDialString(choice->job_type)) {
-    return "--line " + std::string(text) + ": " + tev::client::JobLineTypeLabel(choice->job_type) +
+    return option + " " + std::string(text) + ": " + tev::client::JobLineTypeLabel(choice->job_type) +
            " takes an address, not a dial string";
   }
   *line = choice->line;
@@ -247,6 +255,7 @@ bool SetPart(FaxCode* fax, const char* option, const char* value, bool* bad_lett
 // One verdict per line, for cleaning up an address book.
 int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
   int status = kNoFault;
+  const tev::contract::DialingSettings settings = tev::contract::ReadDialingSettings();
   std::string text;
   for (unsigned number = 1; std::getline(in, text); ++number) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -256,9 +265,15 @@ int CheckList(std::istream& in, uint16_t max, LibfaxLineType line) {
       // The library would read the line only up to it.
       verdict = "a zero character at position " + std::to_string(zero);
       text = text.substr(0, zero - 1) + "<U+0000>" + text.substr(zero);
-    } else if (const DialVerdict v = CheckDialString(text, line, max); !v.ok()) {
-      if (v.position > 0) verdict = "fault at character " + std::to_string(v.position) + ": ";
-      verdict += Faults(v.flags);
+    } else if (const DialledNumber d = Dialled(text, line, max, settings); d.form == DialForm::kRefused) {
+      verdict = "cannot be dialled as written";
+      if (d.conversion.position > 0) verdict += " at character " + std::to_string(d.conversion.position);
+      verdict += std::string(": ") + d.conversion.why;
+    } else {
+      const DialVerdict v = CheckDialString(DialStringOf(d, text), line, max);
+      if (d.form == DialForm::kConverted) text += " (dialled " + std::string(d.conversion.dial) + ")";
+      if (!v.ok() && v.position > 0) verdict = "fault at character " + std::to_string(v.position) + ": ";
+      if (!v.ok()) verdict += Faults(v.flags);
     }
     if (!verdict.empty()) status = kFault;
     std::printf("%u: %s: %s\n", number, text.c_str(), verdict.empty() ? "OK" : verdict.c_str());
@@ -322,7 +337,7 @@ int main(int argc_given, char** argv_given) {
     unsigned long long number;
     bool bad_letter = false;
     if (std::strcmp(arg, "--line") == 0 || std::strcmp(arg, "--dest") == 0) {
-      if (auto why = ParseLine(value, &line)) return UsageError(*why);
+      if (auto why = ParseLine(arg, value, &line)) return UsageError(*why);
     } else if (std::strcmp(arg, "--max") == 0) {
       if (!ParseNumber(value, 0, 0xFFFF, &number)) {
         return UsageError("--max takes 0-65535, not \"" + std::string(value) + "\"");
@@ -354,6 +369,24 @@ int main(int argc_given, char** argv_given) {
     return CheckList(file, max, line);
   }
   if (!builds && !dial_string) return UsageError(command + " needs a dial string");
+
+  // A number as people write it is shown with the dial string it makes.
+  std::string converted;
+  if (dial_string) {
+    const DialledNumber d = Dialled(dial_string, line, max, tev::contract::ReadDialingSettings());
+    if (d.form != DialForm::kAsWritten) std::printf("written      %s\n", dial_string);
+    if (d.form == DialForm::kRefused) {
+      if (d.conversion.position > 0)
+        std::printf("%*s^ at character %d\n", 12 + d.conversion.position, "", d.conversion.position);
+      std::printf("cannot be dialled as written: %s\n", d.conversion.why);
+      return kFault;
+    }
+    if (d.form == DialForm::kConverted) {
+      std::printf("converted    by the dialling settings (tevfax dialing)\n");
+      converted = d.conversion.dial;
+      dial_string = converted.c_str();
+    }
+  }
 
   DialCode dial;
   std::memset(&dial, 0, sizeof dial);

@@ -106,7 +106,7 @@ TEST(DialstrErrors, AUsageErrorIsOneLineNamingWhatWasWrong) {
       {{"check", "--line", "10", "555"}, "mail (line type 10) takes an address, not a dial string"},
       {{"check", "--line", "g5", "555"}, "not \"g5\""},
       {{"check", "--line"}, "--line needs a value"},
-      {{"check", "--dest", "17", "555"}, "or a job's line type 1-16"},
+      {{"check", "--dest", "0", "0301"}, "--dest takes a line type name"},
       {{"check", "--max", "65536", "555"}, "--max takes 0-65535"},
       {{"check", "555", "666"}, "one dial string at a time"},
       {{"check"}, "check needs a dial string"},
@@ -182,6 +182,28 @@ TEST(DialstrCheck, AFaultIsNamedExplainedAndMarkedUnderTheText) {
   EXPECT_FALSE(Contains(clean.out, "^")) << clean.out;
 }
 
+// Without dialling settings a national form dials its digits, and a number
+// after + cannot be placed: the tool says so and where.
+TEST(DialstrCheck, AWrittenNumberIsShownWithItsDialStringOrWhyItHasNone) {
+  const Ran national = RunTool({"check", "030/123 45 67"});
+  EXPECT_EQ(national.status, 0);
+  EXPECT_EQ(national.out.rfind("written      030/123 45 67\n"
+                               "converted    by the dialling settings (tevfax dialing)\n"
+                               "dial string  0301234567\n",
+                               0),
+            0u)
+      << national.out;
+
+  const Ran abroad = RunTool({"check", "+49 30 1234567"});
+  EXPECT_EQ(abroad.status, 1);
+  EXPECT_TRUE(Contains(abroad.out, "cannot be dialled as written: a number after a + needs the dialling settings'"))
+      << abroad.out;
+  const Ran stray = RunTool({"check", "+49 3X"});
+  EXPECT_EQ(stray.out, "written      +49 3X\n" + std::string(18, ' ') + "^ at character 6\n"
+                       "cannot be dialled as written: a character that a written number does not take (digits, "
+                       "blanks, ( ) / - . and one + first)\n");
+}
+
 // The mixed address book of testdata/: good numbers, faults, a Windows line
 // end, empty lines, a number too long for any dial string.
 constexpr char kBookVerdicts[] =
@@ -191,7 +213,7 @@ constexpr char kBookVerdicts[] =
     "4: 0301234567x: fault at character 11: FAX_INVALID_DATA (a character that does not belong where it stands)\n"
     "5: sip:fax@example.com: fault at character 1: FAX_INVALID_DATA (a character that does not belong where it stands)\n"
     "6: 0301234567S12I34: OK\n"
-    "7: 0301234/12: fault at character 8: FAX_LINE_EXT_MISSMATCH (a code that this line type does not carry)\n";
+    "7: 0301234/12 (dialled 030123412): OK\n";
 
 TEST(DialstrList, AnswersEachLineOfAnAddressBook) {
   const Ran r = RunTool({"check", "--line", "g3", "--list", TESTDATA "/address_book.txt"});

@@ -1,7 +1,9 @@
 #include "check.h"
 
 #include "client/printer_state.h"
+#include "contract/dialing.h"
 #include "dialstr/vocabulary.h"
+#include "dialstr/written.h"
 #include "platform/os.h"
 #include "tevapi.h"
 
@@ -34,14 +36,25 @@ CheckReport CheckDialStringOnly(const std::string& address, const tev::client::L
     r.text = label + " takes an address, not a dial string; give --printer P to check it as tevfax send would\n";
     return r;
   }
-  const DialVerdict v = CheckDialString(address, line.line);
-  r.ok = v.ok();
-  if (r.ok) {
-    r.text = "OK: \"" + address + "\" as " + label + "\n" + kDialStringOnly;
+  const DialledNumber dialled =
+      Dialled(address, line.line, kDestinationMaxLength, tev::contract::ReadDialingSettings());
+  if (dialled.form == DialForm::kRefused) {
+    r.text = "refused: \"" + address + "\" as " + label + ": " +
+             tev::client::DescribeConversionRefusal(dialled.conversion) + "\n" +
+             Caret(address, dialled.conversion.position) + kDialStringOnly;
     return r;
   }
-  r.text = "refused: \"" + address + "\" as " + label + ": " + tev::client::DescribeDialFault(v) + "\n" +
-           Caret(address, v.position) + kDialStringOnly;
+  const bool converted = dialled.form == DialForm::kConverted;
+  const std::string dial(DialStringOf(dialled, address));
+  const std::string shown = "\"" + address + "\"" + (converted ? " (dialled " + dial + ")" : "");
+  const DialVerdict v = CheckDialString(dial, line.line);
+  r.ok = v.ok();
+  if (r.ok) {
+    r.text = "OK: " + shown + " as " + label + "\n" + kDialStringOnly;
+    return r;
+  }
+  r.text = "refused: " + shown + " as " + label + ": " + tev::client::DescribeDialFault(v) + "\n" +
+           Caret(dial, v.position) + kDialStringOnly;
   return r;
 }
 
@@ -57,11 +70,14 @@ CheckReport CheckOnPrinter(const std::string& printer, const tev::client::Destin
   r.ok = v.ok();
   if (r.ok) {
     r.text = "OK: \"" + d.address + "\" as " + JobLineTypeLabel(d.line_type) + " on \"" + printer + "\"";
-    if (v.address != d.address) r.text += ", kept as \"" + v.address + "\"";
+    if (v.converted) r.text += ", dialled " + v.address;
+    else if (v.address != d.address) r.text += ", kept as \"" + v.address + "\"";
     r.text += "\n";
     return r;
   }
-  r.text = "refused by \"" + printer + "\": " + tev::client::DescribeRefusal(d, v) + "\n" + Caret(d.address, v.dial.position);
+  // A fault's place is in the dial string the library saw.
+  const std::string seen = v.converted ? v.address : d.address;
+  r.text = "refused by \"" + printer + "\": " + tev::client::DescribeRefusal(d, v) + "\n" + Caret(seen, v.dial.position);
   return r;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli.h"
 
@@ -31,5 +32,8 @@ inline constexpr char kDevPrinterName[] = "TEV Development Fax";
 // that cannot be told.
 std::string DriverTablePath();
 int RunTrace(const Args& args);  // trace.cpp
+int RunDialing(const Args& args);  // dialing.cpp
+// Its options, each with the rule of its setting.
+std::vector<OptionRule> DialingOptions();
 
 }  // namespace tevfax

@@ -213,8 +213,9 @@ std::optional<uint32_t> WaitOption(const Args& args) {
 // line when the wait begins.
 class WaitShown {
  public:
-  WaitShown(const std::string& printer, uint32_t wait_ms)
-      : printer_(printer), wait_ms_(wait_ms), terminal_(_isatty(_fileno(stderr)) != 0) {}
+  // Quiet: the wait is kept, and nothing is said of it.
+  WaitShown(const std::string& printer, uint32_t wait_ms, bool quiet)
+      : printer_(printer), wait_ms_(quiet ? 0 : wait_ms), terminal_(_isatty(_fileno(stderr)) != 0) {}
   ~WaitShown() { End(); }
   WaitShown(const WaitShown&) = delete;
   WaitShown& operator=(const WaitShown&) = delete;
@@ -376,7 +377,7 @@ int RunSend(const Args& args) {
   job->auth_password.assign(job->auth_password.size(), '\0');
   if (refused) return Complain(kExitRefused, "refused " + DescribeRefusal(*refused));
 
-  WaitShown shown(printer, *wait_ms);
+  WaitShown shown(printer, *wait_ms, args.Has("--quiet"));
   if (dry_run) {
     const tev::client::LockAttempt lock = tev::client::LockWaiting(ctx.get(), printer.c_str(), *wait_ms, shown.progress());
     shown.End();

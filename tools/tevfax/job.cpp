@@ -78,6 +78,7 @@ const std::string kLineHelp = "the destinations' line type (default g3): " + tev
 
 const OptionRule kJobOptions[] = {
     {"--to", "ADDRESS", true, "a destination (repeat for more): a dial string with its codes (0301234S11), "
+                              "a number as people write it (+49 30 1234567, dialled by `tevfax dialing`), "
                               "an e-mail or a machine address"},
     {"--to-name", "NAME", true,
      "the recipient's name, for the --to before it (at most " TEV_RULE_TEXT(TEV_MAX_FIELD_TEXT) " characters)"},

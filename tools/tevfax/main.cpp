@@ -34,7 +34,7 @@ constexpr OptionRule kSendRoadOptions[] = {
     {"--dry-run", nullptr, false, "lock, show the published ticket, unlock; print nothing (no FILE needed)"},
     {"--as-text", nullptr, false, "print every FILE as plain text whatever its name"},
     {"--via-shell", nullptr, false, "print every FILE through the program registered for it, even text and images"},
-    {"--quiet", nullptr, false, "no progress, even on a terminal"},
+    {"--quiet", nullptr, false, "no progress and no word of --wait, even on a terminal"},
     {"--progress", nullptr, false, "progress on standard error even when it is no terminal, a line a page"},
     {"--timeout", "SECONDS", false, "how long to wait for the job to reach the spooler (default 120)"},
     {"--wait", "SECONDS", false, "while another job holds the printer, wait up to SECONDS (1-3600) for it "
@@ -123,7 +123,8 @@ const std::vector<Command>& Commands() {
        "With --printer: answers exactly what `tevfax send PRINTER --to ADDRESS` decides for that destination\n"
        "(the printer's line types, its family's address rules, the dial-string check). Without it: checks\n"
        "the dial string only, on the line its line type maps to. A refusal names the fault, its place\n"
-       "(counted from 1, with a caret) and what it means.",
+       "(counted from 1, with a caret) and what it means. A number as people write it (+49 30 1234567) is\n"
+       "checked as the dial string that the dialling settings make of it (tevfax dialing), named after it.",
        {std::begin(kCheckOptions), std::end(kCheckOptions)}, RunCheck},
       {"devprinter", "tevfax devprinter add [--name PRINTER] [--family N] [--output FILE] [--table FILE]\n"
                      "tevfax devprinter remove [--name PRINTER] [--table FILE]",
@@ -146,6 +147,16 @@ const std::vector<Command>& Commands() {
        "can be written; show: prints the file, --follow also what comes, across rotations.\n"
        "See docs/support-trace.md.",
        {std::begin(kTraceOptions), std::end(kTraceOptions)}, RunTrace},
+      {"dialing", "tevfax dialing [--country CC] [--area AREA] [--international PREFIX] [--national PREFIX]\n"
+                  "               [--outside DIGITS] [--clear]",
+       "Shows, or sets and shows, the current user's dialling settings (values under\n"
+       "HKCU\\Software\\KOVRA\\TELDOC), by which tevfax, dialstr, the automation objects and the kit's\n"
+       "TevDialConvert dial a number written as people write it: +49 30 1234567, +44 (20) 7946 0958,\n"
+       "030/123 45 67. A number in the own country is dialled with the national prefix, or without the own\n"
+       "area code; one abroad with the international prefix; the outside-line digits go first. A text the\n"
+       "line takes as a dial string is dialled as written. \"\" unsets a setting; with nothing set a number\n"
+       "after + cannot be dialled and is refused. See docs/tools.md.",
+       DialingOptions(), RunDialing},
   };
   return kCommands;
 }

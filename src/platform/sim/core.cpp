@@ -150,7 +150,7 @@ using namespace detail;
 const char* OpName(Op op) {
   static const char* const kNames[] = {
       "MemAlloc", "MemLock", "MemUnlock", "MemFree",
-      "RegCreateUserKey", "RegSetValue", "RegQueryValue",
+      "RegCreateUserKey", "RegSetValue", "RegQueryValue", "RegOpenUserKey",
       "PrinterOpen", "PrinterGetInfo2", "PrinterGetData", "PrinterDriverDirectory", "PrinterDevModeSize",
       "DcCreate", "DcEscape", "DcStartDoc", "DcEndDoc",
       "ProfileReadString", "PrivateProfileReadString", "PrivateProfileWriteString", "PrivateProfileDeleteSection",

@@ -121,6 +121,19 @@ Handle RegCreateUserKey(const char* path, KeyAccess access) {
   return h;
 }
 
+Handle RegOpenUserKey(const char* path, KeyAccess access) {
+  if (Inject(Op::RegOpenUserKey)) return nullptr;
+  if (!path) return Fail(kErrorInvalidParameter, Handle{nullptr});
+  auto normal = NormalKey(path);
+  if (!normal) return Fail(kErrBadPathname, Handle{nullptr});
+  if (!St().keys.count(*normal)) return Fail(kErrorFileNotFound, Handle{nullptr});
+  Handle h = NewHandle(Kind::Key);
+  St().key_handles[Value(h)] = KeyHandle{*normal, access};
+  ++LiveOf(Resource::Key);
+  SetLastError(0);
+  return h;
+}
+
 uint32_t RegSetValue(Handle key, const char* name, uint32_t type, const void* data, uint32_t size) {
   if (Inject(Op::RegSetValue)) return LastError();
   auto it = St().key_handles.find(Value(key));

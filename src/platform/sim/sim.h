@@ -47,7 +47,7 @@ namespace tev::sim {
 // One entry per seam function that can fail; the names follow os.h.
 enum class Op {
   MemAlloc, MemLock, MemUnlock, MemFree,
-  RegCreateUserKey, RegSetValue, RegQueryValue,
+  RegCreateUserKey, RegSetValue, RegQueryValue, RegOpenUserKey,
   PrinterOpen, PrinterGetInfo2, PrinterGetData, PrinterDriverDirectory, PrinterDevModeSize,
   DcCreate, DcEscape, DcStartDoc, DcEndDoc,
   ProfileReadString, PrivateProfileReadString, PrivateProfileWriteString, PrivateProfileDeleteSection,

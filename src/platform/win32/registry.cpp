@@ -6,15 +6,32 @@ namespace tev::os {
 using win32::As;
 using win32::Of;
 
+namespace {
+
+REGSAM SamOf(KeyAccess access) {
+  return access == KeyAccess::SetValue     ? KEY_SET_VALUE
+         : access == KeyAccess::QueryValue ? KEY_QUERY_VALUE
+                                           : KEY_QUERY_VALUE | KEY_SET_VALUE;
+}
+
+}  // namespace
+
 Handle RegCreateUserKey(const char* path, KeyAccess access) {
-  const REGSAM sam = access == KeyAccess::SetValue     ? KEY_SET_VALUE
-                     : access == KeyAccess::QueryValue ? KEY_QUERY_VALUE
-                                                       : KEY_QUERY_VALUE | KEY_SET_VALUE;
   HKEY key = nullptr;
-  LSTATUS rc = ::RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam,
+  LSTATUS rc = ::RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, SamOf(access),
                                  nullptr, &key, nullptr);
   if (rc != ERROR_SUCCESS) {
     // The registry reports by return value only; keep the seam's convention.
+    ::SetLastError(static_cast<DWORD>(rc));
+    return nullptr;
+  }
+  return Of(key);
+}
+
+Handle RegOpenUserKey(const char* path, KeyAccess access) {
+  HKEY key = nullptr;
+  LSTATUS rc = ::RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, SamOf(access), &key);
+  if (rc != ERROR_SUCCESS) {
     ::SetLastError(static_cast<DWORD>(rc));
     return nullptr;
   }

@@ -17,8 +17,6 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are wchar_t on 
 
 const char* CommandLine() { return ::GetCommandLineA(); }
 
-const char* Environment(const char* name) { return name ? std::getenv(name) : nullptr; }
-
 uint32_t ProfileReadString(const char* section, const char* key, const char* def, char* buf, uint32_t size) {
   return ::GetProfileStringA(section, key, def, buf, size);
 }
@@ -264,14 +262,6 @@ int AnsiToUtf16(const char* src, int src_len, char16_t* dst, int dst_len) {
 int Utf16ToAnsi(const char16_t* src, int src_len, char* dst, int dst_len) {
   return ::WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(src), src_len, dst, dst_len,
                                nullptr, nullptr);
-}
-
-bool ParseIpv6(const char* text, uint8_t out[16]) {
-  if (!text || !out) return false;
-  IN6_ADDR address{};
-  if (::inet_pton(AF_INET6, text, &address) != 1) return false;
-  std::memcpy(out, &address, 16);
-  return true;
 }
 
 }  // namespace tev::os

@@ -65,6 +65,7 @@ TEST_F(FaultInjection, FailCallCountsAcrossOpsAndReportsTheOp) {
 // Each failable function returns its own failure value under injection.
 TEST_F(FaultInjection, EveryKindOfFunctionReturnsItsFailureValue) {
   sim::AddPrinter("P", "D");
+  sim::SetRegDword("K", "N", 1);  // a key that an open would find
   os::Handle printer = os::PrinterOpen("P", 0);
   ASSERT_NE(printer, nullptr);
   char buf[300];
@@ -75,6 +76,7 @@ TEST_F(FaultInjection, EveryKindOfFunctionReturnsItsFailureValue) {
   } cases[] = {
       {sim::Op::MemAlloc, [] { return os::MemAlloc(1) == nullptr; }},
       {sim::Op::RegCreateUserKey, [] { return os::RegCreateUserKey("K", os::KeyAccess::QueryValue) == nullptr; }},
+      {sim::Op::RegOpenUserKey, [] { return os::RegOpenUserKey("K", os::KeyAccess::QueryValue) == nullptr; }},
       {sim::Op::PrinterOpen, [] { return os::PrinterOpen("P", 0) == nullptr; }},
       {sim::Op::PrinterGetData, [&] { return os::PrinterGetData(printer, "x", buf, 4, &needed) == 77u; }},
       {sim::Op::PrinterDevModeSize, [&] { return os::PrinterDevModeSize(printer, "P") < 0; }},

@@ -20,6 +20,21 @@ TEST_F(Registry, CreateMakesTheKeyAndItsParents) {
   EXPECT_EQ(os::RegCreateUserKey("\\Software", os::KeyAccess::QueryValue), nullptr) << "leading backslash";
 }
 
+TEST_F(Registry, OpenFindsAKeyThatIsThereAndMakesNone) {
+  EXPECT_EQ(os::RegOpenUserKey("Software\\KOVRA\\TELDOC", os::KeyAccess::QueryValue), nullptr);
+  EXPECT_EQ(os::LastError(), os::kErrorFileNotFound);
+  EXPECT_FALSE(sim::KeyExists("Software")) << "not even a parent";
+  sim::SetRegDword("Software\\KOVRA\\TELDOC", "N", 5);
+  os::Handle k = os::RegOpenUserKey("software\\kovra\\teldoc", os::KeyAccess::QueryValue);
+  ASSERT_NE(k, nullptr);
+  uint32_t v = 0, size = 4;
+  EXPECT_EQ(os::RegQueryValue(k, "N", os::kRegDword, &v, &size), 0u);
+  EXPECT_EQ(v, 5u);
+  EXPECT_EQ(os::RegSetValue(k, "N", os::kRegDword, &v, 4), 5u) << "opened to query";
+  os::RegCloseKey(k);
+  EXPECT_EQ(sim::Live(sim::Resource::Key), 0);
+}
+
 TEST_F(Registry, KeyPathsAndValueNamesIgnoreCase) {
   sim::SetRegDword("Software\\Store\\Fax", "OpenCount", 7);
   os::Handle k = os::RegCreateUserKey("SOFTWARE\\store\\FAX", os::KeyAccess::QueryValue);

@@ -38,6 +38,20 @@ TEST(TevfaxCheck, WithoutAPrinterTheCaretPointsAtTheLibrarysPosition) {
   EXPECT_FALSE(tevfax::CheckDialStringOnly("ops@example.com", {TEV_LINE_MAIL, tev::dialstr::LIBFAX_LINE_G3}).ok);
 }
 
+TEST(TevfaxCheck, AWrittenNumberIsNamedWithItsDialStringOrWhyItHasNone) {
+  const tev::client::LineChoice g3{TEV_LINE_G3, tev::dialstr::LIBFAX_LINE_G3};
+  const tevfax::CheckReport national = tevfax::CheckDialStringOnly("030/123 45 67", g3);
+  EXPECT_TRUE(national.ok);
+  EXPECT_EQ(national.text.rfind("OK: \"030/123 45 67\" (dialled 0301234567) as g3 (line type 1)\n", 0), 0u)
+      << national.text;
+  const tevfax::CheckReport stray = tevfax::CheckDialStringOnly("+49 30 12X", g3);
+  EXPECT_FALSE(stray.ok);
+  EXPECT_NE(stray.text.find("cannot be dialled as written: a character that a written number does not take"),
+            std::string::npos)
+      << stray.text;
+  EXPECT_NE(stray.text.find("  +49 30 12X\n           ^\n"), std::string::npos) << stray.text;
+}
+
 TEST(TevfaxNumbers, OnlyAFourByteDwordIsAStoreNumber) {
   // What the registry held, as the tool reads it.
   const struct {

@@ -16,10 +16,33 @@ function codeName(x) {
   var hex = (x.number >>> 0).toString(16).toUpperCase();
   return names[hex] ? names[hex] : hex;
 }
+// "num" rows: a number as people write it, answered "verdict|dial string|why";
+// the printer "(legacy)" is the default printer's legacy context.
+function number(row) {
+  try {
+    if (row[1] === "") {
+      var dial = new ActiveXObject("Tevapi.DialString").Convert(row[2], row[3]);
+      var v = new ActiveXObject("Tevapi.DialString").Check(row[2], row[3]);
+      if (v.DialString !== dial) return "mismatch|" + dial + "|Check checked " + v.DialString;
+      return v.Ok ? "ok|" + dial + "|-" : "refused|" + dial + "|" + v.Fault + " " + v.Message;
+    }
+    var job = new ActiveXObject("Tevapi.FaxJob");
+    if (row[1] === "(legacy)") job.Open(); else job.Open(row[1]);  // the default printer's legacy context
+    try {
+      return "ok|" + job.Destinations.Add(row[2], "", row[3]).Number + "|-";
+    } finally {
+      job.Close();
+    }
+  } catch (x) {
+    return "refused|-|" + x.description;
+  }
+}
 for (var i = 0; i < WScript.Arguments.length; ++i) {
   var arg = WScript.Arguments(i), row = arg.split("|"), out;
   try {
-    if (row[0] === "dest" && row[1] === "") {
+    if (row[0] === "num") {
+      out = number(row);
+    } else if (row[0] === "dest" && row[1] === "") {
       var v = new ActiveXObject("Tevapi.DialString").Check(row[2], row[3]);
       out = v.Ok ? "ok|-|0|*" : "refused|" + v.Fault + "|" + v.Position + "|*";
     } else {

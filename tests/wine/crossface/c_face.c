@@ -5,7 +5,10 @@
  *   dest|PRINTER|ADDRESS|LINE   TevSenderIndiv on PRINTER, or TevDialCheck
  *                               alone when PRINTER is empty
  *   opt|PRINTER|OPTION|VALUE    resolution, at or mail
- *   lock|PRINTER                a cover page, one destination, TevLock */
+ *   lock|PRINTER                a cover page, one destination, TevLock
+ *   num|PRINTER|NUMBER|LINE     TevDialConvert, then TevSenderIndiv with the
+ *                               dial string on PRINTER, or TevDialCheck of it;
+ *                               answered "ROW=verdict|dial string|why" */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -100,6 +103,43 @@ static void lock(const char* row, char* field[FIELDS]) {
   TevClose(h);
 }
 
+static void number(const char* row, char* field[FIELDS]) {
+  TevDialConversion how;
+  TevDestination to;
+  TevRecipientNames names;
+  TevHandle h;
+  const char* dial = to.Address; /* a destination's dial string fits its record */
+  int32_t rc;
+  memset(&to, 0, sizeof to);
+  memset(&names, 0, sizeof names);
+  rc = TevDialConvert(field[2], (int32_t)atoi(field[3]), to.Address, sizeof to.Address, &how);
+  if (rc != TEV_OK) {
+    printf("%s=refused|-|%s at %d\n", row, how.Why, (int)how.Position);
+    return;
+  }
+  if (field[1][0] == 0) {
+    TevDialVerdict v;
+    if (TevDialCheck(dial, (int32_t)atoi(field[3]), &v) != TEV_OK) {
+      printf("%s=refused|%s|%s\n", row, dial, TevDialFaultName(v.Fault));
+      return;
+    }
+  } else {
+    h = TevOpenEx(field[1]);
+    if (!h) {
+      printf("%s=no-open|-|-\n", row);
+      return;
+    }
+    to.LineType = (int32_t)atoi(field[3]);
+    rc = TevSenderIndiv(h, &to, &names);
+    TevClose(h);
+    if (rc != TEV_OK) {
+      printf("%s=refused|%s|%s\n", row, dial, TevResultName(rc));
+      return;
+    }
+  }
+  printf("%s=ok|%s|-\n", row, dial);
+}
+
 int main(int argc, char** argv) {
   int i;
   for (i = 1; i < argc; ++i) {
@@ -111,6 +151,7 @@ int main(int argc, char** argv) {
     if (strcmp(field[0], "dest") == 0) destination(argv[i], field);
     else if (strcmp(field[0], "opt") == 0) option(argv[i], field);
     else if (strcmp(field[0], "lock") == 0) lock(argv[i], field);
+    else if (strcmp(field[0], "num") == 0) number(argv[i], field);
     else answer(argv[i], "bad-row", "-", 0);
   }
   return 0;
