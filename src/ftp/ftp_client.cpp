@@ -71,7 +71,8 @@ bool SameAddress(const os::Ipv4& a, const os::Ipv4& b) { return std::memcmp(a.by
 // with a control character that would end the command early.
 bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   std::memcpy(password, kDefaultPassword, sizeof kDefaultPassword);
-  os::UniqueKey key(os::RegCreateUserKey(contract::kSettingsKey, os::KeyAccess::QueryValue));
+  // Opened, never created: reading the setting leaves no key behind.
+  os::UniqueKey key(os::RegOpenUserKey(contract::kSettingsKey, os::KeyAccess::QueryValue));
   if (!key) return true;
   // Room for the longest usable password, its terminator and one byte more,
   // so that a longer value is seen as too long.

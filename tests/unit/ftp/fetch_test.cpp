@@ -355,6 +355,7 @@ TEST_F(FetchTest, DialogueIsTheSixCommandsAndThePortLineNamesTheListener) {
   EXPECT_EQ(t.commands[5], "RETR r0001.dat\\r\\n");
   // The device reached the library at the address and port of that line.
   EXPECT_TRUE(t.data_connected);
+  EXPECT_FALSE(tev::sim::KeyExists(kSettingsKey)) << "looking for the password makes no settings key";
 }
 
 TEST_F(FetchTest, PasswordComesFromTheSetting) {
