@@ -42,5 +42,8 @@ inline void TraceSharedName(const char* full_path, char (&out)[64]) {
 // before) and a new file begins.
 inline constexpr unsigned long long kTraceFileLimit = 8ull * 1024 * 1024;
 inline constexpr char kTraceOlderSuffix[] = ".1";
+// The longest trace path in a buffer of `room` bytes: the older file's name
+// must fit beside it.
+inline constexpr size_t MaxTracePath(size_t room) { return room - sizeof kTraceOlderSuffix; }
 
 }  // namespace tev::contract

@@ -25,6 +25,20 @@ using UniqueModule = Unique<ModuleFree>;
 using UniqueBlock = Unique<MemFree>;  // an unlocked movable block
 using UniqueDc = Unique<DcDelete>;
 
+// Puts the thread's last error back as it was when the scope began: for
+// work (a trace line, a look at the process) that must not change what the
+// caller reads with GetLastError.
+class KeepLastError {
+ public:
+  KeepLastError() : error_(LastError()) {}
+  ~KeepLastError() { SetLastError(error_); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  uint32_t error_;
+};
+
 // A mutex handle that several owners keep open at once: a context for its
 // life, and each guard for as long as it holds the mutex. Windows releases a
 // mutex only through an open handle (a close does not release it), so the

@@ -7,21 +7,13 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/owners.h"
 #include "trace/line.h"
 
 namespace tev::trace {
 
 // The trace runs inside calls whose callers may look at the last error.
-class KeepLastError {
- public:
-  KeepLastError() : error_(os::LastError()) {}
-  ~KeepLastError() { os::SetLastError(error_); }
-  KeepLastError(const KeepLastError&) = delete;
-  KeepLastError& operator=(const KeepLastError&) = delete;
-
- private:
-  uint32_t error_;
-};
+using os::KeepLastError;
 
 // Room of one block: a call's line and the moments under it.
 inline constexpr size_t kBlockRoom = 16384;

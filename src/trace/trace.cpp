@@ -53,7 +53,7 @@ void Recheck() {
   char whole[os::kPathRoom] = {};
   // Room for the older file's name beside it, or no trace at all.
   if (found[0] && (!os::TraceFullPath(found, whole, sizeof whole) ||
-                   std::strlen(whole) + sizeof contract::kTraceOlderSuffix > sizeof whole))
+                   std::strlen(whole) > contract::MaxTracePath(sizeof whole)))
     whole[0] = '\0';
   std::lock_guard<std::mutex> guard(path_lock);
   std::memcpy(path, whole, sizeof path);

@@ -95,10 +95,9 @@ void MentionEnvironment() {
 int On(const Args& args) {
   if (args.positional.size() > 2) return Complain(kExitUsage, "trace on takes at most one FILE");
   const std::string path = WholePath(args.positional.size() == 2 ? args.positional[1] : DefaultFile());
-  if (path.size() + sizeof contract::kTraceOlderSuffix > os::kPathRoom)
+  if (path.size() > contract::MaxTracePath(os::kPathRoom))
     return Complain(kExitUsage, "trace on: the path is too long for the library (at most " +
-                                    std::to_string(os::kPathRoom - sizeof contract::kTraceOlderSuffix) +
-                                    " characters)");
+                                    std::to_string(contract::MaxTracePath(os::kPathRoom)) + " characters)");
   // A switch that names a file no one can write would trace nothing, quietly.
   std::string why;
   if (!Writable(path, &why)) return Complain(kExitRefused, "trace on: " + path + " cannot be written (" + why + ")");

@@ -6,21 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "platform/owners.h"
 #include "platform/win32/win.h"
 
 namespace tev::os {
 namespace {
-
-class KeepLastError {
- public:
-  KeepLastError() : error_(::GetLastError()) {}
-  ~KeepLastError() { ::SetLastError(error_); }
-  KeepLastError(const KeepLastError&) = delete;
-  KeepLastError& operator=(const KeepLastError&) = delete;
-
- private:
-  DWORD error_;
-};
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
