@@ -359,6 +359,9 @@ int main() {
   Group("one table of cases through the C API, tevfax, dialstr and the automation objects");
   std::string said;
   WT_CHECK_EQ(Run("regsvr32.exe /s " + Quoted(ProgramDirectory() + "tevauto64.dll"), &said), 0);
+  // The cover-page case needs a printer that publishes no cover-page file,
+  // whatever a driver stand-in run before left behind.
+  WT_CHECK(DeletePrinterValue(kFaxF5, "CoverPageName0"));
   const std::vector<Row> table = Table();
   std::vector<std::string> c_rows, script_rows;
   for (const Row& r : table) {
