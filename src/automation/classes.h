@@ -20,6 +20,11 @@ HRESULT CreateSendResult(REFIID riid, void** out);
 // unloaded while a script still holds jobs it never released.
 void ReleaseOpenJobs();
 
+// For tevhost64.exe (hosting.h): the process that the jobs created next
+// serve, and the end of one such process, whose jobs are then given up.
+void ServeCaller(DWORD pid);
+void CallerEnded(DWORD pid);
+
 // An IEnumVARIANT over a fixed list of objects, for For Each and Enumerator.
 HRESULT NewEnumerator(std::vector<ComPtr<IDispatch>> items, IUnknown** out);
 

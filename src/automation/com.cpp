@@ -78,9 +78,11 @@ BSTR ToBstr(const std::string& ansi) {
 
 BSTR ToBstr(const wchar_t* text) { return SysAllocString(text ? text : L""); }
 
-HRESULT RaiseFor(int32_t code, const IID& iid, const char* source, const std::string& detail) {
+HRESULT RaiseFor(int32_t code, const IID& iid, const char* source, const std::string& detail,
+                 std::string* raised) {
   const std::string description =
       std::string(TevResultName(code)) + ": " + (detail.empty() ? TevResultText(code) : detail.c_str());
+  if (raised) *raised = description;
   ComPtr<ICreateErrorInfo> create;
   if (SUCCEEDED(CreateErrorInfo(create.put()))) {
     UniqueBstr text(ToBstr(description));
@@ -95,12 +97,13 @@ HRESULT RaiseFor(int32_t code, const IID& iid, const char* source, const std::st
   return HresultOf(code);
 }
 
-HRESULT RaiseZero(size_t position, const IID& iid, const char* source, const char* what) {
-  return RaiseFor(TEV_ERR_PARAM, iid, source, std::string(what) + " " + tev::client::ZeroWords(position));
+HRESULT RaiseZero(size_t position, const IID& iid, const char* source, const char* what, std::string* raised) {
+  return RaiseFor(TEV_ERR_PARAM, iid, source, std::string(what) + " " + tev::client::ZeroWords(position), raised);
 }
 
-HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source, const char* what) {
-  return RaiseFor(TEV_ERR_PARAM, iid, source, std::string(what) + " " + tev::client::RefusalWords(t));
+HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source, const char* what,
+                           std::string* raised) {
+  return RaiseFor(TEV_ERR_PARAM, iid, source, std::string(what) + " " + tev::client::RefusalWords(t), raised);
 }
 
 namespace {

@@ -123,11 +123,14 @@ static_assert(HresultOf(-1) == static_cast<HRESULT>(0x800402FF));
 
 // Fills the thread's IErrorInfo with "NAME: plain words" (the words of the
 // code, or `detail` when given) and returns the code's HRESULT.
-HRESULT RaiseFor(int32_t code, const IID& iid, const char* source, const std::string& detail = {});
+HRESULT RaiseFor(int32_t code, const IID& iid, const char* source, const std::string& detail = {},
+                 std::string* description = nullptr);
 // A refused text: TEV_ERR_PARAM naming the character and where it is.
-HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source, const char* what);
+HRESULT RaiseUnconvertible(const AnsiText& t, const IID& iid, const char* source, const char* what,
+                           std::string* description = nullptr);
 // A text with a zero character at 1-based `position`, as RaiseUnconvertible words it.
-HRESULT RaiseZero(size_t position, const IID& iid, const char* source, const char* what);
+HRESULT RaiseZero(size_t position, const IID& iid, const char* source, const char* what,
+                  std::string* description = nullptr);
 
 // ---- the dispatch base -------------------------------------------------------
 
@@ -219,7 +222,10 @@ class Dispatch : public I, public ISupportErrorInfo, private RefCounted {
     const HRESULT hr =
         InvokeByTypeInfo(TypeInfoOf(iid_), static_cast<I*>(this), id, flags, params, result, excep, arg_err, iid_,
                          source_, &refused);
-    if (refused) ArgumentRefused(TEV_ERR_PARAM);
+    if (refused) {
+      raised_ = excep && excep->bstrDescription ? ToAnsi(excep->bstrDescription).text : std::string();
+      ArgumentRefused(TEV_ERR_PARAM);
+    }
     return hr;
   }
 
@@ -228,9 +234,18 @@ class Dispatch : public I, public ISupportErrorInfo, private RefCounted {
   }
 
  protected:
-  HRESULT Raise(int32_t code, const std::string& detail = {}) const { return RaiseFor(code, iid_, source_, detail); }
-  HRESULT RaiseText(const AnsiText& t, const char* what) const { return RaiseUnconvertible(t, iid_, source_, what); }
-  HRESULT RaiseZeroAt(size_t position, const char* what) const { return RaiseZero(position, iid_, source_, what); }
+  HRESULT Raise(int32_t code, const std::string& detail = {}) const {
+    return RaiseFor(code, iid_, source_, detail, &raised_);
+  }
+  HRESULT RaiseText(const AnsiText& t, const char* what) const {
+    return RaiseUnconvertible(t, iid_, source_, what, &raised_);
+  }
+  HRESULT RaiseZeroAt(size_t position, const char* what) const {
+    return RaiseZero(position, iid_, source_, what, &raised_);
+  }
+  // The description of the last error this object raised: what a caller
+  // reads whose COM hands on no error object.
+  const std::string& Raised() const { return raised_; }
   const IID& iid() const { return iid_; }
   // An argument was refused before any method of ours ran; an object that
   // keeps a LastResult records the code here.
@@ -239,6 +254,7 @@ class Dispatch : public I, public ISupportErrorInfo, private RefCounted {
  private:
   const IID& iid_;
   const char* source_;
+  mutable std::string raised_;
 };
 
 // Creates a new object of class T (one reference) and gives it out as an

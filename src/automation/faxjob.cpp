@@ -9,6 +9,7 @@
 #include "automation/classes.h"
 #include "automation/values.h"
 #include "client/destinations.h"
+#include "client/hosted_caller.h"
 #include "client/line_types.h"
 #include "client/option_rules.h"
 #include "client/printer_state.h"
@@ -72,9 +73,13 @@ class Destination : public Dispatch<ITevDestination> {
 std::mutex g_jobs_lock;
 std::set<FaxJob*> g_jobs;
 
+// Set by tevhost64.exe around each creation: the process the new objects
+// serve (0 in the caller's own process, or when the host cannot tell).
+std::atomic<DWORD> g_next_caller{0};
+
 class FaxJob : public Dispatch<ITevFaxJob> {
  public:
-  FaxJob() : Dispatch(IID_ITevFaxJob, "Tevapi.FaxJob") {
+  FaxJob() : Dispatch(IID_ITevFaxJob, "Tevapi.FaxJob"), caller_(g_next_caller.load()) {
     std::lock_guard<std::mutex> hold(g_jobs_lock);
     g_jobs.insert(this);
   }
@@ -89,9 +94,10 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   void GiveUp() {
     if (locked_) TevUnlock(h_);
     if (h_) TevClose(h_);
-    locked_ = false;
+    SetLocked(false);
     h_ = nullptr;
   }
+  DWORD Caller() const { return caller_; }
 
   // ---- life cycle ------------------------------------------------------------
 
@@ -114,7 +120,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   STDMETHODIMP Lock() override {
     if (!h_) return NotOpen();
     const tev::client::LockAttempt lock = tev::client::LockWaiting(h_, HolderPrinter(), WaitMs());
-    if (lock.result == TEV_OK) locked_ = true;
+    if (lock.result == TEV_OK) SetLocked(true);
     return lock.result == TEV_OK ? Done(TEV_OK)
                                  : Fail(lock.result, LockWords(lock.result, lock.reason) +
                                                          tev::client::HolderWords(HolderPrinter(), lock.result,
@@ -124,7 +130,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (!h_) return NotOpen();
     const int32_t rc = TevUnlock(h_);
     const DWORD reason = GetLastError();
-    if (rc == TEV_OK) locked_ = false;
+    if (rc == TEV_OK) SetLocked(false);
     return rc == TEV_OK ? Done(rc) : Fail(rc, LockWords(rc, reason));
   }
   // Close also gives up the lock, as the release of the object does.
@@ -133,7 +139,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     if (locked_) {
       const int32_t rc = TevUnlock(h_);
       if (rc != TEV_OK) return Done(rc);
-      locked_ = false;
+      SetLocked(false);
     }
     const int32_t rc = TevClose(h_);
     if (rc == TEV_OK) {
@@ -166,13 +172,14 @@ class FaxJob : public Dispatch<ITevFaxJob> {
     options.multi_job = multi_job_;
     const tev::client::SendOutcome outcome = tev::client::SendFiles(h_, printer_.c_str(), paths, options);
     multi_job_ = multi_job_ || outcome.multi_job;
-    locked_ = outcome.failed == tev::client::SendStep::Unlock;
+    SetLocked(outcome.failed == tev::client::SendStep::Unlock);
     const int32_t rc = SendCode(outcome);
     return rc == TEV_OK ? Done(TEV_OK) : Fail(rc, SendWords(outcome, paths));
   }
   STDMETHODIMP get_IsOpen(VARIANT_BOOL* out) override { return PutBool(out, h_ != nullptr); }
   STDMETHODIMP get_IsLocked(VARIANT_BOOL* out) override { return PutBool(out, locked_); }
   STDMETHODIMP get_LastResult(long* out) override { return PutNumber(out, last_); }
+  STDMETHODIMP get_LastResultText(BSTR* out) override { return PutText(out, last_ == TEV_OK ? std::string() : Raised()); }
   STDMETHODIMP get_PrinterName(BSTR* out) override { return PutText(out, printer_); }
   STDMETHODIMP get_Destinations(ITevDestinations** out) override;
   STDMETHODIMP get_Documents(ITevDocuments** out) override;
@@ -663,6 +670,12 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   }
   // The printer whose store names the holder; none for a legacy context.
   const char* HolderPrinter() const { return h_ && !legacy_ ? printer_.c_str() : nullptr; }
+  // A job served for another process names that process while it holds the lock.
+  void SetLocked(bool locked) {
+    locked_ = locked;
+    if (locked && caller_ && HolderPrinter()) caller_record_.Publish(HolderPrinter(), caller_);
+    else caller_record_.Clear();
+  }
   uint32_t WaitMs() const { return static_cast<uint32_t>(wait_seconds_) * 1000; }
   void Opened(TevHandle h, const std::string& name) {
     h_ = h;
@@ -676,6 +689,8 @@ class FaxJob : public Dispatch<ITevFaxJob> {
 
   TevHandle h_ = nullptr;
   bool locked_ = false;
+  const DWORD caller_;
+  tev::client::HostedCallerRecord caller_record_;
   bool legacy_ = false;  // a legacy context: the profile file's options only
   long wait_seconds_ = 0;  // WaitForPrinter
   int32_t last_ = TEV_OK;
@@ -751,6 +766,23 @@ STDMETHODIMP FaxJob::get_Documents(ITevDocuments** out) { return NewObject<Docum
 void ReleaseOpenJobs() {
   std::lock_guard<std::mutex> hold(g_jobs_lock);
   for (FaxJob* job : g_jobs) job->GiveUp();
+}
+
+void ServeCaller(DWORD pid) { g_next_caller = pid; }
+
+void CallerEnded(DWORD pid) {
+  std::vector<ComPtr<IUnknown>> ended;
+  {
+    std::lock_guard<std::mutex> hold(g_jobs_lock);
+    for (FaxJob* job : g_jobs) {
+      if (job->Caller() != pid) continue;
+      job->GiveUp();
+      ended.emplace_back(static_cast<ITevFaxJob*>(job));
+    }
+  }
+  // Nobody will release them now: COM lets go of its references, and the
+  // last one here ends each job.
+  for (const ComPtr<IUnknown>& job : ended) CoDisconnectObject(job.get(), 0);
 }
 
 HRESULT CreateFaxJob(REFIID riid, void** out) {

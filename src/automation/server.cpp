@@ -1,15 +1,22 @@
 // The in-process server: class objects and registration of tevauto64.dll.
 //
 // Registration writes exactly the rows of one table (classes, ProgIDs, type
-// library, interfaces) and removal deletes the same keys, so nothing is left
-// behind. Per machine below HKLM\Software\Classes (regsvr32), per user below
-// HKCU\Software\Classes (regsvr32 /n /i:user).
+// library, interfaces, the AppID) and removal deletes the same keys, so
+// nothing is left behind. Per machine below HKLM\Software\Classes (regsvr32),
+// per user below HKCU\Software\Classes (regsvr32 /n /i:user).
+//
+// Everything goes into the registry's 64-bit view only. A 32-bit caller finds
+// the classes there when it asks for a local server: the AppID names
+// tevhost64.exe as the surrogate, which runs this DLL in a 64-bit process, and
+// the type library's win32 entry lets the 32-bit side build its proxies. A
+// class in the 32-bit view would make COM look for a 32-bit server instead.
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "automation/classes.h"
 #include "automation/com.h"
+#include "automation/hosting.h"
 #include "platform/unique.h"
 
 namespace tevauto {
@@ -19,6 +26,7 @@ constexpr wchar_t kThreadingModel[] = L"Apartment";
 constexpr wchar_t kTypeLibVersion[] = L"1.0";
 // oleaut32's marshaller for dual interfaces described by a type library.
 constexpr wchar_t kTypeLibMarshaler[] = L"{00020424-0000-0000-C000-000000000046}";
+constexpr wchar_t kAppName[] = L"Tevapi automation objects";
 
 struct ClassRow {
   const CLSID* clsid;
@@ -63,9 +71,13 @@ std::vector<Entry> Entries(const std::wstring& dll) {
   const std::wstring libid = GuidText(LIBID_Tevapi);
   const std::wstring folder = dll.substr(0, dll.find_last_of(L'\\') + 1);
   std::vector<Entry> rows;
+  const std::wstring app = std::wstring(L"AppID\\") + kAppId;
+  rows.push_back({app, L"", kAppName});
+  rows.push_back({app, L"DllSurrogate", folder + kHostProgram});
   for (const ClassRow& c : kClasses) {
     const std::wstring clsid = L"CLSID\\" + GuidText(*c.clsid);
     rows.push_back({clsid, L"", c.description});
+    rows.push_back({clsid, L"AppID", kAppId});
     rows.push_back({clsid + L"\\InprocServer32", L"", dll});
     rows.push_back({clsid + L"\\InprocServer32", L"ThreadingModel", kThreadingModel});
     rows.push_back({clsid + L"\\ProgID", L"", c.prog_id});
@@ -77,6 +89,7 @@ std::vector<Entry> Entries(const std::wstring& dll) {
   const std::wstring lib = L"TypeLib\\" + libid + L"\\" + kTypeLibVersion;
   rows.push_back({lib, L"", L"Tevapi"});
   rows.push_back({lib + L"\\0\\win64", L"", dll});
+  rows.push_back({lib + L"\\0\\win32", L"", dll});
   rows.push_back({lib + L"\\FLAGS", L"", L"0"});
   rows.push_back({lib + L"\\HELPDIR", L"", folder});
   for (const InterfaceRow& i : kInterfaces) {
@@ -92,7 +105,7 @@ std::vector<Entry> Entries(const std::wstring& dll) {
 
 // The top keys that registration creates; removing them removes all of it.
 std::vector<std::wstring> TopKeys() {
-  std::vector<std::wstring> keys;
+  std::vector<std::wstring> keys{std::wstring(L"AppID\\") + kAppId};
   for (const ClassRow& c : kClasses) {
     keys.push_back(L"CLSID\\" + GuidText(*c.clsid));
     keys.push_back(c.prog_id);
@@ -116,7 +129,7 @@ HRESULT Unregister(HKEY root) {
   }
   // A per-user registration may have created these parents; an empty one is
   // ours to take away, one with anything in it is not.
-  for (const wchar_t* parent : {L"CLSID", L"Interface", L"TypeLib"}) {
+  for (const wchar_t* parent : {L"AppID", L"CLSID", L"Interface", L"TypeLib"}) {
     UniqueKey key;
     DWORD subkeys = 1, values = 1;
     if (RegOpenKeyExW(classes.get(), parent, 0, KEY_READ, key.put()) == ERROR_SUCCESS &&
@@ -209,6 +222,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
 }
 
 STDAPI DllCanUnloadNow() { return g_live_objects == 0 ? S_OK : S_FALSE; }
+
+void WINAPI TevAutoServeCaller(DWORD pid) { ServeCaller(pid); }
+void WINAPI TevAutoCallerEnded(DWORD pid) { CallerEnded(pid); }
 
 STDAPI DllRegisterServer() { return Register(HKEY_LOCAL_MACHINE); }
 STDAPI DllUnregisterServer() { return Unregister(HKEY_LOCAL_MACHINE); }

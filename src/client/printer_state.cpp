@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "client/hosted_caller.h"
 #include "contract/holder.h"
 #include "contract/store_contract.h"
 #include "tevapi_text.h"
@@ -84,6 +85,7 @@ std::string HolderWords(const char* printer, int32_t result, uint32_t reason, ui
   if (!printer || !HeldByAnother(result, reason)) return {};
   const std::string task = HolderTaskName(printer);
   std::string words = "; held by " + (task.empty() ? std::string("a program that gave no name") : Quoted(task));
+  if (const std::string caller = HostedCallerWords(printer); !caller.empty()) words += " for " + caller;
   switch (contract::ProbeHolder(printer)) {
     case contract::HolderState::Running: words += ", which still runs"; break;
     case contract::HolderState::Gone:

@@ -15,5 +15,6 @@ const std::string& ThisUser() {
 
 std::string PrinterMutexName(const char* printer) { return PrinterMutexName(ThisUser(), printer); }
 std::string HolderObjectName(const char* printer) { return HolderObjectName(ThisUser(), printer); }
+std::string HostedCallerObjectName(const char* printer) { return HostedCallerObjectName(ThisUser(), printer); }
 
 }  // namespace tev::contract

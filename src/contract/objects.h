@@ -13,5 +13,6 @@ const std::string& ThisUser();
 
 std::string PrinterMutexName(const char* printer);
 std::string HolderObjectName(const char* printer);
+std::string HostedCallerObjectName(const char* printer);
 
 }  // namespace tev::contract

@@ -94,6 +94,16 @@ inline std::string HolderObjectName(std::string_view user, const char* printer) 
   if (user.empty()) return {};
   return ObjectNameFor("Global\\tevapi64.holder." + std::string(user) + ".", printer);
 }
+// While a job that tevhost64.exe serves for another process holds the lock,
+// the host also keeps a mapping of this name open: the caller's process id
+// and program path as text ("1234 C:\\Windows\\SysWOW64\\cscript.exe"), so that
+// the holder is named as the caller's program and not only as the host. A
+// mapping in the global namespace needs a privilege that users lack, so it is
+// the session's: COM starts the host in its caller's session.
+inline std::string HostedCallerObjectName(std::string_view user, const char* printer) {
+  if (user.empty()) return {};
+  return ObjectNameFor("Local\\tevapi64.caller." + std::string(user) + ".", printer);
+}
 // The same for the legacy profile's lock.
 inline constexpr char kLegacyHolderObjectName[] = "Global\\tevapi64.holder.legacy";
 

@@ -1,0 +1,43 @@
+// How tevauto64.dll and tevhost64.exe work together. tevhost64.exe is the
+// 64-bit process in which COM runs the DLL for callers that cannot load it,
+// 32-bit programs above all; the AppID names it as the DLL's surrogate.
+//
+// The host keeps the DLL's objects on one thread of their own (their
+// apartment), takes requests for new objects on another, and learns there
+// which process asks. It tells the DLL, so that each job knows its caller;
+// when a caller's process ends, the host tells the DLL again, which gives up
+// that caller's jobs at once. The host ends when its last object is released,
+// or when every process it served has ended.
+#pragma once
+
+#include <windows.h>
+
+#include "tevauto.h"
+
+namespace tevauto {
+
+inline constexpr wchar_t kHostProgram[] = L"tevhost64.exe";
+// The product's AppID, on every class: its DllSurrogate names the host.
+inline constexpr wchar_t kAppId[] = L"{0F9A7F24-B94C-4277-A53D-B2CFEF74AE92}";
+inline constexpr wchar_t kServerLibrary[] = L"tevauto64.dll";
+
+// Every class the host serves: all of them, whichever the first request
+// named, so that one host serves all the objects of its callers.
+inline const CLSID* const kServedClasses[] = {&CLSID_Printers, &CLSID_FaxJob, &CLSID_DialString, &CLSID_SendResult};
+
+// The DLL's entry points for its host, called on the objects' thread.
+// TevAutoServeCaller(pid): the objects created next are for that process (0: none known).
+// TevAutoCallerEnded(pid): that process has ended: its jobs are unlocked and closed, and
+// COM lets go of them.
+using CallerFunction = void(WINAPI*)(DWORD pid);
+inline constexpr char kServeCallerExport[] = "TevAutoServeCaller";
+inline constexpr char kCallerEndedExport[] = "TevAutoCallerEnded";
+
+// How often the host looks at its callers and objects, and how long it stays
+// with no object left (a caller between two creations keeps it).
+inline constexpr UINT kHostTickMs = 250;
+inline constexpr DWORD kHostIdleEndMs = 2000;
+// A host that was started but never asked for an object ends after this.
+inline constexpr DWORD kHostUnusedEndMs = 60000;
+
+}  // namespace tevauto
