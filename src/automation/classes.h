@@ -20,8 +20,8 @@ HRESULT CreateSendResult(REFIID riid, void** out);
 // unloaded while a script still holds jobs it never released.
 void ReleaseOpenJobs();
 
-// For tevhost64.exe (hosting.h): the process that the jobs created next
-// serve, and the end of one such process, whose jobs are then given up.
+// For tevhost64.exe (hosting.h): the process that the jobs made on this
+// thread serve, and the end of one such process, whose jobs are given up.
 void ServeCaller(DWORD pid);
 void CallerEnded(DWORD pid);
 

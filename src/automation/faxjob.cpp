@@ -73,13 +73,14 @@ class Destination : public Dispatch<ITevDestination> {
 std::mutex g_jobs_lock;
 std::set<FaxJob*> g_jobs;
 
-// Set by tevhost64.exe around each creation: the process the new objects
-// serve (0 in the caller's own process, or when the host cannot tell).
-std::atomic<DWORD> g_next_caller{0};
+// Set by tevhost64.exe on each caller's apartment thread: the process the
+// jobs made there serve (0 in the caller's own process, or when the host
+// cannot tell).
+thread_local DWORD t_caller = 0;
 
 class FaxJob : public Dispatch<ITevFaxJob> {
  public:
-  FaxJob() : Dispatch(IID_ITevFaxJob, "Tevapi.FaxJob"), caller_(g_next_caller.load()) {
+  FaxJob() : Dispatch(IID_ITevFaxJob, "Tevapi.FaxJob"), caller_(t_caller) {
     std::lock_guard<std::mutex> hold(g_jobs_lock);
     g_jobs.insert(this);
   }
@@ -768,7 +769,7 @@ void ReleaseOpenJobs() {
   for (FaxJob* job : g_jobs) job->GiveUp();
 }
 
-void ServeCaller(DWORD pid) { g_next_caller = pid; }
+void ServeCaller(DWORD pid) { t_caller = pid; }
 
 void CallerEnded(DWORD pid) {
   std::vector<ComPtr<IUnknown>> ended;

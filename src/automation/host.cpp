@@ -2,12 +2,13 @@
 // cannot load it. COM starts it with "/PROCESSID:{clsid}" (or "-Embedding");
 // it serves every class of the DLL until its objects are gone (see hosting.h).
 //
-// Two threads. The main one is the objects' apartment: it loads the DLL,
-// creates every object through the DLL's class objects, and runs the message
-// loop that their calls arrive by. The front one, in the multithreaded
-// apartment, holds the class objects that COM hands out; a request for a new
-// object arrives there on a thread of the RPC run time, which can still say
-// which process sent it. The front then asks the main thread for the object.
+// The main thread, in the multithreaded apartment, holds the class objects
+// that COM hands out: a request for a new object arrives there on a thread
+// of the RPC run time, which can still say which process sent it. Each
+// calling process gets an apartment of its own, a thread where its objects
+// are made and its calls arrive, so that one program's waiting lock never
+// holds up another program's calls. When the process ends, its apartment
+// gives up its jobs and closes, and COM lets go of everything it held.
 #include <windows.h>
 #include <objbase.h>
 #include <rpcdce.h>
@@ -15,9 +16,10 @@
 
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "automation/hosting.h"
 
@@ -35,38 +37,115 @@ struct Library {
 };
 
 Library g_library;
-DWORD g_main_thread = 0;
 IGlobalInterfaceTable* g_table = nullptr;
-DWORD g_factories[kClassCount] = {};  // the DLL's class objects, in the table
+HANDLE g_stop = nullptr;  // set by COM's FreeSurrogate
 
-// What the main thread decides on and the front thread changes.
+// The objects of one calling process (pid 0: callers that cannot be told).
+class Apartment {
+ public:
+  explicit Apartment(DWORD pid) : pid_(pid) {}
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+  ~Apartment() { End(); }
+
+  bool Start() {
+    if (pid_ != 0 && !(process_ = OpenProcess(SYNCHRONIZE, FALSE, pid_))) return false;
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!ready_) return false;
+    thread_ = CreateThread(nullptr, 0, &Apartment::Run, this, 0, &thread_id_);
+    if (!thread_) return false;
+    WaitForSingleObject(ready_, INFINITE);
+    return started_;
+  }
+  // The caller's process has ended (never for pid 0).
+  bool CallerEnded() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
+  // A new object of class index, made in this apartment for its caller.
+  HRESULT Create(size_t index, REFIID riid, void** out) {
+    IClassFactory* factory = nullptr;  // a proxy to this apartment's class object
+    HRESULT hr = g_table->GetInterfaceFromGlobal(factories_[index], IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstance(nullptr, riid, out);
+    factory->Release();
+    return hr;
+  }
+  // Gives up the caller's jobs, then lets COM release whatever it held.
+  void End() {
+    if (thread_) {
+      PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    if (process_) CloseHandle(process_);
+    if (ready_) CloseHandle(ready_);
+    process_ = ready_ = nullptr;
+  }
+
+ private:
+  static DWORD WINAPI Run(void* self) { return static_cast<Apartment*>(self)->Serve(); }
+  DWORD Serve() {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue that WM_QUIT is posted to
+    started_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    g_library.serve_caller(pid_);  // every job made on this thread is the caller's
+    for (size_t i = 0; started_ && i < kClassCount; ++i) {
+      IUnknown* factory = nullptr;
+      started_ = SUCCEEDED(g_library.get_class_object(*kServedClasses[i], IID_IClassFactory,
+                                                      reinterpret_cast<void**>(&factory))) &&
+                 SUCCEEDED(g_table->RegisterInterfaceInGlobal(factory, IID_IClassFactory, &factories_[i]));
+      if (factory) factory->Release();
+    }
+    SetEvent(ready_);
+    if (started_) {
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      if (pid_ != 0) g_library.caller_ended(pid_);
+    }
+    for (DWORD& cookie : factories_)
+      if (cookie) g_table->RevokeInterfaceFromGlobal(std::exchange(cookie, 0));
+    CoUninitialize();  // releases what the caller still held
+    return 0;
+  }
+
+  const DWORD pid_;
+  HANDLE process_ = nullptr;
+  HANDLE ready_ = nullptr;
+  HANDLE thread_ = nullptr;
+  DWORD thread_id_ = 0;
+  bool started_ = false;
+  DWORD factories_[kClassCount] = {};  // the DLL's class objects, in the table
+};
+
+// The apartments and what the main thread decides on.
 std::mutex g_state_lock;
-std::map<DWORD, HANDLE> g_callers;  // callers that still run, by process id
-bool g_served = false;              // an object was made
-bool g_unknown_caller = false;      // one was made for a process not known
-int g_creating = 0;                 // requests under way
+std::map<DWORD, std::unique_ptr<Apartment>> g_apartments;
+bool g_served = false;  // an object was made
+int g_creating = 0;     // requests under way
 bool g_stopping = false;
-
-// One creation at a time: the DLL's "next caller" is one value.
-std::mutex g_create_lock;
 
 DWORD CallingProcess() {
   unsigned long pid = 0;
   return I_RpcBindingInqLocalClientPID(nullptr, &pid) == RPC_S_OK && pid != GetCurrentProcessId() ? pid : 0;
 }
 
-// Registers a caller to watch; false once the host is stopping.
-bool BeginCreation(DWORD pid) {
+// The caller's apartment, started on its first request. A process that
+// cannot be watched shares the apartment of the callers not known.
+Apartment* ApartmentFor(DWORD pid) {
+  if (auto it = g_apartments.find(pid); it != g_apartments.end()) return it->second.get();
+  auto apartment = std::make_unique<Apartment>(pid);
+  if (!apartment->Start()) return pid == 0 ? nullptr : ApartmentFor(0);
+  return (g_apartments[pid] = std::move(apartment)).get();
+}
+
+// The apartment to create in; null once the host is stopping.
+Apartment* BeginCreation(DWORD pid) {
   std::lock_guard<std::mutex> hold(g_state_lock);
-  if (g_stopping) return false;
-  ++g_creating;
-  if (pid == 0) {
-    g_unknown_caller = true;
-  } else if (!g_callers.count(pid)) {
-    if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid)) g_callers[pid] = process;
-    else g_unknown_caller = true;  // it cannot be watched: the object count decides alone
-  }
-  return true;
+  if (g_stopping) return nullptr;
+  Apartment* apartment = ApartmentFor(pid);
+  if (apartment) ++g_creating;
+  return apartment;
 }
 
 void EndCreation(bool made) {
@@ -93,20 +172,9 @@ class FrontFactory : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    const DWORD pid = CallingProcess();
-    if (!BeginCreation(pid)) return CO_E_SERVER_STOPPING;
-    HRESULT hr;
-    {
-      std::lock_guard<std::mutex> one(g_create_lock);
-      IClassFactory* factory = nullptr;  // a proxy to the main thread's class object
-      hr = g_table->GetInterfaceFromGlobal(g_factories[index_], IID_IClassFactory, reinterpret_cast<void**>(&factory));
-      if (SUCCEEDED(hr)) {
-        g_library.serve_caller(pid);
-        hr = factory->CreateInstance(nullptr, riid, out);
-        g_library.serve_caller(0);
-        factory->Release();
-      }
-    }
+    Apartment* apartment = BeginCreation(CallingProcess());
+    if (!apartment) return CO_E_SERVER_STOPPING;
+    const HRESULT hr = apartment->Create(index_, riid, out);
     EndCreation(SUCCEEDED(hr));
     return hr;
   }
@@ -135,53 +203,25 @@ class Surrogate : public ISurrogate {
     return CLASS_E_CLASSNOTAVAILABLE;
   }
   STDMETHODIMP FreeSurrogate() override {
-    PostThreadMessageW(g_main_thread, WM_QUIT, 0, 0);
+    SetEvent(g_stop);
     return S_OK;
   }
 };
 
-HANDLE g_front_ready = nullptr;
-HANDLE g_front_stop = nullptr;
-HRESULT g_front_result = E_FAIL;
-
-DWORD WINAPI FrontThread(void*) {
-  static FrontFactory factories[] = {FrontFactory(0), FrontFactory(1), FrontFactory(2), FrontFactory(3)};
-  static_assert(std::size(factories) == kClassCount);
-  static Surrogate surrogate;
-  DWORD cookies[kClassCount] = {};
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  for (size_t i = 0; SUCCEEDED(hr) && i < kClassCount; ++i)
-    hr = CoRegisterClassObject(*kServedClasses[i], &factories[i], CLSCTX_LOCAL_SERVER,
-                               REGCLS_MULTIPLEUSE | REGCLS_SUSPENDED, &cookies[i]);
-  if (SUCCEEDED(hr)) {
-    CoRegisterSurrogate(&surrogate);  // not every COM has it; the classes work without
-    hr = CoResumeClassObjects();
-  }
-  g_front_result = hr;
-  SetEvent(g_front_ready);
-  if (SUCCEEDED(hr)) WaitForSingleObject(g_front_stop, INFINITE);
-  for (DWORD cookie : cookies)
-    if (cookie) CoRevokeClassObject(cookie);
-  CoUninitialize();
-  return 0;
-}
-
 // One look at the callers and the objects; true when the host should end.
 bool Tick(DWORD started) {
-  std::vector<DWORD> ended;
+  std::map<DWORD, std::unique_ptr<Apartment>> ended;
   {
     std::lock_guard<std::mutex> hold(g_state_lock);
-    for (auto it = g_callers.begin(); it != g_callers.end();) {
-      if (WaitForSingleObject(it->second, 0) == WAIT_OBJECT_0) {
-        ended.push_back(it->first);
-        CloseHandle(it->second);
-        it = g_callers.erase(it);
+    for (auto it = g_apartments.begin(); it != g_apartments.end();) {
+      if (it->second->CallerEnded()) {
+        ended.insert(g_apartments.extract(it++));
       } else {
         ++it;
       }
     }
   }
-  for (DWORD pid : ended) g_library.caller_ended(pid);
+  ended.clear();  // each gives up its caller's jobs and closes
 
   static DWORD idle_since = 0;
   std::lock_guard<std::mutex> hold(g_state_lock);
@@ -190,8 +230,8 @@ bool Tick(DWORD started) {
     return false;
   }
   if (!g_served) return GetTickCount() - started >= kHostUnusedEndMs;
-  // Every process served has ended: what is left belongs to nobody.
-  if (g_callers.empty() && !g_unknown_caller) return g_stopping = true;
+  // Every process served has ended: nothing is left to serve.
+  if (g_apartments.empty()) return g_stopping = true;
   if (g_library.can_unload_now() != S_OK) {
     idle_since = 0;
     return false;
@@ -225,58 +265,43 @@ bool StartedByCom(const wchar_t* command_line) {
 
 int Serve() {
   const DWORD started = GetTickCount();
-  g_main_thread = GetCurrentThreadId();
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 3;
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 3;
+  static FrontFactory factories[] = {FrontFactory(0), FrontFactory(1), FrontFactory(2), FrontFactory(3)};
+  static_assert(std::size(factories) == kClassCount);
+  static Surrogate surrogate;
+  DWORD cookies[kClassCount] = {};
+  g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   int status = 0;
-  if (!LoadServerLibrary() ||
+  if (!g_stop || !LoadServerLibrary() ||
       FAILED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&g_table)))) {
+                              IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&g_table))))
     status = 4;
-  }
-  for (size_t i = 0; status == 0 && i < kClassCount; ++i) {
-    IUnknown* factory = nullptr;
-    if (FAILED(g_library.get_class_object(*kServedClasses[i], IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
-        FAILED(g_table->RegisterInterfaceInGlobal(factory, IID_IClassFactory, &g_factories[i])))
+  for (size_t i = 0; status == 0 && i < kClassCount; ++i)
+    if (FAILED(CoRegisterClassObject(*kServedClasses[i], &factories[i], CLSCTX_LOCAL_SERVER,
+                                     REGCLS_MULTIPLEUSE | REGCLS_SUSPENDED, &cookies[i])))
       status = 5;
-    if (factory) factory->Release();
-  }
-  HANDLE front = nullptr;
   if (status == 0) {
-    g_front_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    g_front_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    front = g_front_ready && g_front_stop ? CreateThread(nullptr, 0, FrontThread, nullptr, 0, nullptr) : nullptr;
-    if (!front || WaitForSingleObject(g_front_ready, INFINITE) != WAIT_OBJECT_0 || FAILED(g_front_result))
-      status = 6;
+    CoRegisterSurrogate(&surrogate);  // not every COM has it; the classes work without
+    if (FAILED(CoResumeClassObjects())) status = 6;
   }
   if (status == 0) {
-    // The objects' calls arrive as messages; the timer looks after callers.
-    const UINT_PTR timer = SetTimer(nullptr, 0, kHostTickMs, nullptr);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer) {
-        if (Tick(started)) break;
-        continue;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    KillTimer(nullptr, timer);
+    while (WaitForSingleObject(g_stop, kHostTickMs) == WAIT_TIMEOUT)
+      if (Tick(started)) break;
+  }
+  std::map<DWORD, std::unique_ptr<Apartment>> left;
+  {
     std::lock_guard<std::mutex> hold(g_state_lock);
     g_stopping = true;
+    left.swap(g_apartments);
   }
-  if (front) {
-    SetEvent(g_front_stop);
-    WaitForSingleObject(front, INFINITE);
-    CloseHandle(front);
-  }
-  for (DWORD cookie : g_factories)
-    if (cookie) g_table->RevokeInterfaceFromGlobal(cookie);
+  for (DWORD cookie : cookies)
+    if (cookie) CoRevokeClassObject(cookie);
+  left.clear();
   if (g_table) g_table->Release();
-  for (auto& [pid, process] : g_callers) CloseHandle(process);
-  // COM lets go of the objects still served while the DLL is loaded; then
-  // unloading gives up any job left (the DLL's own rule).
   CoUninitialize();
+  // Unloading gives up any job still open (the DLL's own rule).
   if (g_library.module) FreeLibrary(g_library.module);
+  if (g_stop) CloseHandle(g_stop);
   return status;
 }
 

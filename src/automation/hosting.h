@@ -2,12 +2,14 @@
 // 64-bit process in which COM runs the DLL for callers that cannot load it,
 // 32-bit programs above all; the AppID names it as the DLL's surrogate.
 //
-// The host keeps the DLL's objects on one thread of their own (their
-// apartment), takes requests for new objects on another, and learns there
-// which process asks. It tells the DLL, so that each job knows its caller;
-// when a caller's process ends, the host tells the DLL again, which gives up
-// that caller's jobs at once. The host ends when its last object is released,
-// or when every process it served has ended.
+// The host takes requests for new objects on one thread and learns there
+// which process asks; each calling process's objects live on a thread of
+// their own (its apartment), so that one program's waiting lock never holds
+// up another's calls. The host tells the DLL whom each new job serves; when a
+// caller's process ends, it tells the DLL again, which gives up that caller's
+// jobs at once, and closes the caller's apartment, which lets go of all the
+// caller held. The host ends when its last object is released, or when every
+// process it served has ended.
 #pragma once
 
 #include <windows.h>
@@ -25,8 +27,8 @@ inline constexpr wchar_t kServerLibrary[] = L"tevauto64.dll";
 // named, so that one host serves all the objects of its callers.
 inline const CLSID* const kServedClasses[] = {&CLSID_Printers, &CLSID_FaxJob, &CLSID_DialString, &CLSID_SendResult};
 
-// The DLL's entry points for its host, called on the objects' thread.
-// TevAutoServeCaller(pid): the objects created next are for that process (0: none known).
+// The DLL's entry points for its host, called on a caller's apartment thread.
+// TevAutoServeCaller(pid): the jobs made on this thread serve that process (0: none known).
 // TevAutoCallerEnded(pid): that process has ended: its jobs are unlocked and closed, and
 // COM lets go of them.
 using CallerFunction = void(WINAPI*)(DWORD pid);

@@ -87,11 +87,12 @@ int Regsvr32(const std::string& switches) {
   return Run("regsvr32.exe /s " + switches + " " + Quoted(ProgramDirectory() + "tevauto64.dll"));
 }
 
-// Every key name below the classes root and below its CLSID, Interface and
-// TypeLib keys: what registration may add and removal must take away.
+// Every key name below the classes root and below its AppID, CLSID,
+// Interface and TypeLib keys: what registration may add and removal must
+// take away.
 std::set<std::string> ClassKeys(HKEY root) {
   std::set<std::string> names;
-  for (const char* sub : {"", "\\CLSID", "\\Interface", "\\TypeLib"}) {
+  for (const char* sub : {"", "\\AppID", "\\CLSID", "\\Interface", "\\TypeLib"}) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, (std::string(kClasses) + sub).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
     char name[512];

@@ -309,14 +309,43 @@ void KilledCaller() {
   const std::string words = tev::client::HolderWords(kFaxF1, refused, reason);
   std::printf("holder: %s\n", words.c_str());
   WT_CHECK(words.find(kHostExe) != std::string::npos);
-  WT_CHECK(words.find("client32.exe\" (process " + std::to_string(c.pid) + ")") != std::string::npos);
+  const std::string caller = "client32.exe\" (process " + std::to_string(c.pid) + ")";
+  WT_CHECK(words.find(caller) != std::string::npos);
   TevClose(h);
+  std::string status;
+  RunCaptured(Quoted(ProgramDirectory() + "tevfax.exe") + " status " + Quoted(kFaxF1), &status);
+  std::printf("tevfax status:\n%s", status.c_str());
+  WT_CHECK(status.find(std::string(kHostExe) + "\" for ") != std::string::npos &&
+           status.find(caller + ", holder still running") != std::string::npos);
 
   c.Kill();
   const auto freed = WaitFor([] { return PrinterFree(kFaxF1); });
   if (WT_CHECK(freed.has_value())) std::printf("the printer was free %lu ms after its caller was killed\n", *freed);
   WT_CHECK_EQ(StoreDword(kFaxF1, "Lock"), std::optional<uint32_t>(0));
   WT_CHECK_EQ(StoreDword(kFaxF1, "OpenCount"), std::optional<uint32_t>(0));
+}
+
+void TwoCallers() {
+  Group("two 32-bit programs on one printer: one waits for the lock while the other unlocks");
+  const char* event_name = "Local\\tev-callers32-unlock";
+  HANDLE unlock = CreateEventA(nullptr, TRUE, FALSE, event_name);
+  RunningClient holder = StartClient("hold " + Quoted(kFaxF1) + " " + event_name);
+  if (WT_CHECK(holder.WaitLine("locked"))) {
+    RunningClient waiter = StartClient("wait " + Quoted(kFaxF1) + " 60");
+    WT_CHECK(waiter.WaitLine("waiting"));
+    Sleep(1000);  // the waiter's Lock is under way in the host
+    SetEvent(unlock);
+    // The holder's Unlock goes through while the other program still waits:
+    // each program has an apartment of its own in the host.
+    WT_CHECK(holder.WaitLine("unlock_hr"));
+    WT_CHECK_TEXT(Value(Values(holder.Output()), "unlock_hr"), "0x00000000");
+    WT_CHECK(waiter.WaitLine("lock_hr"));
+    WT_CHECK_TEXT(Value(Values(waiter.Output()), "lock_hr"), "0x00000000");
+    waiter.Kill();
+  }
+  holder.Kill();
+  CloseHandle(unlock);
+  WT_CHECK(WaitFor([] { return PrinterFree(kFaxF1); }).has_value());
 }
 
 void Unregistration() {
@@ -337,6 +366,7 @@ int main() {
   Binding32();
   OneHost();
   KilledCaller();
+  TwoCallers();
   Unregistration();
   CoUninitialize();
   return Finish();

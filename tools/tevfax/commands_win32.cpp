@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/capabilities.h"
+#include "client/hosted_caller.h"
 #include "client/printer_state.h"
 #include "client/send_road.h"
 #include "commands.h"
@@ -155,6 +156,7 @@ StoreSnapshot ReadStore(const std::string& printer) {
   if (s.lock.value.value_or(0) != 0) {
     s.holder = contract::ProbeHolder(printer.c_str());
     if (s.task_name && !s.task_name->empty()) s.task_processes = ProcessesOf(TaskProgram(*s.task_name));
+    s.hosted_caller = tev::client::HostedCallerWords(printer.c_str());
   }
   return s;
 }

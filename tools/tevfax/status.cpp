@@ -41,6 +41,7 @@ std::string HolderLine(const StoreSnapshot& s) {
   std::snprintf(mark, sizeof mark, "0x%08X", *s.lock.value);
   std::string line = std::string("held (mark ") + mark + ")";
   if (s.task_name && !s.task_name->empty()) line += " by task " + Text(s.task_name);
+  if (!s.hosted_caller.empty()) line += " for " + s.hosted_caller;
   line += ", holder ";
   switch (s.holder) {
     case HolderState::Running: line += "still running"; break;
@@ -181,6 +182,7 @@ std::string FormatStatusJson(const StoreSnapshot& s) {
     pids += "]";
   }
   field("holderTaskProcesses", pids);
+  field("holderServedFor", s.hosted_caller.empty() ? "null" : JsonString(s.hosted_caller));
   if (s.legacy()) {
     field("operation", JsonNumber(s.operation));
   } else {

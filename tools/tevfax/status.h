@@ -61,6 +61,9 @@ struct StoreSnapshot {
   // store keeps no process id, so this is as near as it can be told.
   // nullopt when they were not looked up.
   std::optional<std::vector<uint32_t>> task_processes;
+  // While locked by a job that tevhost64.exe serves for another program:
+  // that program and its process ("\"C:\\...\\app.exe\" (process 1234)").
+  std::string hosted_caller;
 
   bool legacy() const { return printer.empty(); }
   // An unreadable "Lock" counts as held: the library will not lock over it.

@@ -202,6 +202,15 @@ TEST(TevfaxStatus, JsonIsValidForAnyText) {
       << tevfax::FormatStatusText(s);
   s.task_processes = std::vector<uint32_t>{};
   EXPECT_NE(tevfax::FormatStatusText(s).find("; no process of report.exe runs"), std::string::npos);
+  EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holderServedFor\":null"), std::string::npos);
+  s.hosted_caller = "\"C:\\Apps\\old.exe\" (process 4242)";
+  EXPECT_NE(tevfax::FormatStatusText(s).find("by task \"C:\\Apps\\report.exe\" for \"C:\\Apps\\old.exe\" (process 4242), "
+                                             "holder gone"),
+            std::string::npos)
+      << tevfax::FormatStatusText(s);
+  EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holderServedFor\":\"\\\"C:\\\\Apps\\\\old.exe\\\" (process 4242)\""),
+            std::string::npos)
+      << tevfax::FormatStatusJson(s);
   s.lock = 0;
   EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holder\":null"), std::string::npos) << "no holder to speak of";
   EXPECT_NE(tevfax::FormatStatusJson(s).find("\"holderTaskProcesses\":null"), std::string::npos);

@@ -3,7 +3,9 @@
 // host. It prints "key=value" lines for the suite to check.
 //   client32 late PRINTER    IDispatch calls by name; a refused call's error
 //   client32 early PRINTER   the same through the interfaces' vtables
-//   client32 hold PRINTER    locks a job, says "locked" and waits to be ended
+//   client32 hold PRINTER [EVENT]  locks a job, says "locked" and waits to be
+//                            ended; with EVENT, unlocks once the event is set
+//   client32 wait PRINTER S  locks with WaitForPrinter = S seconds
 //   client32 objects         one object of each class, released again
 //   client32 keep-objects    the same, kept until the process is ended
 #include <windows.h>
@@ -157,7 +159,7 @@ int Early(const wchar_t* printer) {
   }
 }
 
-int Hold(const wchar_t* printer) {
+int Hold(const wchar_t* printer, const wchar_t* unlock_event) {
   ITevFaxJob* job = Create<ITevFaxJob>(CLSID_FaxJob, IID_ITevFaxJob);
   if (!job) return 1;
   VARIANT arg;
@@ -166,7 +168,27 @@ int Hold(const wchar_t* printer) {
   SayHr("open_hr", job->Open(arg));
   SayHr("lock_hr", job->Lock());
   Say("locked", "1");
+  if (unlock_event) {
+    HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, unlock_event);
+    if (event) WaitForSingleObject(event, INFINITE);
+    SayHr("unlock_hr", job->Unlock());
+  }
   WaitToBeEnded();
+}
+
+int Wait(const wchar_t* printer, long seconds) {
+  ITevFaxJob* job = Create<ITevFaxJob>(CLSID_FaxJob, IID_ITevFaxJob);
+  if (!job) return 1;
+  VARIANT arg;
+  arg.vt = VT_BSTR;
+  arg.bstrVal = SysAllocString(printer);
+  SayHr("open_hr", job->Open(arg));
+  SayHr("wait_hr", job->put_WaitForPrinter(seconds));
+  Say("waiting", "1");
+  SayHr("lock_hr", job->Lock());
+  job->Release();
+  VariantClear(&arg);
+  return 0;
 }
 
 int Objects(bool keep) {
@@ -200,7 +222,8 @@ int wmain(int argc, wchar_t** argv) {
   int code = 2;
   if (mode == L"late" && argc == 3) code = Late(argv[2]);
   else if (mode == L"early" && argc == 3) code = Early(argv[2]);
-  else if (mode == L"hold" && argc == 3) code = Hold(argv[2]);
+  else if (mode == L"hold" && (argc == 3 || argc == 4)) code = Hold(argv[2], argc == 4 ? argv[3] : nullptr);
+  else if (mode == L"wait" && argc == 4) code = Wait(argv[2], _wtol(argv[3]));
   else if (mode == L"objects") code = Objects(false);
   else if (mode == L"keep-objects") code = Objects(true);
   CoUninitialize();
