@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "automation/hosting.h"
+#include "automation/static_unknown.h"
 
 namespace tevauto {
 namespace {
@@ -155,19 +156,9 @@ void EndCreation(bool made) {
 }
 
 // The class object COM hands out for one class.
-class FrontFactory : public IClassFactory {
+class FrontFactory : public StaticUnknown<IClassFactory> {
  public:
-  explicit FrontFactory(size_t index) : index_(index) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    return S_OK;
-  }
-  // Static objects: references keep nothing alive; the objects made do.
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  explicit FrontFactory(size_t index) : StaticUnknown(IID_IClassFactory), index_(index) {}
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -186,17 +177,9 @@ class FrontFactory : public IClassFactory {
 
 // For Windows' surrogate protocol: every class is registered from the start,
 // and COM's "free" ends the host as its own rules do.
-class Surrogate : public ISurrogate {
+class Surrogate : public StaticUnknown<ISurrogate> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ISurrogate)) return E_NOINTERFACE;
-    *out = static_cast<ISurrogate*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  Surrogate() : StaticUnknown(IID_ISurrogate) {}
   STDMETHODIMP LoadDllServer(REFCLSID clsid) override {
     for (const CLSID* c : kServedClasses)
       if (IsEqualCLSID(clsid, *c)) return S_OK;

@@ -17,6 +17,7 @@
 #include "automation/classes.h"
 #include "automation/com.h"
 #include "automation/hosting.h"
+#include "automation/static_unknown.h"
 #include "platform/unique.h"
 
 namespace tevauto {
@@ -163,20 +164,9 @@ HRESULT Register(HKEY root) {
   return S_OK;
 }
 
-class ClassFactory : public IClassFactory {
+class ClassFactory : public StaticUnknown<IClassFactory> {
  public:
-  explicit ClassFactory(HRESULT (*create)(REFIID, void**)) : create_(create) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  // Class objects are static: their references keep nothing alive.
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  explicit ClassFactory(HRESULT (*create)(REFIID, void**)) : StaticUnknown(IID_IClassFactory), create_(create) {}
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;

@@ -122,16 +122,6 @@ std::string NewKeys(const std::set<std::string>& before, const std::set<std::str
   return added;
 }
 
-// The printer is free when a context of this program can lock it.
-bool PrinterFree(const char* printer) {
-  TevHandle h = TevOpenEx(printer);
-  if (!h) return false;
-  const bool locked = TevLock(h) == TEV_OK;
-  if (locked) TevUnlock(h);
-  TevClose(h);
-  return locked;
-}
-
 // The version resource's product version, as Explorer shows it.
 std::string ProductVersion(const std::string& file) {
   DWORD ignored = 0;

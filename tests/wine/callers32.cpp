@@ -16,6 +16,7 @@
 
 #include "automation/hosting.h"
 #include "client/printer_state.h"
+#include "holder_child.h"
 #include "printers.h"
 #include "tevapi.h"
 #include "wine_test.h"
@@ -194,15 +195,6 @@ std::map<std::string, std::string> RunClient(const std::string& args) {
   const int code = RunCaptured(Client() + " " + args, &output);
   std::printf("client32 %s (exit %d):\n%s", args.c_str(), code, output.c_str());
   return Values(output);
-}
-
-bool PrinterFree(const char* printer) {
-  TevHandle h = TevOpenEx(printer);
-  if (!h) return false;
-  const bool locked = TevLock(h) == TEV_OK;
-  if (locked) TevUnlock(h);
-  TevClose(h);
-  return locked;
 }
 
 // ---- the groups ----------------------------------------------------------------

@@ -159,13 +159,21 @@ int Early(const wchar_t* printer) {
   }
 }
 
-int Hold(const wchar_t* printer, const wchar_t* unlock_event) {
+// A job opened on printer, or null.
+ITevFaxJob* OpenJob(const wchar_t* printer) {
   ITevFaxJob* job = Create<ITevFaxJob>(CLSID_FaxJob, IID_ITevFaxJob);
-  if (!job) return 1;
+  if (!job) return nullptr;
   VARIANT arg;
   arg.vt = VT_BSTR;
   arg.bstrVal = SysAllocString(printer);
   SayHr("open_hr", job->Open(arg));
+  VariantClear(&arg);
+  return job;
+}
+
+int Hold(const wchar_t* printer, const wchar_t* unlock_event) {
+  ITevFaxJob* job = OpenJob(printer);
+  if (!job) return 1;
   SayHr("lock_hr", job->Lock());
   Say("locked", "1");
   if (unlock_event) {
@@ -177,17 +185,12 @@ int Hold(const wchar_t* printer, const wchar_t* unlock_event) {
 }
 
 int Wait(const wchar_t* printer, long seconds) {
-  ITevFaxJob* job = Create<ITevFaxJob>(CLSID_FaxJob, IID_ITevFaxJob);
+  ITevFaxJob* job = OpenJob(printer);
   if (!job) return 1;
-  VARIANT arg;
-  arg.vt = VT_BSTR;
-  arg.bstrVal = SysAllocString(printer);
-  SayHr("open_hr", job->Open(arg));
   SayHr("wait_hr", job->put_WaitForPrinter(seconds));
   Say("waiting", "1");
   SayHr("lock_hr", job->Lock());
   job->Release();
-  VariantClear(&arg);
   return 0;
 }
 

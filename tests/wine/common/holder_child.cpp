@@ -49,4 +49,13 @@ void Kill(HANDLE process) {
   CloseHandle(process);
 }
 
+bool PrinterFree(const char* printer) {
+  TevHandle h = TevOpenEx(printer);
+  if (!h) return false;
+  const bool locked = TevLock(h) == TEV_OK;
+  if (locked) TevUnlock(h);
+  TevClose(h);
+  return locked;
+}
+
 }  // namespace tevwine

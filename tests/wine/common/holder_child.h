@@ -23,4 +23,8 @@ HANDLE StartHolder(const std::string& args, const std::string& task);
 // Ends a holder as a crash would: no unlock.
 void Kill(HANDLE process);
 
+// The printer is free when a context of this program can lock it (it is
+// unlocked again at once).
+bool PrinterFree(const char* printer);
+
 }  // namespace tevwine
