@@ -74,7 +74,11 @@ std::vector<Entry> Entries(const std::wstring& dll) {
   std::vector<Entry> rows;
   const std::wstring app = std::wstring(L"AppID\\") + kAppId;
   rows.push_back({app, L"", kAppName});
-  rows.push_back({app, L"DllSurrogate", folder + kHostProgram});
+  // COM starts the surrogate from this command line: quoted, a path with
+  // spaces cannot be read as another program's. Windows also takes the
+  // program itself from DllSurrogateExecutable.
+  rows.push_back({app, L"DllSurrogate", L"\"" + folder + kHostProgram + L"\""});
+  rows.push_back({app, L"DllSurrogateExecutable", folder + kHostProgram});
   for (const ClassRow& c : kClasses) {
     const std::wstring clsid = L"CLSID\\" + GuidText(*c.clsid);
     rows.push_back({clsid, L"", c.description});

@@ -205,7 +205,9 @@ void Registration() {
   WT_CHECK_EQ(Regsvr32(""), 0);
   const std::string app = "AppID\\" + Narrow(tevauto::kAppId);
   const auto surrogate = ClassValue(app, "DllSurrogate");
-  WT_CHECK(surrogate && _stricmp(surrogate->c_str(), (ProgramDirectory() + kHostExe).c_str()) == 0);
+  WT_CHECK(surrogate && _stricmp(surrogate->c_str(), Quoted(ProgramDirectory() + kHostExe).c_str()) == 0);
+  const auto executable = ClassValue(app, "DllSurrogateExecutable");
+  WT_CHECK(executable && _stricmp(executable->c_str(), (ProgramDirectory() + kHostExe).c_str()) == 0);
   for (const CLSID* c : tevauto::kServedClasses)
     WT_CHECK_TEXT(ClassValue("CLSID\\" + Guid(*c), "AppID"), Narrow(tevauto::kAppId).c_str());
   const auto win32 = ClassValue("TypeLib\\" + Guid(LIBID_Tevapi) + "\\1.0\\0\\win32", nullptr);
