@@ -201,7 +201,8 @@ std::map<std::string, std::string> RunClient(const std::string& args) {
 
 void Registration() {
   Group("regsvr32 writes what 32-bit callers need, in the 64-bit view alone");
-  Regsvr32("/u");  // a previous run may have left it registered
+  Regsvr32("/u");  // a previous run may have left it registered, or the printer locked
+  DeleteStore(kFaxF1);
   WT_CHECK_EQ(Regsvr32(""), 0);
   const std::string app = "AppID\\" + Narrow(tevauto::kAppId);
   const auto surrogate = ClassValue(app, "DllSurrogate");
