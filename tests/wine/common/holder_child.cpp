@@ -1,5 +1,7 @@
 #include "holder_child.h"
 
+#include <cstdio>
+
 namespace tevwine {
 namespace {
 
@@ -9,7 +11,8 @@ constexpr DWORD kLongestWaitMs = 60000;
 }  // namespace
 
 int HoldLockChild(TevHandle h, DWORD hold_ms) {
-  if (!h || TevLock(h) != TEV_OK) return 1;
+  if (!h) return 1;
+  if (const int32_t rc = TevLock(h); rc != TEV_OK) return 100 + rc;
   HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
   if (!held || !SetEvent(held)) return 2;
   Sleep(hold_ms ? hold_ms : kLongestWaitMs);
@@ -33,9 +36,16 @@ HANDLE StartHolder(const std::string& args, const std::string& task) {
     CloseHandle(pi.hThread);
     process = pi.hProcess;
   }
-  const bool holds = process && WaitForSingleObject(held, kLongestWaitMs) == WAIT_OBJECT_0;
+  // A child that ends instead of holding says why by its exit code.
+  HANDLE either[] = {held, process};
+  const DWORD woke = process ? WaitForMultipleObjects(2, either, FALSE, kLongestWaitMs) : WAIT_FAILED;
   CloseHandle(held);
-  if (!holds && process) {
+  if (woke != WAIT_OBJECT_0 && process) {
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    std::printf("holder %s did not hold the lock: %s\n", args.c_str(),
+                woke == WAIT_OBJECT_0 + 1 ? ("it ended with exit code " + std::to_string(code)).c_str()
+                                          : "it did not say so in time");
     TerminateProcess(process, 9);
     CloseHandle(process);
     return nullptr;

@@ -13,7 +13,8 @@ namespace tevwine {
 
 // The child's side: locks h, tells the parent, holds for hold_ms (0: until
 // killed), then unlocks and lives on until killed. Its exit code says where
-// it failed (1 no lock, 2 no parent to tell, 4 no unlock).
+// it failed (1 no context, 2 no parent to tell, 4 no unlock; 100 + the lock's
+// refusal code when TevLock refused).
 int HoldLockChild(TevHandle h, DWORD hold_ms = 0);
 
 // The parent's side: starts this program with args, its command line
