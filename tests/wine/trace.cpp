@@ -243,6 +243,18 @@ int RefusalsChild() {
   return refused && unreachable ? 0 : 1;
 }
 
+// Opens that fail for the printer's driver: one not in the table, and one
+// through a copy of the library in `folder`, which has no table beside it.
+int OpenRefusalsChild(const char* folder) {
+  if (TevOpenEx(kPlainPrinter) != nullptr) return 1;
+  HMODULE copy = LoadLibraryA((std::string(folder) + "\\tevapi64.dll").c_str());
+  if (!copy || copy == GetModuleHandleA("tevapi64.dll")) return 2;
+  auto open = reinterpret_cast<decltype(&TevOpenEx)>(GetProcAddress(copy, "TevOpenEx"));
+  const bool refused = open && open(kFaxF1) == nullptr;
+  FreeLibrary(copy);
+  return refused ? 0 : 3;
+}
+
 // Calls enough to fill the file more than once: refused at once for their
 // handle, one line each.
 int FillChild() {
@@ -534,6 +546,28 @@ void Refusals() {
   DeleteFileA(path.c_str());
 }
 
+void OpenRefusals() {
+  Group("a printer not in the table, and a missing table, name their why");
+  const std::string path = TempFile("open-refusals.txt");
+  const std::string folder = ProgramDirectory() + "trace-no-table";
+  DeleteFileA(path.c_str());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  DeleteFileA((folder + "\\tevdrivers.txt").c_str());
+  if (!WT_CHECK(CopyFileA((ProgramDirectory() + "tevapi64.dll").c_str(), (folder + "\\tevapi64.dll").c_str(), FALSE)))
+    return;
+  WT_CHECK_EQ(RunWithEnvironment(path.c_str(), "open-refusals \"" + folder + "\""), 0);
+  const std::string text = Read(path);
+  WT_CHECK(text.find(std::string("| printer \"") + kPlainPrinter + "\" is no supported fax printer: driver \"" +
+                     kPlainDriver + "\", table \"") != std::string::npos);
+  WT_CHECK(text.find("tevdrivers.txt\" has no row for it") != std::string::npos);
+  WT_CHECK(text.find(std::string("| printer \"") + kFaxF1 + "\" is no supported fax printer: driver \"") !=
+           std::string::npos);
+  WT_CHECK(text.find("\\\\trace-no-table\\\\tevdrivers.txt\" is missing") != std::string::npos);
+  DeleteFileA((folder + "\\tevapi64.dll").c_str());
+  RemoveDirectoryA(folder.c_str());
+  DeleteFileA(path.c_str());
+}
+
 void OlderHeldOpen() {
   Group("rotation while a reader holds the older file");
   const std::string path = TempFile("rotation.txt");
@@ -645,6 +679,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "refusals") == 0) return RefusalsChild();
   if (argc == 3 && std::strcmp(argv[1], "mutex-holder") == 0) return MutexHolderChild(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "waiting-lock") == 0) return WaitingLockChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "open-refusals") == 0) return OpenRefusalsChild(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "fill") == 0) return FillChild();
 
   SetEnvironmentVariableA(kEnvironment, nullptr);
@@ -659,6 +694,7 @@ int main(int argc, char** argv) {
   SameFirstHandle();
   ALockThatWaits();
   Refusals();
+  OpenRefusals();
   OlderHeldOpen();
   FollowAcrossRotation();
   TheSwitch();
