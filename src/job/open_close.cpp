@@ -92,7 +92,7 @@ TevHandle TryOpenPrinterContext(const char* printer_name, uint32_t* refusal) {
   bool counted = false;
   {
     // Opens and closes in other processes must not lose a count update.
-    os::MutexGuard guard(mutex, kMutexWaitMs);
+    os::MutexGuard guard(mutex, kMutexWaitMs, trace::WaitNotice());
     NoteSharedMutex(guard, mutex_name.c_str());
     std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
     // Why it fails, should it: the first step of the three that does not hold.

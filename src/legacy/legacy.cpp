@@ -34,7 +34,7 @@ void SetLegacyDefaults(TevContext& ctx) {
 // processes writing at once lose one of the writes, and a reader can meet a
 // file that is being rewritten.
 struct ProfileGuard : os::MutexGuard {
-  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs, os::Reach::Machine) {
+  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs, os::Reach::Machine, trace::WaitNotice()) {
     NoteSharedMutex(*this, kProfileMutexName);
   }
 };
