@@ -273,8 +273,9 @@ void OneHost() {
   if (WT_CHECK(c.WaitLine("created"))) {
     const auto v = Values(c.Output());
     WT_CHECK_TEXT(Value(v, "created"), "1");
-    std::printf("first object after %s ms, three more after %s ms\n", Value(v, "first_ms").value_or("?").c_str(),
-                Value(v, "more_ms").value_or("?").c_str());
+    std::printf("first object after %s ms, three more after %s ms, one call %s us\n",
+                Value(v, "first_ms").value_or("?").c_str(), Value(v, "more_ms").value_or("?").c_str(),
+                Value(v, "call_us").value_or("?").c_str());
     WT_CHECK_EQ(ProcessesNamed(kHostExe), 1);
     WT_CHECK_EQ(ProcessesNamed("dllhost.exe"), 0);
   }

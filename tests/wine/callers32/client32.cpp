@@ -204,6 +204,16 @@ int Objects(bool keep) {
   Say("more_ms", std::to_string(GetTickCount() - start));
   bool all = first != nullptr;
   for (IUnknown* u : more) all = all && u;
+  // What one call across the processes costs.
+  ITevPrinters* printers = nullptr;
+  if (more[0] && SUCCEEDED(more[0]->QueryInterface(IID_ITevPrinters, reinterpret_cast<void**>(&printers)))) {
+    constexpr int kCalls = 200;
+    long count = 0;
+    start = GetTickCount();
+    for (int i = 0; i < kCalls; ++i) printers->get_Count(&count);
+    Say("call_us", std::to_string((GetTickCount() - start) * 1000 / kCalls));
+    printers->Release();
+  }
   Say("created", all ? "1" : "0");
   if (!keep) {
     for (IUnknown* u : more)
