@@ -10,7 +10,7 @@
 #include "dialstr/written.h"
 #include "tevapi.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 using namespace tev::dialstr;
@@ -122,4 +122,4 @@ class DialString : public Dispatch<ITevDialString> {
 
 HRESULT CreateDialString(REFIID riid, void** out) { return CreateAs<DialString, ITevDialString>(riid, out); }
 
-}  // namespace tevauto
+}  // namespace tev::automation

@@ -16,7 +16,7 @@
 #include "tevapi.h"
 #include "tevapi_text.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 // Copies a text into a fixed caller field; false when it does not fit with
@@ -757,4 +757,4 @@ HRESULT CreateFaxJob(REFIID riid, void** out) {
   return CreateAs<FaxJob, ITevFaxJob>(riid, out);
 }
 
-}  // namespace tevauto
+}  // namespace tev::automation

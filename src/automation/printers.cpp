@@ -7,7 +7,7 @@
 #include "client/line_types.h"
 #include "tevapi.h"
 
-namespace tevauto {
+namespace tev::automation {
 
 using tev::client::LineTypeBit;
 
@@ -242,4 +242,4 @@ HRESULT CreatePrinters(REFIID riid, void** out) {
   return CreateAs<Printers, ITevPrinters>(riid, out);
 }
 
-}  // namespace tevauto
+}  // namespace tev::automation

@@ -12,7 +12,7 @@
 #include "automation/com.h"
 #include "platform/unique.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 constexpr wchar_t kThreadingModel[] = L"Apartment";
@@ -181,9 +181,9 @@ class ClassFactory : public IClassFactory {
 };
 
 }  // namespace
-}  // namespace tevauto
+}  // namespace tev::automation
 
-using namespace tevauto;
+using namespace tev::automation;
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 
 #include "base/layout.h"
 
-namespace tev {
+namespace tev::base {
 
 TevContext* AllocContext(TevHandle* h, int32_t kind) {
   *h = os::MemAlloc(sizeof(TevContext));
@@ -113,4 +113,4 @@ void ReleaseOwned(TevContext& ctx) {
   FreeRecordsBuffer(ctx);
 }
 
-}  // namespace tev
+}  // namespace tev::base

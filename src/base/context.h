@@ -9,7 +9,7 @@
 #include "platform/owners.h"
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::base {
 
 inline constexpr size_t kNameSize = os::kPathRoom;  // TaskName, PrinterName
 inline constexpr size_t kSendListMax = 4224;    // characters of SendList
@@ -119,4 +119,4 @@ void CloseHolderObject(TevContext& ctx);
 // Frees and closes all the record owns; every field ends up null.
 void ReleaseOwned(TevContext& ctx);
 
-}  // namespace tev
+}  // namespace tev::base

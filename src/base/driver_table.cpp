@@ -9,7 +9,7 @@
 #include "tevapi.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::base {
 namespace {
 
 PrinterDriverName DriverNameIn(const void* info2) {
@@ -120,4 +120,4 @@ int32_t CheckPrinterDriver(const char* printer_name) {
   return 1;
 }
 
-}  // namespace tev
+}  // namespace tev::base

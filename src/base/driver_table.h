@@ -11,7 +11,7 @@
 #include "contract/driver_table.h"
 #include "platform/os.h"
 
-namespace tev {
+namespace tev::base {
 
 using contract::kSupportedDriverRows;
 
@@ -53,4 +53,4 @@ PrinterDriverName ReadPrinterDriverName(os::Handle printer);
 // reason as the caller's last error.
 int32_t CheckPrinterDriver(const char* printer_name);
 
-}  // namespace tev
+}  // namespace tev::base

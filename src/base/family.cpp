@@ -5,7 +5,7 @@
 
 #include "base/driver_table.h"
 
-namespace tev {
+namespace tev::base {
 namespace {
 
 // Membership of a family in the sets that other areas ask about.
@@ -163,4 +163,4 @@ PrinterQuery::~PrinterQuery() {
   if (printer_) os::PrinterClose(printer_);
 }
 
-}  // namespace tev
+}  // namespace tev::base

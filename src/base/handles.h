@@ -14,7 +14,7 @@
 #include "tevapi.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::base {
 
 // The lower 32 bits of a handle: what "Lock" and "FaxSettings" record of a
 // context or a mapping (handle values repeat across processes, so the half
@@ -165,4 +165,4 @@ int32_t LockProtocolCall(TevHandle h, int32_t no_mutex, Steps&& steps) {
 // The kind a live handle was registered with, or 0; the exports dispatch on it.
 int32_t KindOf(TevHandle h);
 
-}  // namespace tev
+}  // namespace tev::base

@@ -8,7 +8,7 @@
 #include "platform/owners.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::base {
 namespace {
 
 // The registry's answer for a number: 0 with *number read, kErrorFileNotFound
@@ -125,4 +125,4 @@ bool WriteFileTitle(const StoreKey& store, const char* title) {
   return StoreWriteString(store, contract::kValueFileTitle, title);
 }
 
-}  // namespace tev
+}  // namespace tev::base

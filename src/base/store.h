@@ -12,7 +12,7 @@
 #include "platform/os.h"
 #include "platform/owners.h"
 
-namespace tev {
+namespace tev::base {
 
 inline constexpr size_t kStorePathSize = os::kPathRoom;  // root, printer name, terminator
 inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(contract::kStoreRoot) - 1);  // 237
@@ -81,4 +81,4 @@ bool WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32);
 bool ClearFaxSettings(const StoreKey& store);
 bool WriteFileTitle(const StoreKey& store, const char* title);
 
-}  // namespace tev
+}  // namespace tev::base

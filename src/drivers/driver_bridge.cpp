@@ -11,7 +11,7 @@
 #include "platform/owners.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::drivers {
 namespace {
 
 namespace abi = settings_abi;
@@ -238,4 +238,4 @@ int QueryPrintNotification(const char* printer, uint32_t* value) {
   return 1;
 }
 
-}  // namespace tev
+}  // namespace tev::drivers

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace tev {
+namespace tev::drivers {
 
 // ---- The settings library --------------------------------------------------
 inline constexpr char kSettingsLibrary[] = "KOVFAXSC64.DLL";
@@ -85,4 +85,4 @@ uint32_t AlternateReadMode();
 // written, 0 when the value cannot be read), else 0 and *value untouched.
 int QueryPrintNotification(const char* printer, uint32_t* value);
 
-}  // namespace tev
+}  // namespace tev::drivers

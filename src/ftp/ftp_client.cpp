@@ -14,7 +14,7 @@
 #include "platform/owners.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::ftp {
 namespace {
 
 std::mutex g_timeouts_mutex;  // retrievals on other threads read them
@@ -39,7 +39,6 @@ FtpTimeouts GetFtpTimeouts() {
   return g_timeouts;
 }
 
-namespace ftp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -359,5 +358,4 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   return kStatusOk;
 }
 
-}  // namespace ftp
-}  // namespace tev
+}  // namespace tev::ftp

@@ -10,7 +10,7 @@
 #include "platform/net.h"
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::ftp {
 
 // How long a retrieval waits for the device, in milliseconds. The step
 // time-outs bound each wait; the two deadlines bound the sum of them, so a
@@ -28,7 +28,6 @@ inline constexpr FtpTimeouts kDefaultFtpTimeouts = {};
 void SetFtpTimeouts(const FtpTimeouts& timeouts);
 FtpTimeouts GetFtpTimeouts();
 
-namespace ftp {
 
 inline constexpr size_t kReplyBufferSize = 2048;   // reply text, without its terminator
 inline constexpr size_t kCommandBufferSize = 100;  // one command line, CR LF and terminator
@@ -150,5 +149,4 @@ bool FormatPortCommand(char (&line)[kCommandBufferSize], const os::Ipv4& address
 // layer must be started. On success data holds what the device sent.
 int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataBufferSize]);
 
-}  // namespace ftp
-}  // namespace tev
+}  // namespace tev::ftp

@@ -7,7 +7,7 @@
 
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::job {
 
 // TEV_OK when h designates a live context carrying its own handle, else TEV_ERR_HANDLE.
 int32_t ValidateHandle(TevHandle h);
@@ -23,4 +23,4 @@ uint32_t ReadLockHolder(TevHandle h);
 // Writes "Lock"; 1 when written, else 0.
 int WriteLockHolder(TevHandle h, uint32_t holder);
 
-}  // namespace tev
+}  // namespace tev::job

@@ -20,7 +20,7 @@ constexpr size_t kDirRoom = kMaxSystemDir + 2;  // one more than fits, to see a 
 using PathText = std::array<char, kDirRoom + sizeof(kIniFileName)>;
 std::mutex g_state;
 PathText g_ini_path;
-char g_driver_name[kNameSize];
+char g_driver_name[base::kNameSize];
 const void* g_lock_holder;
 os::Handle g_holder_object;  // open while g_lock_holder is set
 

@@ -13,7 +13,7 @@
 
 #include "tevapi.h"
 
-namespace tev::address {
+namespace tev::ticket::address {
 
 // Which rule validates an address of a line type.
 enum class AddressClass { Dial, Mail, IpFax, Machine };
@@ -89,4 +89,4 @@ AddressFault WhyListRefused(int32_t line_type, std::string_view list, uint32_t m
 // string by DialCharsValid and kMaxDialAddress).
 AddressFault WhyAddressRefused(int32_t line_type, std::string_view address);
 
-}  // namespace tev::address
+}  // namespace tev::ticket::address

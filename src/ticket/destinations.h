@@ -7,12 +7,12 @@
 #include "base/context.h"
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::ticket {
 
 // Writes ctx.Send records (zero-filled by the caller) from SendList, with the
 // line code of the context's current LineType; nothing for a line type
 // without a code.
-void FillRecordsFromList(const TevContext& ctx, uint8_t* records);
+void FillRecordsFromList(const base::TevContext& ctx, uint8_t* records);
 
 // Readies a destination of a PIN-code family for the dial-string check and
 // makes it: upper-cases the address (for IP-fax line types the code part
@@ -25,4 +25,4 @@ bool PrepareDialString(TevDestination& destination, uint16_t family);
 // the printer's maximum.
 inline constexpr uint32_t kFirstRecordsCapacity = 8;
 
-}  // namespace tev
+}  // namespace tev::ticket

@@ -7,7 +7,7 @@
 #include "base/context.h"
 #include "platform/os.h"
 
-namespace tev {
+namespace tev::ticket {
 
 inline constexpr int32_t kFirstLineType = 1;
 inline constexpr int32_t kLastLineType = 16;
@@ -27,10 +27,10 @@ bool DirectAddressRestricted(os::Handle printer);
 // Whether a printer offers a line type: reads the capability values anew.
 bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type);
 // The same for the context's printer.
-bool LineTypeAccepted(const TevContext& ctx, int32_t line_type);
+bool LineTypeAccepted(const base::TevContext& ctx, int32_t line_type);
 // The context's line type when its printer offers it: TEV_OK or TEV_ERR_PARAM.
-int32_t SetLineType(TevContext& ctx, int32_t line_type);
+int32_t SetLineType(base::TevContext& ctx, int32_t line_type);
 // Every offered line type of a printer as a LineTypeSet.
 uint32_t OfferedLineTypes(os::Handle printer, uint16_t family);
 
-}  // namespace tev
+}  // namespace tev::ticket

@@ -21,7 +21,7 @@
 #include "names.h"
 #include "platform/os.h"
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 using namespace tev::dialstr;
 
@@ -402,4 +402,4 @@ int RunBatch() {
   return well_formed ? kBatchAllWellFormed : kBatchSomeMalformed;
 }
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 // Room that one answer takes at most, its line end included.
 inline constexpr size_t kMaxAnswer = 1024;
@@ -23,4 +23,4 @@ inline constexpr int kBatchStreamFailed = 3;
 // Answers every line of standard input on standard output.
 int RunBatch();
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

@@ -28,7 +28,7 @@
 #include "platform/unique.h"
 #include "published.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 namespace contract = tev::contract;
@@ -338,7 +338,7 @@ int RunStatus(const Args& args) {
   const bool legacy = args.Has("--legacy");
   if (legacy ? !args.positional.empty() : args.positional.size() != 1)
     return Complain(kExitUsage, legacy ? "status --legacy takes no PRINTER" : "status takes one PRINTER");
-  if (!legacy && !tevtools::PrinterExists(args.positional[0]))
+  if (!legacy && !tevtools::tevticket::PrinterExists(args.positional[0]))
     return Complain(kExitRefused, "no printer named \"" + args.positional[0] + "\"" +
                                       tev::client::PrinterNameHint(args.positional[0].c_str()));
   const StoreSnapshot s = legacy ? ReadLegacy() : ReadStore(args.positional[0]);
@@ -386,7 +386,7 @@ int RunSend(const Args& args) {
                                         tev::client::ResultWords(rc, lock.reason) + ")" + CoverFileHint(rc, lock.reason) +
                                         tev::client::HolderWords(printer.c_str(), rc, lock.reason, lock.waited_ms));
     std::string why;
-    std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
+    std::optional<tevtools::tevticket::Published> published = tevtools::tevticket::ReadPublishedTicket(printer, &why);
     std::optional<tev::decoder::DecodedTicket> decoded;
     if (published) decoded = tev::decoder::DecodeTicket(published->bytes, tev::decoder::TicketShape::kWhole, &why);
     const int32_t unlock = TevUnlock(ctx.get());
@@ -498,4 +498,4 @@ int RunResetLegacy(const Args& args) {
   return kExitOk;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

@@ -15,7 +15,7 @@
 #include "contract/store_contract.h"
 #include "devtable.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 namespace contract = tev::contract;
@@ -435,4 +435,4 @@ int RunDevPrinter(const Args& args) {
   return Remove(args, printer);
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

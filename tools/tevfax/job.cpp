@@ -9,7 +9,7 @@
 #include "contract/numbers.h"
 #include "tevapi_text.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 constexpr size_t kCoverFieldChars = sizeof(TevCoverSender::SndrCompany) - 1;
@@ -256,4 +256,4 @@ std::string DescribeRefusal(const Refusal& refusal) {
   return tev::client::RefusalLine(refusal.option, refusal.value, rule) + " (" + TevResultName(refusal.code) + ")";
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax
