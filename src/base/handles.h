@@ -149,6 +149,8 @@ inline int32_t WithLockReason(int32_t rc, uint32_t reason) {
 // first step is the mutex, whose failure answers `no_mutex`; then
 // steps(ContextCall&, uint32_t& reason) run with it held and set the
 // reason at each refusal, which is left as the last error (WithLockReason).
+// Both protocols refuse in one order: the reason first, then what the steps
+// undo, then the answer.
 template <class Steps>
 int32_t LockProtocolCall(TevHandle h, int32_t no_mutex, Steps&& steps) {
   uint32_t reason = 0;

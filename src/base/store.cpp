@@ -11,16 +11,19 @@
 namespace tev::base {
 namespace {
 
-// The registry's answer for a number: 0 with *number read, kErrorFileNotFound
-// when it is missing, another error when it cannot be read or is no number.
-uint32_t QueryNumber(const StoreKey& store, const char* value, uint32_t* number) {
-  constexpr uint32_t kNoNumber = ~0u;
-  if (!store.get()) return kNoNumber;
+// What a read of a number found; the registry's own error stays at the seam.
+enum class NumberRead { kRead, kMissing, kUnreadable };
+
+// kRead with *number set, kMissing when the value is not there, kUnreadable
+// when the store cannot be read or the value is no number.
+NumberRead QueryNumber(const StoreKey& store, const char* value, uint32_t* number) {
+  if (!store.get()) return NumberRead::kUnreadable;
   uint32_t size = sizeof *number;
   uint32_t type = 0;
-  uint32_t rc = os::RegQueryValue(store.get(), value, os::kRegDword, number, &size, &type);
-  if (rc == 0 && !contract::IsStoreNumber(type, size)) return kNoNumber;
-  return rc == os::kErrorMoreData ? kNoNumber : rc;
+  const uint32_t rc = os::RegQueryValue(store.get(), value, os::kRegDword, number, &size, &type);
+  if (rc == os::kErrorFileNotFound) return NumberRead::kMissing;
+  if (rc != 0 || !contract::IsStoreNumber(type, size)) return NumberRead::kUnreadable;
+  return NumberRead::kRead;
 }
 
 }  // namespace
@@ -63,7 +66,7 @@ bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) 
 
 std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value) {
   uint32_t number = 0;
-  if (QueryNumber(store, value, &number) != 0) return std::nullopt;
+  if (QueryNumber(store, value, &number) != NumberRead::kRead) return std::nullopt;
   return number;
 }
 
@@ -71,10 +74,12 @@ uint32_t StoreReadDword(const StoreKey& store, const char* value) { return Store
 
 std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value) {
   uint32_t number = 0;
-  uint32_t rc = QueryNumber(store, value, &number);
-  if (rc == os::kErrorFileNotFound) return 0;
-  if (rc != 0) return std::nullopt;
-  return number;
+  switch (QueryNumber(store, value, &number)) {
+    case NumberRead::kRead: return number;
+    case NumberRead::kMissing: return 0;
+    case NumberRead::kUnreadable: break;
+  }
+  return std::nullopt;
 }
 
 bool WriteVersion(const StoreKey& store) {

@@ -1,7 +1,7 @@
 // The printer's per-user registry store, shared with the fax driver:
 // HKEY_CURRENT_USER\Software\KOVRA\TELDOC\<printer name>. An operation opens
-// the key once (StoreKey) and every routine it calls uses that key; 1 on
-// success, 0 on failure.
+// the key once (StoreKey) and every routine it calls uses that key; a write
+// answers whether it was written.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +71,7 @@ uint32_t ReadLock(const StoreKey& store);
 std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store);
 bool WriteLock(const StoreKey& store, uint32_t holder);
 bool WriteTaskName(const StoreKey& store, const char* task_name);
-// Reads "TaskName" into kPathRoom bytes; 0 when missing or too long.
+// Reads "TaskName" into kPathRoom bytes; false when missing or too long.
 bool ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]);
 bool WriteMultiJob(const StoreKey& store, int32_t multi_job);
 bool WriteMultiJobCount(const StoreKey& store);  // always 0

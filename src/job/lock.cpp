@@ -27,7 +27,7 @@ constexpr char kMultiJobFilePrefix[] = "tev";
 // The empty file a multi-job driver keeps its pages in, named in the store.
 bool PublishMultiJobFile(const base::StoreKey& store, char (&path)[os::kPathRoom]) {
   if (!base::MakeTempFile(kMultiJobFilePrefix, path)) return false;
-  if (base::WriteTempFileName(store, path) == 1) return true;
+  if (base::WriteTempFileName(store, path)) return true;
   os::FileDelete(path);  // nobody was told of it
   return false;
 }

@@ -17,14 +17,14 @@ int32_t GetKind(TevHandle h, int32_t* kind) {
   });
 }
 
-int32_t SetKind(TevHandle h, int32_t kind) {
+bool SetKind(TevHandle h, int32_t kind) {
   std::shared_ptr<base::LiveContext> live = base::FindLive(h);
   const int32_t rc = base::WithContext(h, [&](base::TevContext& ctx) {
     ctx.Kind = kind;
     live->kind = kind;
     return TEV_OK;
   });
-  return rc == TEV_OK ? 1 : 0;
+  return rc == TEV_OK;
 }
 
 uint32_t ReadLockHolder(TevHandle h) {
@@ -36,10 +36,10 @@ uint32_t ReadLockHolder(TevHandle h) {
   return holder;
 }
 
-int WriteLockHolder(TevHandle h, uint32_t holder) {
+bool WriteLockHolder(TevHandle h, uint32_t holder) {
   const int32_t rc =
       base::WithContext(h, [&](base::TevContext& ctx) { return base::WriteLock(base::StoreKey(ctx.PrinterName), holder) ? TEV_OK : TEV_ERR_HANDLE; });
-  return rc == TEV_OK ? 1 : 0;
+  return rc == TEV_OK;
 }
 
 }  // namespace tev::job

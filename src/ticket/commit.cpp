@@ -195,7 +195,7 @@ bool FindCoverPageName(base::TevContext& ctx, const base::StoreKey& store) {
 void FillPrintNotification(base::TevContext& ctx) {
   if (!base::IsPrintNotificationFamily(ctx.Family)) return;
   uint32_t value = 0;
-  if (drivers::QueryPrintNotification(ctx.PrinterName, &value) == 1)
+  if (drivers::QueryPrintNotification(ctx.PrinterName, &value))
     base::layout::SetBits(ctx.owned.OptionsBuffer, options::Flags, base::layout::kPrintNotificationOn);
   // Bit 0 concerns the destinations; a job without any must not carry it.
   if (RecordCountOf(ctx.owned.AssembledTicket) == 0) value &= ~1u;
