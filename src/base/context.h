@@ -99,12 +99,6 @@ struct TicketBlockView {
 };
 TicketBlockView ViewOfTicketBlock(const uint8_t* ticket);
 
-// Outside a commit, AssembledTicket holds only a ticket from the driver's
-// dialog: its options block behind the records, when its block holds one.
-inline const uint8_t* DialogOptionsBlock(const TevContext& ctx) {
-  return ctx.owned.AssembledTicket ? ViewOfTicketBlock(ctx.owned.AssembledTicket).options : nullptr;
-}
-
 // Makes sure HeaderBuffer and OptionsBuffer exist: TEV_OK or TEV_ERR_MEMORY.
 // A new OptionsBuffer starts from the dialog's options when a dialog ticket
 // is pending, so setters add to what the user chose there.

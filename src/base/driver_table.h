@@ -13,22 +13,6 @@
 
 namespace tev::base {
 
-using contract::kSupportedDriverRows;
-
-// The supported-driver table as this process found it: tevdrivers.txt
-// beside the library, read once and again only when its time or size
-// changes. A table that is missing or unreadable has no rows.
-enum class TableState { Read, Missing, Unreadable };
-struct SupportedDriverTable {
-  TableState state = TableState::Missing;
-  std::string path;  // empty when the library's folder cannot be told
-  std::vector<std::string> rows;
-};
-SupportedDriverTable LoadSupportedDriverTable();
-// What a row stands for is the contract's: the tools that write a table row
-// for a family read it there.
-using contract::FamilyOfRow;
-
 struct DriverMatch {
   int row = -1;                  // -1: no supported driver
   os::Handle printer = nullptr;  // open printer handle when row >= 0

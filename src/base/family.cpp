@@ -156,7 +156,7 @@ PrinterQuery::PrinterQuery(const char* printer_name) {
   DriverMatch match = MatchFaxDriver(printer_name);
   if (match.row < 0) return;
   printer_ = match.printer;
-  family_ = FamilyOfRow(match.row);
+  family_ = contract::FamilyOfRow(match.row);
 }
 
 PrinterQuery::~PrinterQuery() {

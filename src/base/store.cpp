@@ -26,26 +26,49 @@ NumberRead QueryNumber(const StoreKey& store, const char* value, uint32_t* numbe
   return NumberRead::kRead;
 }
 
-}  // namespace
-
-bool PrinterNameFits(const char* printer_name) {
-  return printer_name && ::strnlen(printer_name, kMaxStorePrinterName + 1) <= kMaxStorePrinterName;
-}
-
+// The key path for a printer, or nullopt when the name does not fit; no value
+// is ever written under a cut path.
 std::optional<std::string> StoreKeyPath(const char* printer_name) {
   if (!PrinterNameFits(printer_name)) return std::nullopt;
   return contract::PrinterStoreKey(printer_name);
-}
-
-StoreKey::StoreKey(const char* printer) : printer_(printer) {
-  if (std::optional<std::string> path = StoreKeyPath(printer))
-    key_.reset(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryAndSetValue));
 }
 
 bool StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size) {
   const bool written = store.get() && os::RegSetValue(store.get(), value, type, data, size) == 0;
   trace::StoreWritten(store.printer(), value, type, data, size, written);
   return written;
+}
+
+bool StoreWriteString(const StoreKey& store, const char* value, const char* text) {  // with terminator
+  return StoreWrite(store, value, os::kRegSz, text, static_cast<uint32_t>(std::strlen(text) + 1));
+}
+
+bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) {
+  return StoreWrite(store, value, os::kRegDword, &number, sizeof number);
+}
+
+// For a read that a following write depends on: a missing value reads as 0,
+// but a store that cannot be read, or a value that is no number, gives
+// nullopt, so that it is never taken for a free printer or a count of 0.
+std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value) {
+  uint32_t number = 0;
+  switch (QueryNumber(store, value, &number)) {
+    case NumberRead::kRead: return number;
+    case NumberRead::kMissing: return 0;
+    case NumberRead::kUnreadable: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool PrinterNameFits(const char* printer_name) {
+  return printer_name && ::strnlen(printer_name, kMaxStorePrinterName + 1) <= kMaxStorePrinterName;
+}
+
+StoreKey::StoreKey(const char* printer) : printer_(printer) {
+  if (std::optional<std::string> path = StoreKeyPath(printer))
+    key_.reset(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryAndSetValue));
 }
 
 bool StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size) {
@@ -56,14 +79,6 @@ bool StoreRead(const StoreKey& store, const char* value, uint32_t type, void* bu
   return StoreReadSized(store, value, type, buf, &size);
 }
 
-bool StoreWriteString(const StoreKey& store, const char* value, const char* text) {
-  return StoreWrite(store, value, os::kRegSz, text, static_cast<uint32_t>(std::strlen(text) + 1));
-}
-
-bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) {
-  return StoreWrite(store, value, os::kRegDword, &number, sizeof number);
-}
-
 std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value) {
   uint32_t number = 0;
   if (QueryNumber(store, value, &number) != NumberRead::kRead) return std::nullopt;
@@ -71,16 +86,6 @@ std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value
 }
 
 uint32_t StoreReadDword(const StoreKey& store, const char* value) { return StoreReadNumber(store, value).value_or(0); }
-
-std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value) {
-  uint32_t number = 0;
-  switch (QueryNumber(store, value, &number)) {
-    case NumberRead::kRead: return number;
-    case NumberRead::kMissing: return 0;
-    case NumberRead::kUnreadable: break;
-  }
-  return std::nullopt;
-}
 
 bool WriteVersion(const StoreKey& store) {
   return StoreWriteString(store, contract::kValueVersion, contract::kInterfaceVersion);

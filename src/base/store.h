@@ -22,10 +22,6 @@ inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(cont
 // past that, so it need not end before its memory does.
 bool PrinterNameFits(const char* printer_name);
 
-// The key path for a printer, or nullopt when the name does not fit; no value
-// is ever written under a cut path.
-std::optional<std::string> StoreKeyPath(const char* printer_name);
-
 // The printer's key, opened (created when missing) once for one operation
 // (an open, a lock, an unlock, a close...) and handed down to every value
 // that operation reads or writes. A key that could not be opened fails every
@@ -43,13 +39,9 @@ class StoreKey {
   os::UniqueKey key_;
 };
 
-bool StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size);
 bool StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size);
 bool StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size);
 
-// Named accessors.
-bool StoreWriteString(const StoreKey& store, const char* value, const char* text);  // with terminator
-bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number);
 // A number is a REG_DWORD of 4 bytes (contract::IsStoreNumber); any other
 // type or size under its name is no number, not even a cut one: its bytes
 // taken as one would restart a count or free a held printer.
@@ -57,10 +49,6 @@ bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number);
 std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value);
 // A missing or unreadable number reads as 0.
 uint32_t StoreReadDword(const StoreKey& store, const char* value);
-// For a read that a following write depends on: a missing value reads as 0,
-// but a store that cannot be read, or a value that is no number, gives
-// nullopt, so that it is never taken for a free printer or a count of 0.
-std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value);
 
 bool WriteVersion(const StoreKey& store);
 // nullopt when the store cannot be read; a missing count is 0.

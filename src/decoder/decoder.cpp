@@ -182,8 +182,7 @@ void AnomalyLines(std::string& out, const std::string& prefix, const Anomalies& 
   for (const std::string& a : anomalies) Line(out, prefix, "Anomaly", a);
 }
 
-}  // namespace
-
+// Each part decoder reads exactly its part's size from the pointer.
 DecodedHeader DecodeHeader(const uint8_t* bytes) {
   DecodedHeader h;
   h.Flags = static_cast<uint16_t>(base::layout::ReadNumber(bytes, header::Flags));
@@ -227,6 +226,8 @@ DecodedOptions DecodeOptions(const uint8_t* bytes) {
   return o;
 }
 
+}  // namespace
+
 std::optional<DecodedTicket> DecodeTicket(std::span<const uint8_t> bytes, TicketShape shape, std::string* why) {
   auto refuse = [why](std::string reason) -> std::optional<DecodedTicket> {
     if (why) *why = std::move(reason);
@@ -255,6 +256,8 @@ std::string MaskedSecret(const std::string& secret) {
   if (secret.empty()) return "(empty)";
   return "(set, " + std::to_string(secret.size()) + (secret.size() == 1 ? " character)" : " characters)");
 }
+
+namespace {
 
 std::string FormatHeader(const DecodedHeader& h) {
   const std::string p = "Header.";
@@ -290,6 +293,8 @@ std::string FormatOptions(const DecodedOptions& o) {
   AnomalyLines(out, p, o.anomalies);
   return out;
 }
+
+}  // namespace
 
 std::string FormatTicket(const DecodedTicket& t) {
   std::string out;

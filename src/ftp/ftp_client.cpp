@@ -34,10 +34,14 @@ void SetFtpTimeouts(const FtpTimeouts& timeouts) {
   std::lock_guard lock(g_timeouts_mutex);
   g_timeouts = timeouts;
 }
+namespace {
+
 FtpTimeouts GetFtpTimeouts() {
   std::lock_guard lock(g_timeouts_mutex);
   return g_timeouts;
 }
+
+}  // namespace
 
 namespace {
 
@@ -205,6 +209,10 @@ int ReplyReader::Closed() {
   return complete_ ? code_ : kReplyFailed;
 }
 
+namespace {
+
+// Reads one reply and returns its code (see ReplyReader); kReplyFailed when
+// a receive fails or the reply does not end in time.
 int ReadReply(Control& control) {
   const Clock::time_point end = Until(control.timeout_ms, control.deadline);
   ReplyReader& reader = control.reader;
@@ -226,6 +234,8 @@ int ReadReply(Control& control) {
   }
 }
 
+}  // namespace
+
 int SendCommand(Control& control, const char* line) {
   const int code = os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
                                   WaitFor(control.timeout_ms, control.deadline))
@@ -243,10 +253,15 @@ bool CarriesSecret(const char* line) {
   return true;
 }
 
+namespace {
+
+// "VERB ARGUMENT" CR LF into line; false when it does not fit whole.
 bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument) {
   const int n = std::snprintf(line, sizeof line, "%s %s\r\n", verb, argument);
   return n > 0 && static_cast<size_t>(n) < sizeof line;
 }
+
+}  // namespace
 
 int SendCommand(Control& control, const char* verb, const char* argument) {
   char line[kCommandBufferSize];

@@ -24,6 +24,9 @@ namespace {
 
 constexpr char kMultiJobFilePrefix[] = "tev";
 
+// Whether the holder read from "Lock" is this context.
+bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && holder == base::LowHalf(h); }
+
 // The empty file a multi-job driver keeps its pages in, named in the store.
 bool PublishMultiJobFile(const base::StoreKey& store, char (&path)[os::kPathRoom]) {
   if (!base::MakeTempFile(kMultiJobFilePrefix, path)) return false;

@@ -10,9 +10,6 @@
 
 namespace tev::job {
 
-// Whether the holder read from "Lock" is this context.
-inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && holder == base::LowHalf(h); }
-
 // Whether this context holds its printer's lock: the store carries its mark
 // and it has the published ticket of that lock. The mark alone is not enough:
 // it is only the lower half of a handle, and handle values repeat across

@@ -27,8 +27,7 @@ void SetPrinterDefaults(base::TevContext& ctx, const char* printer_name) {
   std::strcpy(ctx.PrinterName, printer_name);
 }
 
-}  // namespace
-
+// Fills task_name (260 bytes) from the first command-line token; false when it does not fit.
 bool TaskNameFromCommandLine(char* task_name) {
   std::memset(task_name, 0, base::kNameSize);
   const char* line = os::CommandLine();
@@ -50,6 +49,8 @@ bool TaskNameFromCommandLine(char* task_name) {
   }
   return true;
 }
+
+}  // namespace
 
 std::string DefaultPrinterName(uint32_t room) {
   std::string entry(room, '\0');
@@ -130,7 +131,6 @@ TevHandle OpenDefaultPrinterContext(uint32_t* refusal) {
   }
   return OpenPrinterContext(name.c_str(), refusal);
 }
-
 
 int32_t Close(TevHandle h) {
   // The same mutex guards "OpenCount" in every process's opens and closes.

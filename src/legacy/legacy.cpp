@@ -9,6 +9,7 @@
 #include "base/driver_table.h"
 #include "base/handles.h"
 #include "base/option_rules.h"
+#include "contract/numbers.h"
 #include "legacy/profile.h"
 #include "platform/owners.h"
 #include "trace/trace.h"

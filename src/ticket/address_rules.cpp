@@ -148,6 +148,9 @@ ListCheck DialListValid(std::string_view list, uint32_t maximum) {
   return {true, count};
 }
 
+namespace {
+
+// A list whose every address satisfies `rule`; no limit on the count.
 ListCheck TokenListValid(std::string_view list, bool (*rule)(std::string_view)) {
   ListCheck result{true, 0};
   ForEachAddress(list, [&](std::string_view address) {
@@ -160,6 +163,8 @@ ListCheck TokenListValid(std::string_view list, bool (*rule)(std::string_view)) 
   });
   return result;
 }
+
+}  // namespace
 
 ListCheck ListValidForLineType(int32_t line_type, std::string_view list, uint32_t maximum) {
   switch (ClassOfLineType(line_type)) {

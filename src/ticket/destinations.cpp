@@ -23,6 +23,13 @@ using address::AddressClass;
 namespace header = base::layout::header;
 namespace record = base::layout::record;
 
+// Readies a destination of a PIN-code family for the dial-string check and
+// makes it: upper-cases the address (for IP-fax line types the code part
+// only), on families 5 and 6 removes the P and W codes with their values,
+// and rewrites the caller's Address in place (never longer than before).
+// The address must be terminated within its field. True when it is valid.
+bool PrepareDialString(TevDestination& d, uint16_t family);
+
 // Code letters of a dial string; the first one ends the number part.
 constexpr std::string_view kCodeLetters = "IPSW/U";
 // Codes dropped on families 5 and 6, in this order.
@@ -166,8 +173,6 @@ void NoteRefusedDestination(const TevDestination& d, uint16_t family) {
   NoteAddressFault("destination", address::WhyAddressRefused(d.LineType, text), d.Address, length);
 }
 
-}  // namespace
-
 bool PrepareDialString(TevDestination& d, uint16_t family) {
   char* const a = d.Address;
   const size_t length = text::Bounded(a, kAddressRoom).size();
@@ -212,6 +217,8 @@ bool PrepareDialString(TevDestination& d, uint16_t family) {
   }
   return dialstr::LibfaxCheckDestination(a, static_cast<uint16_t>(address::kMaxDialAddress), d.LineType) == 1;
 }
+
+}  // namespace
 
 void FillRecordsFromList(const base::TevContext& ctx, uint8_t* records) {
   const auto code = base::layout::LineCodeOf(ctx.LineType);

@@ -69,10 +69,15 @@ bool MachineAddressLineTypeAvailable(int32_t line_type, uint16_t family) {
 
 bool DirectAddressRestricted(os::Handle printer) { return (base::ReadSecureFlag(printer) & base::kSecureNoDirectAddress) != 0; }
 
+namespace {
+
+// Whether a printer offers a line type: reads the capability values anew.
 bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type) {
   const uint32_t hw = base::HwOptions(printer, family);
   return Offered(printer, family, hw, DirectAddressRestricted(printer), line_type);
 }
+
+}  // namespace
 
 bool LineTypeAccepted(const base::TevContext& ctx, int32_t line_type) {
   return LineTypeOffered(ctx.owned.PrinterHandle, ctx.Family, line_type);

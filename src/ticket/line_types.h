@@ -24,8 +24,6 @@ bool MachineAddressLineTypeAvailable(int32_t line_type, uint16_t family);
 // "SecureFlag" bit 2: the printer takes machine addresses only.
 bool DirectAddressRestricted(os::Handle printer);
 
-// Whether a printer offers a line type: reads the capability values anew.
-bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type);
 // The same for the context's printer.
 bool LineTypeAccepted(const base::TevContext& ctx, int32_t line_type);
 // The context's line type when its printer offers it: TEV_OK or TEV_ERR_PARAM.

@@ -37,7 +37,6 @@ static_assert(10 + 5 + kDialNumberSize + 10 + 10 + kTelNumberSize + 4 * (1 + kFc
                   (1 + kUuiSize) + 17 + 1 <=
               kMaxAnswer);
 
-
 bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
   if (text.empty() || text.size() > 10) return false;
   uint64_t v = 0;
@@ -328,13 +327,16 @@ size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
   return w.length();
 }
 
-}  // namespace
-
+// Writes the answer to one input line (given without its line end) at `out`,
+// without a line end, and returns its length. On a malformed line the answer
+// is "ERROR\t" and the reason, and *well_formed becomes false.
 size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
   Fields fields;
   SplitLine(line.data(), line.data() + line.size(), &fields);
   return AnswerFields(fields, out, well_formed);
 }
+
+}  // namespace
 
 namespace {
 

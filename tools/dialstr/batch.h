@@ -10,11 +10,6 @@ namespace tevtools::dialstr {
 // Room that one answer takes at most, its line end included.
 inline constexpr size_t kMaxAnswer = 1024;
 
-// Writes the answer to one input line (given without its line end) at `out`,
-// without a line end, and returns its length. On a malformed line the answer
-// is "ERROR\t" and the reason, and *well_formed becomes false.
-size_t AnswerLine(std::string_view line, char* out, bool* well_formed);
-
 // Exit statuses of the batch mode.
 inline constexpr int kBatchAllWellFormed = 0;
 inline constexpr int kBatchSomeMalformed = 1;

@@ -49,7 +49,6 @@ std::string LineTypeShown(int32_t type) {
   return name && *name ? name : std::to_string(type);
 }
 
-
 struct FromField {
   const char* option;
   char (TevCoverSender::*field)[65];
@@ -60,8 +59,8 @@ constexpr FromField kFromFields[] = {
     {"--from-fax", &TevCoverSender::SndrFaxNo},
 };
 
-}  // namespace
-
+// A job's line type by name or number (tev::client::ParseLineType); the
+// one-line reason in *error for a name of no job line type.
 std::optional<int32_t> ParseJobLineType(const std::string& option, const std::string& text, std::string* error) {
   const std::optional<tev::client::LineChoice> choice = tev::client::ParseLineType(text);
   if (choice && choice->job_type) return choice->job_type;
@@ -71,6 +70,8 @@ std::optional<int32_t> ParseJobLineType(const std::string& option, const std::st
            " (" + tev::client::JobLineTypeNames() + ", or 1-16)";
   return std::nullopt;
 }
+
+}  // namespace
 
 // The names come from the clients' one vocabulary.
 const std::string kLineHelp = "the destinations' line type (default g3): " + tev::client::JobLineTypeNames() +

@@ -15,10 +15,6 @@
 
 namespace tevtools::tevfax {
 
-// A job's line type by name or number (tev::client::ParseLineType); the
-// one-line reason in *error for a name of no job line type.
-std::optional<int32_t> ParseJobLineType(const std::string& option, const std::string& text, std::string* error);
-
 struct JobRequest {
   // Each --to with its --to-name and --to-line; a destination without
   // --to-line takes --line.

@@ -109,7 +109,7 @@ TEST(TevfaxNumbers, AProfileNumberOutside32BitsOrFillingItsRoomIsNone) {
     if (c.value) continue;
     EXPECT_EQ(n.found.substr(0, 4), "\"" + c.text.substr(0, 3)) << "what was there is shown";
     // The tool and the library draw the line in the same place.
-    if (c.text.size() < room_filled.size()) EXPECT_EQ(tev::legacy::ParseProfileNumber(c.text.c_str(), 0), c.value);
+    if (c.text.size() < room_filled.size()) EXPECT_EQ(tev::contract::ParseProfileNumber(c.text.c_str(), 0), c.value);
   }
 }
 
