@@ -319,7 +319,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   }
   STDMETHODIMP get_AuthUser(BSTR* out) override { return PutText(out, o_.auth_user); }
   STDMETHODIMP get_ResultMail(BSTR* out) override { return PutText(out, o_.result_mail); }
-  // Digits alone are a machine address (1 to 50000), anything else an e-mail address.
+  // Digits alone are a machine address (1 to TEV_MAX_MACHINE_ADDRESS), anything else an e-mail address.
   STDMETHODIMP put_ResultMail(BSTR value) override {
     std::string t;
     if (HRESULT hr = Convert(value, "ResultMail", &t); FAILED(hr)) return hr;

@@ -24,6 +24,10 @@ constexpr auto& kVersion = contract::kValueVersion;
 constexpr auto& kOpenCount = contract::kValueOpenCount;
 constexpr auto& kLock = contract::kValueLock;
 constexpr auto& kOperation = contract::kValueOperation;
+// The job's program and driver in the INFO section, which CheckLockProc
+// reads back.
+constexpr auto& kTaskName = contract::kValueTaskName;
+constexpr char kPrintName[] = "PrintName";
 
 void SetLegacyDefaults(base::TevContext& ctx) {
   ReadLegacyTaskName(ctx.TaskName, sizeof ctx.TaskName);  // stays empty when too long
@@ -64,8 +68,8 @@ bool WriteInfoSection(const base::TevContext& ctx) {
   auto text = [&](const char* key, const char* value) { ok = ProfileWrite(kInfoSection, key, value) && ok; };
   auto number = [&](const char* key, int32_t value) { ok = ProfileWriteSigned(kInfoSection, key, value) && ok; };
 
-  text("PrintName", DriverName().c_str());
-  text("TaskName", ctx.TaskName);
+  text(kPrintName, DriverName().c_str());
+  text(kTaskName, ctx.TaskName);
   number("Send", ctx.Send);
   text("SendList", ctx.SendList);
   number("HowToSend", ctx.HowToSend);
@@ -314,9 +318,9 @@ int32_t CheckLockProc(const char* driver_name) {
   // from one that fits, so a cut value never matches.
   char value[base::kNameSize + 1];
   ProfileGuard guard;  // read even without it, as a lone reader would
-  uint32_t n = ProfileReadText(kInfoSection, "TaskName", value, sizeof value);
+  uint32_t n = ProfileReadText(kInfoSection, kTaskName, value, sizeof value);
   if (n == 0 || n >= base::kNameSize || std::strcmp(value, task) != 0) return 0;
-  n = ProfileReadText(kInfoSection, "PrintName", value, sizeof value);
+  n = ProfileReadText(kInfoSection, kPrintName, value, sizeof value);
   if (n == 0 || n >= base::kNameSize || std::strcmp(value, driver_name) != 0) return 0;
   return 1;
 }

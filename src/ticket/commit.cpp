@@ -8,6 +8,7 @@
 
 #include "base/family.h"
 #include "contract/numbers.h"
+#include "contract/store_contract.h"
 #include "base/handles.h"
 #include "base/store.h"
 #include "base/temp_file.h"
@@ -24,11 +25,11 @@ namespace header = base::layout::header;
 namespace options = base::layout::options;
 
 constexpr uint32_t kStoreTextRoom = 257;  // every text default is read into this much
-constexpr uint32_t kPinCodeRoom = 21;
+constexpr uint32_t kPinCodeRoom = options::PinCode.size;
 constexpr uint32_t kTitleRoom = 256;
 constexpr char kTicketFilePrefix[] = "kov";
 constexpr uint32_t kResultMailOn = 0x1, kResultMailOptionBit = 0x2, kResultMailMachine = 0x4;
-constexpr uint32_t kOptionNamesFile = 0x20;  // "Option": OutputPath names a file
+constexpr uint32_t kOptionNamesFile = 0x20;  // contract::kValueOption: OutputPath names a file
 
 // A step of the commit failed: the support trace says which.
 bool Stop(const char* why) {
@@ -59,7 +60,7 @@ constexpr TextDefault kTextDefaults[] = {
     {"SndrFaxNo", options::SndrFaxNo},     {"UserCode", options::UserCode},
     {"UserID", options::UserID},           {"UserName", options::UserName},
     {"DocName", options::DocName},         {"Password", options::Password},
-    {"Message", options::Message},         {"CoverPageName0", options::CoverPageName0},
+    {"Message", options::Message},         {contract::kValueCoverPageName0, options::CoverPageName0},
 };
 
 uint8_t ReverseBits(uint8_t b) {
@@ -140,10 +141,10 @@ bool AssembleTicket(base::TevContext& ctx) {
 void ReadStoreDefaults(base::TevContext& ctx, const base::StoreKey& store) {
   uint8_t* o = ctx.owned.OptionsBuffer;
 
-  const std::optional<uint32_t> option = base::StoreReadNumber(store, "Option");
+  const std::optional<uint32_t> option = base::StoreReadNumber(store, contract::kValueOption);
   if (option) base::layout::WriteNumber(o, options::Flags, *option);
 
-  const uint32_t tti_type = base::StoreReadDword(store, "TTIType");
+  const uint32_t tti_type = base::StoreReadDword(store, contract::kValueTtiType);
   if (tti_type >= 1 && tti_type <= 10) base::layout::WriteNumber(o, options::TTIType, tti_type & 0xFF);
 
   for (const TextDefault& d : kTextDefaults) ReadStoreText(ctx, store, d.value, d.field);
@@ -161,14 +162,14 @@ void ReadStoreDefaults(base::TevContext& ctx, const base::StoreKey& store) {
 
   uint8_t code[kStoreTextRoom + 1] = {};
   uint32_t code_size = kStoreTextRoom;
-  if (base::StoreReadSized(store, "SenderCode", os::kRegBinary, code, &code_size)) {
+  if (base::StoreReadSized(store, contract::kValueSenderCode, os::kRegBinary, code, &code_size)) {
     if (code_size > kStoreTextRoom) code_size = kStoreTextRoom;
     UnscrambleSenderCode(code, code_size);
     code[code_size] = 0;
     base::layout::WriteText(o, options::SenderCode, Bounded(reinterpret_cast<const char*>(code), code_size));
   }
 
-  uint32_t mail = base::StoreReadDword(store, "ResultMailFlags");
+  uint32_t mail = base::StoreReadDword(store, contract::kValueResultMailFlags);
   if (!(mail & kResultMailOn)) return;
   base::layout::SetBits(o, options::Flags, base::layout::kResultMail);
   if (mail & kResultMailOptionBit) base::layout::SetBits(o, options::Flags, base::layout::kResultMailOption);
@@ -183,10 +184,10 @@ void ReadStoreDefaults(base::TevContext& ctx, const base::StoreKey& store) {
 bool FindCoverPageName(base::TevContext& ctx, const base::StoreKey& store) {
   if (!base::IsCoverPageFileFamily(ctx.Family)) return true;
   char name[kStoreTextRoom + 1] = {};
-  if (!base::StoreRead(store, "CoverPageName0", os::kRegSz, name, kStoreTextRoom)) {
+  if (!base::StoreRead(store, contract::kValueCoverPageName0, os::kRegSz, name, kStoreTextRoom)) {
     std::memset(name, 0, sizeof name);
     uint32_t needed = 0;
-    if (os::PrinterGetData(ctx.owned.PrinterHandle, "CoverPageName0", name, kStoreTextRoom, &needed) != 0) return false;
+    if (os::PrinterGetData(ctx.owned.PrinterHandle, contract::kValueCoverPageName0, name, kStoreTextRoom, &needed) != 0) return false;
   }
   base::layout::WriteText(ctx.owned.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
   return true;
@@ -207,7 +208,7 @@ void FillPinCode(base::TevContext& ctx, const base::StoreKey& store) {
   constexpr uint32_t kFromStore = TEV_PIN_OPTION_STORED_DEFAULT;
   if ((base::ReadPinCodeOption(ctx.owned.PrinterHandle) & kFromStore) != kFromStore) return;
   char pin[kPinCodeRoom + 1] = {};
-  if (base::StoreRead(store, "PinCode", os::kRegSz, pin, kPinCodeRoom))
+  if (base::StoreRead(store, contract::kValuePinCode, os::kRegSz, pin, kPinCodeRoom))
     base::layout::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
 }
 

@@ -2,6 +2,7 @@
 #include "ticket/line_types.h"
 
 #include "base/family.h"
+#include "contract/numbers.h"
 
 namespace tev::ticket {
 namespace {
@@ -88,7 +89,7 @@ uint32_t OfferedLineTypes(os::Handle printer, uint16_t family) {
   const bool restricted = DirectAddressRestricted(printer);
   uint32_t set = 0;
   for (int32_t line_type = kFirstLineType; line_type <= kLastLineType; ++line_type)
-    if (Offered(printer, family, hw, restricted, line_type)) set |= LineTypeBit(line_type);
+    if (Offered(printer, family, hw, restricted, line_type)) set |= contract::LineTypeBit(line_type);
   return set;
 }
 

@@ -12,11 +12,6 @@ namespace tev::ticket {
 inline constexpr int32_t kFirstLineType = 1;
 inline constexpr int32_t kLastLineType = 16;
 
-// The bit of a line type in a LineTypeSet; 0 for line type 3 and values
-// outside 1 to 16.
-constexpr uint32_t LineTypeBit(int32_t line_type) { return static_cast<uint32_t>(TEV_LINE_TYPE_BIT(line_type)); }
-static_assert(LineTypeBit(1) == 0x0001 && LineTypeBit(4) == 0x0004 && LineTypeBit(16) == 0x4000);
-
 // Dial line types (1, 2, 4 to 9) by family and HwOptions word.
 bool DialLineTypeAvailable(int32_t line_type, uint16_t family, uint32_t hw);
 // Machine-address line types 13 to 15, by family.

@@ -115,7 +115,7 @@ std::vector<std::string> DriverTable() {
 std::string LineTypesOf(int32_t set) {
   std::string out;
   for (int32_t t = tev::client::kFirstJobLineType; t <= tev::client::kLastJobLineType; ++t) {
-    if (static_cast<uint32_t>(set) & tev::client::LineTypeBit(t))
+    if (static_cast<uint32_t>(set) & tev::contract::LineTypeBit(t))
       out += (out.empty() ? "" : " ") + std::string(tev::client::JobLineTypeName(t));
   }
   return out.empty() ? "none" : out;
@@ -184,9 +184,9 @@ StoreSnapshot ReadLegacy() {
     std::optional<std::string> t = text(key, contract::kProfileNumberRoom);
     return t ? ProfileNumber(*t) : Number();
   };
-  s.version = text("Version", 512);
-  s.open_count = number("OpenCount");
-  s.lock = number("Lock");
+  s.version = text(contract::kValueVersion, 512);
+  s.open_count = number(contract::kValueOpenCount);
+  s.lock = number(contract::kValueLock);
   s.operation = number(contract::kValueOperation);
   s.found = s.version || s.open_count.present() || s.lock.present();
   if (s.lock.value.value_or(0) != 0) s.holder = contract::ProbeHolder(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/context.h"
+#include "contract/numbers.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "tevapi.h"
@@ -104,7 +105,7 @@ TEST_F(LineTypes, GetLineTypeAndLineTypeAgree) {
     TevHandle h = Open(name);
     ASSERT_NE(h, nullptr);
     for (int32_t lt = -1; lt <= 18; ++lt) {
-      const bool offered = (c.offered & tev::ticket::LineTypeBit(lt)) != 0;
+      const bool offered = (c.offered & tev::contract::LineTypeBit(lt)) != 0;
       int32_t before;
       {
         tev::base::ContextLock ctx(h);
