@@ -12,7 +12,6 @@
 namespace tevtools::tevfax {
 namespace {
 
-constexpr size_t kCoverFieldChars = sizeof(TevCoverSender::SndrCompany) - 1;
 
 struct NamedValue {
   const char* name;
@@ -159,7 +158,7 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
   for (const FromField& f : kFromFields) {
     auto v = args.Value(f.option);
     if (!v) continue;
-    if (v->size() > kCoverFieldChars) return refuse(f.option, *v);
+    if (v->size() > TEV_MAX_FIELD_TEXT) return refuse(f.option, *v);
     if (!job.from) job.from = TevCoverSender{};
     job.from_options += (job.from_options.empty() ? "" : "/") + std::string(f.option);
     std::memcpy((*job.from).*f.field, v->c_str(), v->size() + 1);
