@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "contract/settings.h"
 #include "contract/store_contract.h"
 #include "platform/os.h"
 #include "platform/owners.h"
@@ -74,8 +75,7 @@ bool SameAddress(const os::Ipv4& a, const os::Ipv4& b) { return std::memcmp(a.by
 // with a control character that would end the command early.
 bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   std::memcpy(password, kDefaultPassword, sizeof kDefaultPassword);
-  // Opened, never created: reading the setting leaves no key behind.
-  os::UniqueKey key(os::RegOpenUserKey(contract::kSettingsKey, os::KeyAccess::QueryValue));
+  const os::UniqueKey key = contract::OpenSettingsToRead();
   if (!key) return true;
   // Room for the longest usable password, its terminator and one byte more,
   // so that a longer value is seen as too long.
