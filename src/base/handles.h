@@ -98,9 +98,10 @@ inline constexpr uint32_t kMutexWaitMs = 5000;
 
 // The context's named mutex, taken for one call: the one a printer context
 // keeps (the user's), or the legacy profile's (the machine's), opened by name.
+// A call that has to wait for it says so in the trace first.
 inline os::MutexGuard TakeSharedMutex(const LiveContext& live) {
-  if (live.mutex) return os::MutexGuard(live.mutex, kMutexWaitMs);
-  return os::MutexGuard(live.mutex_name.c_str(), kMutexWaitMs, os::Reach::Machine);
+  if (live.mutex) return os::MutexGuard(live.mutex, kMutexWaitMs, trace::WaitNotice());
+  return os::MutexGuard(live.mutex_name.c_str(), kMutexWaitMs, os::Reach::Machine, trace::WaitNotice());
 }
 
 // Says in the trace when a guard could not take its named mutex, or took

@@ -93,7 +93,7 @@ TevHandle TryOpenPrinterContext(const char* printer_name, uint32_t* refusal) {
   bool counted = false;
   {
     // Opens and closes in other processes must not lose a count update.
-    os::MutexGuard guard(mutex, base::kMutexWaitMs);
+    os::MutexGuard guard(mutex, base::kMutexWaitMs, trace::WaitNotice());
     base::NoteSharedMutex(guard, mutex_name.c_str());
     std::optional<uint32_t> count = guard.held() ? base::ReadOpenCount(store) : std::nullopt;
     // Why it fails, should it: the first step of the three that does not hold.

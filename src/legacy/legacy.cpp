@@ -39,7 +39,7 @@ void SetLegacyDefaults(base::TevContext& ctx) {
 // processes writing at once lose one of the writes, and a reader can meet a
 // file that is being rewritten.
 struct ProfileGuard : os::MutexGuard {
-  ProfileGuard() : os::MutexGuard(kProfileMutexName, base::kMutexWaitMs, os::Reach::Machine) {
+  ProfileGuard() : os::MutexGuard(kProfileMutexName, base::kMutexWaitMs, os::Reach::Machine, trace::WaitNotice()) {
     base::NoteSharedMutex(*this, kProfileMutexName);
   }
 };

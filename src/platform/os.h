@@ -143,7 +143,9 @@ Handle MutexCreate(const char* name, Reach reach = Reach::User);
 // given, tells so. The mutex then belongs to this thread, recursively, until
 // it releases it as often as it acquired it: closing a handle does not
 // release it, and a release through a closed handle fails.
-bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned = nullptr);
+// before_wait, when given, is called once when the mutex is not free at
+// once, before the wait; never when it is (or the wait is for 0 ms).
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned = nullptr, void (*before_wait)() = nullptr);
 bool MutexRelease(Handle mutex);
 
 // Named events whose existence is the message: a process keeps one open to

@@ -52,10 +52,11 @@ inline SharedMutex ShareMutex(Handle mutex) { return mutex ? std::make_shared<co
 // it has released it.
 class MutexGuard {
  public:
-  MutexGuard(const char* name, uint32_t wait_ms, Reach reach)
-      : MutexGuard(ShareMutex(MutexCreate(name, reach)), wait_ms) {}
-  MutexGuard(SharedMutex mutex, uint32_t wait_ms) : mutex_(std::move(mutex)) {
-    held_ = mutex_ && MutexAcquire(mutex_->get(), wait_ms, &abandoned_);
+  // before_wait: as MutexAcquire's.
+  MutexGuard(const char* name, uint32_t wait_ms, Reach reach, void (*before_wait)() = nullptr)
+      : MutexGuard(ShareMutex(MutexCreate(name, reach)), wait_ms, before_wait) {}
+  MutexGuard(SharedMutex mutex, uint32_t wait_ms, void (*before_wait)() = nullptr) : mutex_(std::move(mutex)) {
+    held_ = mutex_ && MutexAcquire(mutex_->get(), wait_ms, &abandoned_, before_wait);
     if (!held_) error_ = LastError();
   }
   ~MutexGuard() {

@@ -179,6 +179,8 @@ CallRecord::CallRecord(const char* name, const void* handle)
   name_size_ = line_.size();
   frame_.moments = block_ + kCallLineRoom;
   frame_.room = sizeof block_ - kCallLineRoom - kLeftOutRoom;
+  frame_.start = [](void* call) { static_cast<CallRecord*>(call)->Started(); };
+  frame_.call = this;
   EnterFrame(&frame_);
 }
 
@@ -186,8 +188,10 @@ CallRecord::~CallRecord() {
   if (in_frame_) LeaveFrame(&frame_);
 }
 
-void CallRecord::EndArgument() {
-  if (arguments_ < std::size(ends_)) ends_[arguments_++] = inputs_.size();
+void CallRecord::EndArgument(bool output) {
+  if (arguments_ >= std::size(ends_)) return;
+  if (output) outputs_ |= 1u << arguments_;
+  ends_[arguments_++] = inputs_.size();
 }
 
 void CallRecord::PutInput(Line& line, size_t i) const {
@@ -197,7 +201,14 @@ void CallRecord::PutInput(Line& line, size_t i) const {
 }
 
 void CallRecord::Started() {
-  line_.Add(" started");
+  if (started_) return;
+  started_ = true;
+  for (size_t i = 0; i < arguments_; ++i) {
+    line_.Add(i ? ", " : "");
+    if (outputs_ & (1u << i)) line_.Add("out");
+    else PutInput(line_, i);
+  }
+  line_.Add(") started");
   line_.End();
   WriteLines(line_.data(), line_.size(), 1, context_, Mark::kNone);
   line_.Truncate(name_size_);

@@ -111,14 +111,18 @@ class CallRecord {
   ~CallRecord();
   CallRecord(const CallRecord&) = delete;
   CallRecord& operator=(const CallRecord&) = delete;
-  // The inputs, written as the call starts; then EndArgument after each.
+  // The inputs, written as the call starts; then EndArgument after each
+  // argument (an output writes nothing there).
   Line& inputs() { return inputs_; }
-  void EndArgument();
+  void EndArgument(bool output);
   // The text of argument i as written at the start.
   void PutInput(Line& line, size_t i) const;
   // "name(" and then the arguments, for Started and Finish to complete.
   Line& line() { return line_; }
-  // For the calls that can block: a line of its own, now ("... started").
+  // For a call that blocks: a line of its own, now, with its inputs
+  // ("name(0x1a0040, out) started"); once per call. The calls that can block
+  // write it as they begin; any other call when it has to wait for another
+  // process (WaitNotice).
   void Started();
   void OpenedContext(const void* handle) { context_ = ContextOpened(handle); }
   void ClosedContext(const void* handle) { ContextClosed(handle); }
@@ -137,6 +141,8 @@ class CallRecord {
   size_t name_size_ = 0;
   size_t ends_[16] = {};
   size_t arguments_ = 0;
+  uint32_t outputs_ = 0;  // bit i: argument i is an output
+  bool started_ = false;
   Frame frame_;
   bool in_frame_ = true;
   bool new_context_ = false;
@@ -147,20 +153,19 @@ class CallRecord {
 template <class A>
 void PutInputNow(CallRecord& record, const A& arg) {
   if constexpr (!IsOutput<A>::value) Put(record.inputs(), arg, false);
-  record.EndArgument();
+  record.EndArgument(IsOutput<A>::value);
 }
 
-// The arguments: inputs as they were, outputs as the call left them (or
-// "out" before it returned).
+// The arguments after the call: inputs as they were, outputs as the call
+// left them.
 template <class... Args>
-void PutArguments(CallRecord& record, bool returned, bool ok, const Args&... args) {
+void PutArguments(CallRecord& record, bool ok, const Args&... args) {
   Line& line = record.line();
   size_t i = 0;
   [[maybe_unused]] auto one = [&](const auto& arg) {  // unused by an export without arguments
     line.Add(i ? ", " : "");
     if constexpr (IsOutput<std::decay_t<decltype(arg)>>::value) {
-      if (returned) Put(line, arg, ok);
-      else line.Add("out");
+      Put(line, arg, ok);
     } else {
       record.PutInput(line, i);
     }
@@ -175,14 +180,11 @@ __attribute__((noinline)) auto TracedCall(const char* name, Body& body, const Ar
   static_assert(sizeof...(Args) <= 16);
   CallRecord record(name, FirstHandle(args...));
   (PutInputNow(record, args), ...);
-  if constexpr (kCanBlock) {
-    PutArguments(record, false, false, args...);
-    record.Started();
-  }
+  if constexpr (kCanBlock) record.Started();
   if constexpr (std::is_void_v<decltype(body())>) {
     body();
     KeepLastError keep;
-    PutArguments(record, true, true, args...);
+    PutArguments(record, true, args...);
     record.Finish(Mark::kNone);
   } else {
     auto answer = body();
@@ -191,7 +193,7 @@ __attribute__((noinline)) auto TracedCall(const char* name, Body& body, const Ar
     if constexpr (std::is_same_v<Answer, Handle>) {
       if (ok) record.OpenedContext(answer);
     }
-    PutArguments(record, true, ok, args...);
+    PutArguments(record, ok, args...);
     Line& line = record.line();
     line.Add(" = ");
     PutAnswer(line, Answer{}, answer);

@@ -43,6 +43,10 @@ struct Frame {
   size_t size = 0;
   int lines = 0;
   int left_out = 0;  // moments that did not fit
+  // Writes the call's "started" line (at most once) when it has to wait:
+  // start(call), through the record that owns the frame.
+  void (*start)(void* call) = nullptr;
+  void* call = nullptr;
 };
 void EnterFrame(Frame* frame);
 void LeaveFrame(Frame* frame);

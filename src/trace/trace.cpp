@@ -228,6 +228,17 @@ void Moment(const char* text, size_t n) {
   ++frame->lines;
 }
 
+namespace {
+
+void CallWaits() {
+  KeepLastError keep;
+  if (Frame* frame = current_frame; frame && frame->start) frame->start(frame->call);
+}
+
+}  // namespace
+
+BeforeWait WaitNotice() { return Active() && current_frame && current_frame->start ? CallWaits : nullptr; }
+
 void EnterFrame(Frame* frame) {
   frame->outer = current_frame;
   current_frame = frame;

@@ -30,6 +30,8 @@ inline void SharedWaitFailed(const char*, uint32_t, uint32_t) {}
 inline void SharedMutexAbandoned(const char*) {}
 inline void PrinterNotOpened(const char*, uint32_t) {}
 inline void DriverNotMatched(const char*, const char*, const char*, const char*) {}
+using BeforeWait = void (*)();
+inline BeforeWait WaitNotice() { return nullptr; }
 
 #else
 
@@ -75,6 +77,12 @@ void PrinterNotOpened(const char* printer, uint32_t error);
 // could not be read, the last error says why), the driver table's path and
 // what was found there ("has no row for it", "is missing", "cannot be read").
 void DriverNotMatched(const char* printer, const char* driver, const char* table, const char* found);
+
+// For a wait on another process (os::MutexAcquire's before_wait): null while
+// the trace is off, so that the wait is the system's one call; on, a hook
+// that writes the open call's "started" line, once, before the call waits.
+using BeforeWait = void (*)();
+BeforeWait WaitNotice();
 
 #endif
 

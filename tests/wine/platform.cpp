@@ -452,12 +452,14 @@ void TestTraceSeam() {
   VirtualFree(pages + 4096, 4096, MEM_DECOMMIT);
   std::memset(pages, 'x', 4096);
   char out[256];
-  // Windows stops at the decommitted page; Wine's ReadProcessMemory reads
-  // it (through /proc/<pid>/mem) as zeros. Neither faults.
-  const size_t n = os::TraceCopyReadable(pages + 4096 - 100, out, sizeof out);
-  WT_CHECK(n == 100 || (n == sizeof out && out[99] == 'x' && out[100] == 0));
-  const size_t m = os::TraceCopyReadable(pages + 4096, out, sizeof out);
-  WT_CHECK(m == 0 || m == sizeof out);
+  // Up to the decommitted page, byte for byte, from any start (the eight
+  // bytes that reach into it are copied one by one).
+  for (const size_t before : {100u, 13u, 1u, 0u}) {
+    std::memset(out, 0, sizeof out);
+    WT_CHECK_EQ(os::TraceCopyReadable(pages + 4096 - before, out, sizeof out), before);
+    WT_CHECK_EQ(std::string(out, before), std::string(before, 'x'));
+  }
+  WT_CHECK_EQ(os::TraceCopyReadable(pages + 8, out, 21), 21u);  // one that ends before the page
   WT_CHECK_EQ(os::TraceCopyReadable(reinterpret_cast<const void*>(16), out, sizeof out), 0u);
   VirtualFree(pages, 0, MEM_RELEASE);
   char a[os::kPathRoom], b[os::kPathRoom];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/objects.h"
 #include "contract/trace_setting.h"
 #include "linux_server.h"
 #include "printers.h"
@@ -202,6 +203,34 @@ int LockRefusedChild() {
   return rc == TEV_ERR_LOCKED ? 0 : 1;
 }
 
+// Holds the printer's mutex, as a process in the middle of its own lock
+// does, until the parent's event.
+int MutexHolderChild(const char* go) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, tev::contract::PrinterMutexName(kFaxF5).c_str());
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, go);
+  if (!mutex || !event || WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) return 2;
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(go) + ".ready").c_str());
+  SetEvent(ready);
+  WaitForSingleObject(event, 60000);
+  ReleaseMutex(mutex);
+  return 0;
+}
+
+// A lock and unlock that find the mutex free; then, at the parent's event
+// (another process holds the mutex by then), a lock that waits for it.
+int WaitingLockChild(const char* go) {
+  TevHandle h = TevOpenEx(kFaxF5);
+  if (!h || TevSetAuthInfo(h, "ann", kPassword) != TEV_OK || TevLock(h) != TEV_OK || TevUnlock(h) != TEV_OK) return 2;
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(go) + ".ready").c_str());
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, go);
+  SetEvent(ready);
+  if (WaitForSingleObject(event, 60000) != WAIT_OBJECT_0 || TevSetAuthInfo(h, "ann", kPassword) != TEV_OK) return 3;
+  const int32_t rc = TevLock(h);
+  TevUnlock(h);
+  TevClose(h);
+  return rc == TEV_OK ? 0 : 1;
+}
+
 // Calls refused for a reason the trace must name.
 int RefusalsChild() {
   TevHandle h = TevOpenEx(kFaxF5);
@@ -212,6 +241,18 @@ int RefusalsChild() {
   SendResult r{};
   const bool unreachable = TevGetSendResult("127.0.0.1", "r0001.dat", &r) == TEV_ERR_UNAVAILABLE && r.Status == 100;
   return refused && unreachable ? 0 : 1;
+}
+
+// Opens that fail for the printer's driver: one not in the table, and one
+// through a copy of the library in `folder`, which has no table beside it.
+int OpenRefusalsChild(const char* folder) {
+  if (TevOpenEx(kPlainPrinter) != nullptr) return 1;
+  HMODULE copy = LoadLibraryA((std::string(folder) + "\\tevapi64.dll").c_str());
+  if (!copy || copy == GetModuleHandleA("tevapi64.dll")) return 2;
+  auto open = reinterpret_cast<decltype(&TevOpenEx)>(GetProcAddress(copy, "TevOpenEx"));
+  const bool refused = open && open(kFaxF1) == nullptr;
+  FreeLibrary(copy);
+  return refused ? 0 : 3;
 }
 
 // Calls enough to fill the file more than once: refused at once for their
@@ -448,6 +489,45 @@ void SameFirstHandle() {
   DeleteFileA(path.c_str());
 }
 
+void ALockThatWaits() {
+  Group("a lock that waits for another process");
+  const std::string path = TempFile("waiting-lock.txt");
+  DeleteFileA(path.c_str());
+  Go locker("locker"), holding("holding");
+  SetEnvironmentVariableA(kEnvironment, path.c_str());
+  Child waiter = StartChild("waiting-lock " + locker.name);
+  SetEnvironmentVariableA(kEnvironment, nullptr);
+  if (!WT_CHECK(locker.Ready())) return void(WaitChild(waiter, 5000));
+  Child holder = StartChild("mutex-holder " + holding.name);
+  if (!WT_CHECK(holding.Ready())) {
+    locker.Release();
+    WaitChild(holder, 5000);
+    return void(WaitChild(waiter, 10000));
+  }
+  locker.Release();
+  // The waiting lock is in the file while the holder still holds.
+  bool started = false;
+  for (int i = 0; i < 60 && !started; ++i) {
+    Sleep(50);
+    started = Read(path).find(") started\n") != std::string::npos;
+  }
+  WT_CHECK(started);
+  WT_CHECK_EQ(WaitForSingleObject(waiter.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still waiting
+  holding.Release();
+  WT_CHECK_EQ(WaitChild(holder), 0);
+  WT_CHECK_EQ(WaitChild(waiter), 0);
+  // Only the lock that waited has a "started" line, and it comes first.
+  std::vector<std::string> locks;
+  for (const std::string& line : SplitLines(Read(path)))
+    if (AfterStamp(line).starts_with("TevLock(")) locks.push_back(AfterStamp(line));
+  if (WT_CHECK_EQ(locks.size(), 3u)) {
+    WT_CHECK(locks[0].find(") = TEV_OK (0) in ") != std::string::npos);
+    WT_CHECK(locks[1].ends_with(") started"));
+    WT_CHECK(locks[2].find(") = TEV_OK (0) in ") != std::string::npos);
+  }
+  DeleteFileA(path.c_str());
+}
+
 void Refusals() {
   Group("refusals name their why");
   const std::string path = TempFile("refusals.txt");
@@ -463,6 +543,28 @@ void Refusals() {
   WT_CHECK(text.find("! TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", -> {status 100}) = TEV_ERR_UNAVAILABLE (-1)") !=
            std::string::npos);
   WT_CHECK(text.find("TevGetSendResult(\"127.0.0.1\", \"r0001.dat\", out) started") != std::string::npos);
+  DeleteFileA(path.c_str());
+}
+
+void OpenRefusals() {
+  Group("a printer not in the table, and a missing table, name their why");
+  const std::string path = TempFile("open-refusals.txt");
+  const std::string folder = ProgramDirectory() + "trace-no-table";
+  DeleteFileA(path.c_str());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  DeleteFileA((folder + "\\tevdrivers.txt").c_str());
+  if (!WT_CHECK(CopyFileA((ProgramDirectory() + "tevapi64.dll").c_str(), (folder + "\\tevapi64.dll").c_str(), FALSE)))
+    return;
+  WT_CHECK_EQ(RunWithEnvironment(path.c_str(), "open-refusals \"" + folder + "\""), 0);
+  const std::string text = Read(path);
+  WT_CHECK(text.find(std::string("| printer \"") + kPlainPrinter + "\" is no supported fax printer: driver \"" +
+                     kPlainDriver + "\", table \"") != std::string::npos);
+  WT_CHECK(text.find("tevdrivers.txt\" has no row for it") != std::string::npos);
+  WT_CHECK(text.find(std::string("| printer \"") + kFaxF1 + "\" is no supported fax printer: driver \"") !=
+           std::string::npos);
+  WT_CHECK(text.find("\\\\trace-no-table\\\\tevdrivers.txt\" is missing") != std::string::npos);
+  DeleteFileA((folder + "\\tevapi64.dll").c_str());
+  RemoveDirectoryA(folder.c_str());
   DeleteFileA(path.c_str());
 }
 
@@ -575,6 +677,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "lock-holder") == 0) return LockHolderChild(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "lock-refused") == 0) return LockRefusedChild();
   if (argc == 2 && std::strcmp(argv[1], "refusals") == 0) return RefusalsChild();
+  if (argc == 3 && std::strcmp(argv[1], "mutex-holder") == 0) return MutexHolderChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "waiting-lock") == 0) return WaitingLockChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "open-refusals") == 0) return OpenRefusalsChild(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "fill") == 0) return FillChild();
 
   SetEnvironmentVariableA(kEnvironment, nullptr);
@@ -587,7 +692,9 @@ int main(int argc, char** argv) {
   StoppedWriter();
   TwoSpellings();
   SameFirstHandle();
+  ALockThatWaits();
   Refusals();
+  OpenRefusals();
   OlderHeldOpen();
   FollowAcrossRotation();
   TheSwitch();

@@ -596,7 +596,7 @@ Handle MutexCreate(const char* name, Reach reach) {
   return h;
 }
 
-bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned_out) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned_out, void (*before_wait)()) {
   if (Inject(Op::MutexAcquire)) return false;
   State& s = St();
   auto it = s.mutex_handles.find(Value(mutex));
@@ -612,6 +612,7 @@ bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned_out) {
       std::fprintf(stderr, "sim: endless wait for mutex %s, which another thread holds\n", m.name.c_str());
       std::abort();
     }
+    if (before_wait && timeout_ms != 0) before_wait();
     return Fail(kErrorWaitTimeout, false);
   }
   bool abandoned = std::exchange(m.abandoned, false);

@@ -106,8 +106,8 @@ bool TraceFullPath(const char* path, char* buf, uint32_t size) {
   return true;
 }
 
-// As ReadProcessMemory on Windows: the kernel copies, so an unreadable page
-// ends the copy instead of faulting.
+// As on Windows, an unreadable page ends the copy instead of faulting;
+// here the kernel copies.
 size_t TraceCopyReadable(const void* src, void* dst, size_t size) {
   iovec local{dst, size};
   iovec remote{const_cast<void*>(src), size};

@@ -225,9 +225,15 @@ Handle MutexCreate(const char* name, Reach reach) {
   });
 }
 
-bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned) {
+bool MutexAcquire(Handle mutex, uint32_t timeout_ms, bool* abandoned, void (*before_wait)()) {
   // An owner that died without releasing leaves the mutex to us, owned.
-  DWORD r = ::WaitForSingleObject(As<HANDLE>(mutex), timeout_ms);
+  // Without a hook the wait is one call, as it always was; with one, a
+  // look first, and the wait only when the mutex is not free.
+  DWORD r = ::WaitForSingleObject(As<HANDLE>(mutex), before_wait ? 0 : timeout_ms);
+  if (r == WAIT_TIMEOUT && before_wait && timeout_ms != 0) {
+    before_wait();
+    r = ::WaitForSingleObject(As<HANDLE>(mutex), timeout_ms);
+  }
   if (r == WAIT_TIMEOUT) ::SetLastError(WAIT_TIMEOUT);  // the wait itself sets none
   if (abandoned) *abandoned = r == WAIT_ABANDONED;
   return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;

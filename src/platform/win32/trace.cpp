@@ -102,23 +102,73 @@ bool TraceFullPath(const char* path, char* buf, uint32_t size) {
   return n > 0 && n < size;
 }
 
-// ReadProcessMemory on this process: a page that another thread decommits
-// between a check and a copy would fault a plain copy; the system's read
-// answers a partial copy instead (Wine's reads a decommitted page as
-// zeros: no fault either). Page by page, since a failed read may copy
-// nothing of what it could have.
+// The copy of TraceCopyReadable: a leaf routine without a frame, eight
+// bytes at a time and then byte by byte, with what it has copied in rax.
+// A fault on one of its two loads is resumed by ResumeCopy: the eight-byte
+// load goes on byte by byte (the bytes before an unreadable page are still
+// copied), the byte load ends the copy. No check comes before a read, so
+// a page that another thread decommits at any moment costs the copy its
+// rest, never the caller its process; and no system call is made, where
+// ReadProcessMemory is a round trip to the wine server per page.
+extern "C" size_t tev_trace_copy(const void* src, void* dst, size_t size);
+extern "C" const char tev_trace_copy_load8[], tev_trace_copy_bytes[], tev_trace_copy_load1[], tev_trace_copy_done[];
+asm(R"(
+    .text
+    .p2align 4
+    .globl tev_trace_copy
+    .def tev_trace_copy; .scl 2; .type 32; .endef
+tev_trace_copy:
+    xorl %eax, %eax
+1:
+    leaq 8(%rax), %r10
+    cmpq %r8, %r10
+    ja tev_trace_copy_bytes
+    .globl tev_trace_copy_load8
+tev_trace_copy_load8:
+    movq (%rcx,%rax), %r9
+    movq %r9, (%rdx,%rax)
+    movq %r10, %rax
+    jmp 1b
+    .globl tev_trace_copy_bytes
+tev_trace_copy_bytes:
+    cmpq %r8, %rax
+    jae tev_trace_copy_done
+    .globl tev_trace_copy_load1
+tev_trace_copy_load1:
+    movzbl (%rcx,%rax), %r9d
+    movb %r9b, (%rdx,%rax)
+    incq %rax
+    jmp tev_trace_copy_bytes
+    .globl tev_trace_copy_done
+tev_trace_copy_done:
+    ret
+)");
+
+namespace {
+
+// Handles only a fault of the copy's own loads, on any thread: every other
+// exception goes on to the process's own handlers untouched.
+LONG CALLBACK ResumeCopy(EXCEPTION_POINTERS* e) {
+  const DWORD code = e->ExceptionRecord->ExceptionCode;
+  if (code != EXCEPTION_ACCESS_VIOLATION && code != EXCEPTION_IN_PAGE_ERROR && code != STATUS_GUARD_PAGE_VIOLATION)
+    return EXCEPTION_CONTINUE_SEARCH;
+  CONTEXT& c = *e->ContextRecord;
+  if (c.Rip == reinterpret_cast<DWORD64>(tev_trace_copy_load8)) c.Rip = reinterpret_cast<DWORD64>(tev_trace_copy_bytes);
+  else if (c.Rip == reinterpret_cast<DWORD64>(tev_trace_copy_load1)) c.Rip = reinterpret_cast<DWORD64>(tev_trace_copy_done);
+  else return EXCEPTION_CONTINUE_SEARCH;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+// The handler is there only for the copy: a handler left behind would
+// outlive this DLL when a program unloads it.
 size_t TraceCopyReadable(const void* src, void* dst, size_t size) {
   KeepLastError keep;
-  const char* from = static_cast<const char*>(src);
-  char* to = static_cast<char*>(dst);
-  size_t copied = 0;
-  while (copied < size) {
-    size_t n = kPageSize - reinterpret_cast<uintptr_t>(from + copied) % kPageSize;
-    if (n > size - copied) n = size - copied;
-    SIZE_T got = 0;
-    if (!::ReadProcessMemory(::GetCurrentProcess(), from + copied, to + copied, n, &got) || got != n) break;
-    copied += n;
-  }
+  void* handler = ::AddVectoredExceptionHandler(1, ResumeCopy);
+  if (!handler) return 0;
+  const size_t copied = tev_trace_copy(src, dst, size);
+  ::RemoveVectoredExceptionHandler(handler);
   return copied;
 }
 

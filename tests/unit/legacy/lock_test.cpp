@@ -9,6 +9,7 @@
 #include "legacy_fixture.h"
 #include "platform/os.h"
 #include "platform/sim/sim.h"
+#include "support/trace_file.h"
 
 namespace sim = tev::sim;
 using namespace legacytest;
@@ -250,6 +251,23 @@ TEST_F(LegacyLock, AnotherAccountsProfileMutexIsRefusedWithItsReason) {
   EXPECT_EQ(sim::CallCount(sim::Op::MutexAcquire), 0) << "no wait";
   EXPECT_EQ(Profile(), before);
   check_leaks_ = false;  // the context cannot be closed while the name is taken
+}
+
+// A lock that has to wait for another process's profile mutex is in the
+// trace before its answer comes.
+TEST_F(LegacyLock, ALockThatWaitsForTheProfileIsTracedAsStartedFirst) {
+  TevHandle h = Open();
+  ASSERT_NE(h, nullptr);
+  const std::string path = tevtest::TraceToFile();
+  sim::StopMutexHolder(tev::legacy::kProfileMutexName);
+  EXPECT_EQ(TevLock(h), TEV_ERR_LOCK_FAILED);
+  const std::string text = tevtest::ReadFile(path);
+  tevtest::TraceOff();
+  const size_t started = text.find(") started\n"), answer = text.find("! TevLock(");
+  ASSERT_NE(started, std::string::npos) << text;
+  EXPECT_LT(started, answer) << text;
+  EXPECT_EQ(text.rfind("TevLock(", started), text.find("TevLock(")) << "the lock's own line:\n" << text;
+  check_leaks_ = false;  // the stopped holder keeps the context from closing
 }
 
 // What the lock cannot trust refuses the lock and the unlock (12) and leaves

@@ -274,6 +274,37 @@ TEST_F(TraceTest, ARefusedOrFailedLockSaysWhy) {
   check_leaks_ = false;
 }
 
+// A lock that has to wait for another process is seen before its answer
+// comes; one that has its mutex at once writes its line only when it ends.
+TEST_F(TraceTest, ALockThatWaitsForAnotherProcessSaysItStartedBeforeItWaits) {
+  for (const bool held : {false, true}) {
+    NewMachine();
+    const std::string path = TraceToFile();
+    TevHandle h = OpenFax(5, "Office Fax");
+    if (held) sim::StopMutexHolder(tev::contract::PrinterMutexName("Office Fax"));
+    sim::ResetCallCount();
+    EXPECT_EQ(TevLock(h), held ? TEV_ERR_LOCK_FAILED : TEV_OK);
+    EXPECT_EQ(sim::CallCount(sim::Op::MutexAcquire), 1) << "held " << held << ": the wait is one call still";
+    std::vector<std::string> locks;
+    for (const std::string& call : CallsOf(ReadFile(path)))
+      if (call.find("TevLock(") != std::string::npos) locks.push_back(call);
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(h)));
+    const std::string lock = std::string("TevLock(") + handle + ")";
+    if (held) {
+      ASSERT_EQ(locks.size(), 2u) << locks.size();
+      EXPECT_EQ(locks[0], lock + " started");
+      EXPECT_TRUE(locks[1].starts_with("! " + lock + " = TEV_ERR_LOCK_FAILED")) << locks[1];
+    } else {
+      ASSERT_EQ(locks.size(), 1u) << locks.size();
+      EXPECT_EQ(locks[0], lock + " = TEV_OK (0)");
+      TevUnlock(h);
+      TevClose(h);
+    }
+  }
+  check_leaks_ = false;  // the stopped holder keeps the last context from closing
+}
+
 TEST_F(TraceTest, ARefusedOpenOrDriverCheckSaysWhy) {
   const std::string driver = tevtest::DriverNameOfRow(0);
   struct Case {
