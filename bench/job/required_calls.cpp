@@ -21,7 +21,7 @@
 
 namespace {
 
-namespace abi = tev::settings_abi;
+namespace abi = tev::drivers::settings_abi;
 
 constexpr size_t kRecordBytes = 5000;  // about the context record
 constexpr DWORD kHeaderBytes = 282, kOptionsBytes = 1636, kEntryBytes = 458;
@@ -97,18 +97,18 @@ DWORD SettingsRead(const char* printer, bool alternate_mode, Read read) {
   char path[MAX_PATH] = {};
   DWORD needed = 0;
   GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(path), MAX_PATH, &needed);
-  const std::string file = std::string(path) + tev::kSettingsLibrarySubdir + tev::kSettingsLibrary;
+  const std::string file = std::string(path) + tev::drivers::kSettingsLibrarySubdir + tev::drivers::kSettingsLibrary;
   if (HMODULE library = LoadLibraryA(file.c_str())) {
-    auto get_interface = Entry<abi::GetInterfaceFn>(library, tev::kSettingsGetInterface);
-    auto dispose = Entry<abi::DisposeInterfaceFn>(library, tev::kSettingsDisposeInterface);
+    auto get_interface = Entry<abi::GetInterfaceFn>(library, tev::drivers::kSettingsGetInterface);
+    auto dispose = Entry<abi::DisposeInterfaceFn>(library, tev::drivers::kSettingsDisposeInterface);
     abi::Interface* iface = nullptr;
-    if (get_interface && dispose && (rc = get_interface(tev::kSettingsInterfaceVersion, &iface)) == 0) {
+    if (get_interface && dispose && (rc = get_interface(tev::drivers::kSettingsInterfaceVersion, &iface)) == 0) {
       uint64_t settings = 0;
       if ((rc = Slot<abi::Open>(iface, abi::kOpen)(name, &settings)) == 0) {
         Slot<abi::SetMode>(iface, abi::kSetMode)(settings, alternate_mode ? 2 : 0, alternate_mode ? 0 : 2);
         rc = read(iface, settings);
         Slot<abi::Close>(iface, abi::kClose)(settings);
-        dispose = Entry<abi::DisposeInterfaceFn>(library, tev::kSettingsDisposeInterface);
+        dispose = Entry<abi::DisposeInterfaceFn>(library, tev::drivers::kSettingsDisposeInterface);
       }
       dispose(iface);
     }
@@ -122,10 +122,10 @@ DWORD ReadSettingsText(const char* printer, uint32_t item, bool alternate_mode, 
   return SettingsRead(printer, alternate_mode, [&](const abi::Interface* iface, uint64_t settings) {
     auto get_text = Slot<abi::GetText>(iface, abi::kGetText);
     uint32_t needed = 0;
-    DWORD rc = get_text(settings, item, tev::kSettingsScope, nullptr, 0, &needed);
+    DWORD rc = get_text(settings, item, tev::drivers::kSettingsScope, nullptr, 0, &needed);
     if (needed != 0) {
       auto* text = static_cast<char16_t*>(GlobalAlloc(GPTR, needed));
-      rc = get_text(settings, item, tev::kSettingsScope, text, needed, &needed);
+      rc = get_text(settings, item, tev::drivers::kSettingsScope, text, needed, &needed);
       WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), -1, dest, dest_size - 1, nullptr,
                           nullptr);
       GlobalFree(text);
@@ -137,7 +137,7 @@ DWORD ReadSettingsText(const char* printer, uint32_t item, bool alternate_mode, 
 DWORD ReadSettingsValue(const char* printer, uint32_t item, bool alternate_mode, DWORD* value) {
   return SettingsRead(printer, alternate_mode, [&](const abi::Interface* iface, uint64_t settings) {
     uint32_t needed = 0;
-    return Slot<abi::GetValue>(iface, abi::kGetValue)(settings, item, tev::kSettingsScope, tev::kSettingsValueType,
+    return Slot<abi::GetValue>(iface, abi::kGetValue)(settings, item, tev::drivers::kSettingsScope, tev::drivers::kSettingsValueType,
                                                       value, sizeof *value, &needed);
   });
 }
@@ -145,12 +145,12 @@ DWORD ReadSettingsValue(const char* printer, uint32_t item, bool alternate_mode,
 // The print-notification query: the library loaded by its bare name, asked
 // and unloaded again. The value, 0 when there is none.
 DWORD PrintNotification(const char* printer) {
-  HMODULE library = LoadLibraryA(tev::kNotificationLibrary);
+  HMODULE library = LoadLibraryA(tev::drivers::kNotificationLibrary);
   if (!library) return 0;
   uint32_t capability = 0, value = 0;
-  auto capability_of = Entry<tev::notification_abi::CapabilityFn>(library, tev::kNotificationCapability);
-  if (capability_of && capability_of(printer, &capability) == 0 && (capability & tev::kNotificationAvailableBits)) {
-    auto value_of = Entry<tev::notification_abi::ValueFn>(library, tev::kNotificationValue);
+  auto capability_of = Entry<tev::drivers::notification_abi::CapabilityFn>(library, tev::drivers::kNotificationCapability);
+  if (capability_of && capability_of(printer, &capability) == 0 && (capability & tev::drivers::kNotificationAvailableBits)) {
+    auto value_of = Entry<tev::drivers::notification_abi::ValueFn>(library, tev::drivers::kNotificationValue);
     if (!value_of || value_of(&value) != 0) value = 0;
   }
   FreeLibrary(library);
@@ -221,11 +221,11 @@ bool RequiredCallsJob(const char* printer_name, const char* driver, const Family
   if (PrinterDword(printer, "SecureFlag") & 0x1) {  // the device asks for authentication
     DWORD flags = 0;
     const bool alternate =
-        family.auth_flags_first && ReadSettingsValue(printer_name, tev::kItemAuthFlags, true, &flags) == 0 &&
-        (flags & tev::kAuthFlagAlternateMode);
+        family.auth_flags_first && ReadSettingsValue(printer_name, tev::drivers::kItemAuthFlags, true, &flags) == 0 &&
+        (flags & tev::drivers::kAuthFlagAlternateMode);
     char user[129] = {}, password[129] = {};
-    ok = ReadSettingsText(printer_name, tev::kItemAuthUser, alternate, user, sizeof user) == 0 &&
-         ReadSettingsText(printer_name, tev::kItemAuthPassword, alternate, password, sizeof password) == 0 && ok;
+    ok = ReadSettingsText(printer_name, tev::drivers::kItemAuthUser, alternate, user, sizeof user) == 0 &&
+         ReadSettingsText(printer_name, tev::drivers::kItemAuthPassword, alternate, password, sizeof password) == 0 && ok;
   }
   char dir[MAX_PATH] = {}, path[MAX_PATH] = {}, title[256] = {};
   GetTempPathA(MAX_PATH, dir);

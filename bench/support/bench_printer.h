@@ -15,11 +15,11 @@ inline std::string SetUpPrinter() {
   tev::sim::Reset();
   std::ofstream table(tev::sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary);
   int row_of_family3 = -1;
-  for (int row = 0; row < tev::kSupportedDriverRows; ++row) {
+  for (int row = 0; row < tev::contract::kSupportedDriverRows; ++row) {
     char name[64];
     std::snprintf(name, sizeof name, "Bench Fax Driver %02d", row);
     table << name << "\r\n";
-    if (row_of_family3 < 0 && tev::FamilyOfRow(row) == 3) row_of_family3 = row;
+    if (row_of_family3 < 0 && tev::contract::FamilyOfRow(row) == 3) row_of_family3 = row;
   }
   table.close();
   char driver[64];

@@ -21,7 +21,7 @@ namespace {
 // handle gives 1 before any argument is looked at.
 template <typename Legacy, typename Printer>
 int32_t Dispatch(TevHandle h, Legacy legacy, Printer printer) {
-  const int32_t kind = KindOf(h);
+  const int32_t kind = base::KindOf(h);
   if (kind == 0) return TEV_ERR_HANDLE;
   return kind == TEV_KIND_LEGACY ? legacy() : printer();
 }
@@ -36,10 +36,10 @@ TevHandle OpenForDefaultPrinter() {
   uint32_t legacy_refusal = 0;
   if (TevHandle h = legacy::Open(&legacy_refusal)) return h;
   uint32_t refusal = 0;
-  TevHandle h = OpenDefaultPrinterContext(&refusal);
+  TevHandle h = job::OpenDefaultPrinterContext(&refusal);
   // A legacy printer that the legacy road refused is no printer of the
   // table either: the legacy road's reason is the one that explains it.
-  if (!h) os::SetLastError(legacy_refusal && IsDriverRefusal(refusal) ? legacy_refusal : refusal);
+  if (!h) os::SetLastError(legacy_refusal && base::IsDriverRefusal(refusal) ? legacy_refusal : refusal);
   return h;
 }
 
@@ -59,7 +59,7 @@ void WriteApiStatus(int16_t* major, int16_t* minor) {
 extern "C" {
 
 TevHandle TEVCALL TevOpen(void* a, void* b) { return TEV_TRACED(Handle, OpenForDefaultPrinter(), a, b); }
-TevHandle TEVCALL TevOpenEx(const char* p) { return TEV_TRACED(Handle, OpenPrinterContext(p), p); }
+TevHandle TEVCALL TevOpenEx(const char* p) { return TEV_TRACED(Handle, job::OpenPrinterContext(p), p); }
 
 int32_t TEVCALL TevClose(TevHandle h) { return TEV_TRACED(CloseCode, TEV_BOTH(job, Close(h)), h); }
 int32_t TEVCALL TevLock(TevHandle h) { return TEV_TRACED(LockCode, TEV_BOTH(job, Lock(h)), h); }
@@ -134,15 +134,15 @@ int32_t TEVCALL TevGetPrinterAddress(TevHandle h, char* b, uint32_t n) {
   return TEV_TRACED_BLOCKING(Code, TEV_PRINTER(job, GetPrinterAddress(h, b, n)), h, OutText{b, n}, n);
 }
 
-int32_t TEVCALL TevCheckPrinterDriver(const char* p) { return TEV_TRACED(Truth, CheckPrinterDriver(p), p); }
+int32_t TEVCALL TevCheckPrinterDriver(const char* p) { return TEV_TRACED(Truth, base::CheckPrinterDriver(p), p); }
 int32_t TEVCALL TevGetLineType(const char* p, int32_t* t) {
-  return TEV_TRACED(Code, GetLineType(p, t), p, Out<int32_t>{t});
+  return TEV_TRACED(Code, ticket::GetLineType(p, t), p, Out<int32_t>{t});
 }
-int32_t TEVCALL TevCheckAuthentication(const char* p) { return TEV_TRACED(Truth, CheckAuthentication(p), p); }
-int32_t TEVCALL TevCheckMailNotification(const char* p) { return TEV_TRACED(Truth, CheckMailNotification(p), p); }
-int32_t TEVCALL TevCheckDirectAddress(const char* p) { return TEV_TRACED(Truth, CheckDirectAddress(p), p); }
+int32_t TEVCALL TevCheckAuthentication(const char* p) { return TEV_TRACED(Truth, ticket::CheckAuthentication(p), p); }
+int32_t TEVCALL TevCheckMailNotification(const char* p) { return TEV_TRACED(Truth, ticket::CheckMailNotification(p), p); }
+int32_t TEVCALL TevCheckDirectAddress(const char* p) { return TEV_TRACED(Truth, ticket::CheckDirectAddress(p), p); }
 int32_t TEVCALL TevGetSendResult(const char* host, const char* f, SendResult* r) {
-  return TEV_TRACED_BLOCKING(Code, GetSendResult(host, f, r), host, f, static_cast<const SendResult*>(r));
+  return TEV_TRACED_BLOCKING(Code, job::GetSendResult(host, f, r), host, f, static_cast<const SendResult*>(r));
 }
 int32_t TEVCALL TevInitialize(void) { return TEV_TRACED(Truth, legacy::Initialize()); }
 int32_t TEVCALL TevCheckLockProc(const char* d) { return TEV_TRACED(Truth, legacy::CheckLockProc(d), d); }

@@ -8,7 +8,7 @@
 
 #include "automation/com.h"
 
-namespace tevauto {
+namespace tev::automation {
 
 // Class-object entry points, one per coclass of the type library.
 HRESULT CreatePrinters(REFIID riid, void** out);
@@ -37,4 +37,4 @@ std::string LineTypeRule();
 // A printer name as the library wants it; refused text gives nullopt.
 std::optional<std::string> AnsiPrinterName(const std::wstring& name);
 
-}  // namespace tevauto
+}  // namespace tev::automation

@@ -7,7 +7,7 @@
 
 #include "tevapi_text.h"
 
-namespace tevauto {
+namespace tev::automation {
 
 std::atomic<long> g_live_objects{0};
 
@@ -270,4 +270,4 @@ std::optional<long> NumberArg(const VARIANT& v) {
   return V_I4(number.get());
 }
 
-}  // namespace tevauto
+}  // namespace tev::automation

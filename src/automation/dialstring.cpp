@@ -10,7 +10,7 @@
 #include "dialstr/written.h"
 #include "tevapi.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 using namespace tev::dialstr;
@@ -78,7 +78,7 @@ class DialString : public Dispatch<ITevDialString> {
     return PutText(out, std::string(DialStringOf(d, t)));
   }
   STDMETHODIMP get_MaxLength(long* out) override { return PutNumber(out, max_length_); }
-  // 0 takes the usual maximum of a destination (254; SIP and H.323 always 128).
+  // 0 takes the usual maximum of a destination (kDestinationMaxLength; SIP and H.323 always TEV_MAX_NET_ADDRESS).
   STDMETHODIMP put_MaxLength(long length) override {
     if (length < 0 || length > static_cast<long>(kDialNumberMaxChars))
       return Raise(TEV_ERR_PARAM, "MaxLength is 0 (the usual maximum) or up to " + std::to_string(kDialNumberMaxChars) +
@@ -122,4 +122,4 @@ class DialString : public Dispatch<ITevDialString> {
 
 HRESULT CreateDialString(REFIID riid, void** out) { return CreateAs<DialString, ITevDialString>(riid, out); }
 
-}  // namespace tevauto
+}  // namespace tev::automation

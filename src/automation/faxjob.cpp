@@ -17,7 +17,7 @@
 #include "tevapi.h"
 #include "tevapi_text.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 // Copies a text into a fixed caller field; false when it does not fit with
@@ -327,7 +327,7 @@ class FaxJob : public Dispatch<ITevFaxJob> {
   }
   STDMETHODIMP get_AuthUser(BSTR* out) override { return PutText(out, o_.auth_user); }
   STDMETHODIMP get_ResultMail(BSTR* out) override { return PutText(out, o_.result_mail); }
-  // Digits alone are a machine address (1 to 50000), anything else an e-mail address.
+  // Digits alone are a machine address (1 to TEV_MAX_MACHINE_ADDRESS), anything else an e-mail address.
   STDMETHODIMP put_ResultMail(BSTR value) override {
     std::string t;
     if (HRESULT hr = Convert(value, "ResultMail", &t); FAILED(hr)) return hr;
@@ -790,4 +790,4 @@ HRESULT CreateFaxJob(REFIID riid, void** out) {
   return CreateAs<FaxJob, ITevFaxJob>(riid, out);
 }
 
-}  // namespace tevauto
+}  // namespace tev::automation

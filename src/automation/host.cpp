@@ -24,7 +24,7 @@
 #include "automation/hosting.h"
 #include "automation/static_unknown.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 constexpr size_t kClassCount = std::size(kServedClasses);
@@ -289,10 +289,10 @@ int Serve() {
 }
 
 }  // namespace
-}  // namespace tevauto
+}  // namespace tev::automation
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_line, int) {
   // Only COM starts it; run by hand it has nothing to serve.
-  if (!tevauto::StartedByCom(command_line ? command_line : L"")) return 2;
-  return tevauto::Serve();
+  if (!tev::automation::StartedByCom(command_line ? command_line : L"")) return 2;
+  return tev::automation::Serve();
 }

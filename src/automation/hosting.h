@@ -16,7 +16,7 @@
 
 #include "tevauto.h"
 
-namespace tevauto {
+namespace tev::automation {
 
 inline constexpr wchar_t kHostProgram[] = L"tevhost64.exe";
 // The product's AppID, on every class: its DllSurrogate names the host.
@@ -42,4 +42,4 @@ inline constexpr DWORD kHostIdleEndMs = 2000;
 // A host that was started but never asked for an object ends after this.
 inline constexpr DWORD kHostUnusedEndMs = 60000;
 
-}  // namespace tevauto
+}  // namespace tev::automation

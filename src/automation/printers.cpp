@@ -5,11 +5,12 @@
 #include "client/capabilities.h"
 #include "client/printer_state.h"
 #include "client/line_types.h"
+#include "contract/numbers.h"
 #include "tevapi.h"
 
-namespace tevauto {
+namespace tev::automation {
 
-using tev::client::LineTypeBit;
+using tev::contract::LineTypeBit;
 
 std::optional<int32_t> JobLineTypeArg(const VARIANT& v) {
   std::optional<tev::client::LineChoice> choice;
@@ -242,4 +243,4 @@ HRESULT CreatePrinters(REFIID riid, void** out) {
   return CreateAs<Printers, ITevPrinters>(riid, out);
 }
 
-}  // namespace tevauto
+}  // namespace tev::automation

@@ -6,7 +6,7 @@
 #include "client/fetch_status.h"
 #include "tevapi.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
@@ -52,4 +52,4 @@ HRESULT CreateSendResult(REFIID riid, void** out) {
   return CreateAs<SendResultFetcher, ITevSendResult>(riid, out);
 }
 
-}  // namespace tevauto
+}  // namespace tev::automation

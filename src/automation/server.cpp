@@ -20,7 +20,7 @@
 #include "automation/static_unknown.h"
 #include "platform/unique.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 constexpr wchar_t kThreadingModel[] = L"Apartment";
@@ -188,9 +188,9 @@ class ClassFactory : public StaticUnknown<IClassFactory> {
 };
 
 }  // namespace
-}  // namespace tevauto
+}  // namespace tev::automation
 
-using namespace tevauto;
+using namespace tev::automation;
 
 extern "C" {
 

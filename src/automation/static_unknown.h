@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-namespace tevauto {
+namespace tev::automation {
 
 template <typename I>
 class StaticUnknown : public I {
@@ -25,4 +25,4 @@ class StaticUnknown : public I {
   const IID& iid_;
 };
 
-}  // namespace tevauto
+}  // namespace tev::automation

@@ -4,7 +4,7 @@
 
 #include "tevapi.h"
 
-namespace tevauto {
+namespace tev::automation {
 namespace {
 
 bool AllDigits(std::string_view s) {
@@ -48,4 +48,4 @@ std::optional<std::vector<std::string>> SplitTextLines(std::string_view text, si
   }
 }
 
-}  // namespace tevauto
+}  // namespace tev::automation

@@ -9,7 +9,7 @@
 #include <vector>
 
 
-namespace tevauto {
+namespace tev::automation {
 
 // StartTime: "" sends at once; "HH:MM" or "HHMM" is the time HHMM for
 // TevStartTime (which judges the range). nullopt for any other text.
@@ -28,4 +28,4 @@ uint32_t MailNotificationFlags(std::string_view address, bool option);
 // Lines separated by CR LF, LF or CR; nullopt when there are more than max_lines.
 std::optional<std::vector<std::string>> SplitTextLines(std::string_view text, size_t max_lines);
 
-}  // namespace tevauto
+}  // namespace tev::automation

@@ -5,7 +5,7 @@
 
 #include "base/layout.h"
 
-namespace tev {
+namespace tev::base {
 
 TevContext* AllocContext(TevHandle* h, int32_t kind) {
   *h = os::MemAlloc(sizeof(TevContext));
@@ -61,6 +61,16 @@ TicketBlockView ViewOfTicketBlock(const uint8_t* ticket_data) {
   return view;
 }
 
+namespace {
+
+// Outside a commit, AssembledTicket holds only a ticket from the driver's
+// dialog: its options block behind the records, when its block holds one.
+const uint8_t* DialogOptionsBlock(const TevContext& ctx) {
+  return ctx.owned.AssembledTicket ? ViewOfTicketBlock(ctx.owned.AssembledTicket).options : nullptr;
+}
+
+}  // namespace
+
 int32_t EnsureTicketBuffers(TevContext& ctx) {
   if (!ctx.owned.HeaderBuffer) {
     ctx.owned.HeaderBuffer = AllocLockedBuffer(layout::kHeaderSize);
@@ -113,4 +123,4 @@ void ReleaseOwned(TevContext& ctx) {
   FreeRecordsBuffer(ctx);
 }
 
-}  // namespace tev
+}  // namespace tev::base

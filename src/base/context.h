@@ -9,7 +9,7 @@
 #include "platform/owners.h"
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::base {
 
 inline constexpr size_t kNameSize = os::kPathRoom;  // TaskName, PrinterName
 inline constexpr size_t kSendListMax = 4224;    // characters of SendList
@@ -99,12 +99,6 @@ struct TicketBlockView {
 };
 TicketBlockView ViewOfTicketBlock(const uint8_t* ticket);
 
-// Outside a commit, AssembledTicket holds only a ticket from the driver's
-// dialog: its options block behind the records, when its block holds one.
-inline const uint8_t* DialogOptionsBlock(const TevContext& ctx) {
-  return ctx.owned.AssembledTicket ? ViewOfTicketBlock(ctx.owned.AssembledTicket).options : nullptr;
-}
-
 // Makes sure HeaderBuffer and OptionsBuffer exist: TEV_OK or TEV_ERR_MEMORY.
 // A new OptionsBuffer starts from the dialog's options when a dialog ticket
 // is pending, so setters add to what the user chose there.
@@ -119,4 +113,4 @@ void CloseHolderObject(TevContext& ctx);
 // Frees and closes all the record owns; every field ends up null.
 void ReleaseOwned(TevContext& ctx);
 
-}  // namespace tev
+}  // namespace tev::base

@@ -9,16 +9,24 @@
 #include "tevapi.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::base {
 namespace {
+
+// The supported-driver table as this process found it: tevdrivers.txt
+// beside the library, read once and again only when its time or size
+// changes. A table that is missing or unreadable has no rows.
+enum class TableState { Read, Missing, Unreadable };
+struct SupportedDriverTable {
+  TableState state = TableState::Missing;
+  std::string path;  // empty when the library's folder cannot be told
+  std::vector<std::string> rows;
+};
 
 PrinterDriverName DriverNameIn(const void* info2) {
   const char* driver = os::PrinterInfo2DriverName(info2);
   if (!driver) return {};
   return {std::string(driver), false};
 }
-
-}  // namespace
 
 SupportedDriverTable LoadSupportedDriverTable() {
   // One copy per process; the file is small and seldom changes, but every
@@ -57,6 +65,8 @@ SupportedDriverTable LoadSupportedDriverTable() {
   table.rows = cached.rows;
   return table;
 }
+
+}  // namespace
 
 PrinterDriverName ReadPrinterDriverName(os::Handle printer) {
   // One fetch into a block that holds the information of most printers
@@ -120,4 +130,4 @@ int32_t CheckPrinterDriver(const char* printer_name) {
   return 1;
 }
 
-}  // namespace tev
+}  // namespace tev::base

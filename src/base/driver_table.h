@@ -11,23 +11,7 @@
 #include "contract/driver_table.h"
 #include "platform/os.h"
 
-namespace tev {
-
-using contract::kSupportedDriverRows;
-
-// The supported-driver table as this process found it: tevdrivers.txt
-// beside the library, read once and again only when its time or size
-// changes. A table that is missing or unreadable has no rows.
-enum class TableState { Read, Missing, Unreadable };
-struct SupportedDriverTable {
-  TableState state = TableState::Missing;
-  std::string path;  // empty when the library's folder cannot be told
-  std::vector<std::string> rows;
-};
-SupportedDriverTable LoadSupportedDriverTable();
-// What a row stands for is the contract's: the tools that write a table row
-// for a family read it there.
-using contract::FamilyOfRow;
+namespace tev::base {
 
 struct DriverMatch {
   int row = -1;                  // -1: no supported driver
@@ -53,4 +37,4 @@ PrinterDriverName ReadPrinterDriverName(os::Handle printer);
 // reason as the caller's last error.
 int32_t CheckPrinterDriver(const char* printer_name);
 
-}  // namespace tev
+}  // namespace tev::base

@@ -5,7 +5,7 @@
 
 #include "base/driver_table.h"
 
-namespace tev {
+namespace tev::base {
 namespace {
 
 // Membership of a family in the sets that other areas ask about.
@@ -156,11 +156,11 @@ PrinterQuery::PrinterQuery(const char* printer_name) {
   DriverMatch match = MatchFaxDriver(printer_name);
   if (match.row < 0) return;
   printer_ = match.printer;
-  family_ = FamilyOfRow(match.row);
+  family_ = contract::FamilyOfRow(match.row);
 }
 
 PrinterQuery::~PrinterQuery() {
   if (printer_) os::PrinterClose(printer_);
 }
 
-}  // namespace tev
+}  // namespace tev::base

@@ -8,7 +8,7 @@
 #include "base/context.h"
 #include "platform/os.h"
 
-namespace tev {
+namespace tev::base {
 
 // Names of the printer data values the driver publishes.
 inline constexpr const char kHwOptionValue[] = "HWOption";
@@ -85,4 +85,4 @@ class PrinterQuery {
   uint16_t family_ = 1;
 };
 
-}  // namespace tev
+}  // namespace tev::base

@@ -3,7 +3,7 @@
 
 #include <unordered_map>
 
-namespace tev {
+namespace tev::base {
 namespace {
 
 // Guards the set only; each context's calls are serialised by its own lock.
@@ -68,4 +68,4 @@ int32_t KindOf(TevHandle h) {
   return live ? live->kind.load() : 0;
 }
 
-}  // namespace tev
+}  // namespace tev::base

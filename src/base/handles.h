@@ -14,7 +14,7 @@
 #include "tevapi.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::base {
 
 // The lower 32 bits of a handle: what "Lock" and "FaxSettings" record of a
 // context or a mapping (handle values repeat across processes, so the half
@@ -150,6 +150,8 @@ inline int32_t WithLockReason(int32_t rc, uint32_t reason) {
 // first step is the mutex, whose failure answers `no_mutex`; then
 // steps(ContextCall&, uint32_t& reason) run with it held and set the
 // reason at each refusal, which is left as the last error (WithLockReason).
+// Both protocols refuse in one order: the reason first, then what the steps
+// undo, then the answer.
 template <class Steps>
 int32_t LockProtocolCall(TevHandle h, int32_t no_mutex, Steps&& steps) {
   uint32_t reason = 0;
@@ -166,4 +168,4 @@ int32_t LockProtocolCall(TevHandle h, int32_t no_mutex, Steps&& steps) {
 // The kind a live handle was registered with, or 0; the exports dispatch on it.
 int32_t KindOf(TevHandle h);
 
-}  // namespace tev
+}  // namespace tev::base

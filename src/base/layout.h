@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tev::layout {
+namespace tev::base::layout {
 
 struct Field {
   uint32_t offset;
@@ -200,4 +200,4 @@ constexpr int32_t LineTypeOf(uint32_t code) {
 }
 static_assert(*LineCodeOf(16) == 14 && LineTypeOf(14) == 16 && LineTypeOf(200) == 1 && !LineCodeOf(3));
 
-}  // namespace tev::layout
+}  // namespace tev::base::layout

@@ -8,7 +8,7 @@
 #include "base/context.h"
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::base {
 
 struct OptionRange {
   int32_t TevContext::*field;
@@ -24,4 +24,4 @@ inline constexpr OptionRange kResolutionRange{&TevContext::Resolution, TEV_RESOL
 inline constexpr OptionRange kTtiRange{&TevContext::TTI, TEV_TTI_OFF, TEV_TTI_ON};
 inline constexpr OptionRange kDuplexRange{&TevContext::Duplicate, TEV_DUPLEX_OFF, TEV_DUPLEX_ON};
 
-}  // namespace tev
+}  // namespace tev::base

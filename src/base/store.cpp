@@ -8,19 +8,56 @@
 #include "platform/owners.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::base {
 namespace {
 
-// The registry's answer for a number: 0 with *number read, kErrorFileNotFound
-// when it is missing, another error when it cannot be read or is no number.
-uint32_t QueryNumber(const StoreKey& store, const char* value, uint32_t* number) {
-  constexpr uint32_t kNoNumber = ~0u;
-  if (!store.get()) return kNoNumber;
+// What a read of a number found; the registry's own error stays at the seam.
+enum class NumberRead { kRead, kMissing, kUnreadable };
+
+// kRead with *number set, kMissing when the value is not there, kUnreadable
+// when the store cannot be read or the value is no number.
+NumberRead QueryNumber(const StoreKey& store, const char* value, uint32_t* number) {
+  if (!store.get()) return NumberRead::kUnreadable;
   uint32_t size = sizeof *number;
   uint32_t type = 0;
-  uint32_t rc = os::RegQueryValue(store.get(), value, os::kRegDword, number, &size, &type);
-  if (rc == 0 && !contract::IsStoreNumber(type, size)) return kNoNumber;
-  return rc == os::kErrorMoreData ? kNoNumber : rc;
+  const uint32_t rc = os::RegQueryValue(store.get(), value, os::kRegDword, number, &size, &type);
+  if (rc == os::kErrorFileNotFound) return NumberRead::kMissing;
+  if (rc != 0 || !contract::IsStoreNumber(type, size)) return NumberRead::kUnreadable;
+  return NumberRead::kRead;
+}
+
+// The key path for a printer, or nullopt when the name does not fit; no value
+// is ever written under a cut path.
+std::optional<std::string> StoreKeyPath(const char* printer_name) {
+  if (!PrinterNameFits(printer_name)) return std::nullopt;
+  return contract::PrinterStoreKey(printer_name);
+}
+
+bool StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size) {
+  const bool written = store.get() && os::RegSetValue(store.get(), value, type, data, size) == 0;
+  trace::StoreWritten(store.printer(), value, type, data, size, written);
+  return written;
+}
+
+bool StoreWriteString(const StoreKey& store, const char* value, const char* text) {  // with terminator
+  return StoreWrite(store, value, os::kRegSz, text, static_cast<uint32_t>(std::strlen(text) + 1));
+}
+
+bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) {
+  return StoreWrite(store, value, os::kRegDword, &number, sizeof number);
+}
+
+// For a read that a following write depends on: a missing value reads as 0,
+// but a store that cannot be read, or a value that is no number, gives
+// nullopt, so that it is never taken for a free printer or a count of 0.
+std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value) {
+  uint32_t number = 0;
+  switch (QueryNumber(store, value, &number)) {
+    case NumberRead::kRead: return number;
+    case NumberRead::kMissing: return 0;
+    case NumberRead::kUnreadable: break;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -29,20 +66,9 @@ bool PrinterNameFits(const char* printer_name) {
   return printer_name && ::strnlen(printer_name, kMaxStorePrinterName + 1) <= kMaxStorePrinterName;
 }
 
-std::optional<std::string> StoreKeyPath(const char* printer_name) {
-  if (!PrinterNameFits(printer_name)) return std::nullopt;
-  return contract::PrinterStoreKey(printer_name);
-}
-
 StoreKey::StoreKey(const char* printer) : printer_(printer) {
   if (std::optional<std::string> path = StoreKeyPath(printer))
     key_.reset(os::RegCreateUserKey(path->c_str(), os::KeyAccess::QueryAndSetValue));
-}
-
-bool StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size) {
-  const bool written = store.get() && os::RegSetValue(store.get(), value, type, data, size) == 0;
-  trace::StoreWritten(store.printer(), value, type, data, size, written);
-  return written;
 }
 
 bool StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size) {
@@ -53,29 +79,13 @@ bool StoreRead(const StoreKey& store, const char* value, uint32_t type, void* bu
   return StoreReadSized(store, value, type, buf, &size);
 }
 
-bool StoreWriteString(const StoreKey& store, const char* value, const char* text) {
-  return StoreWrite(store, value, os::kRegSz, text, static_cast<uint32_t>(std::strlen(text) + 1));
-}
-
-bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number) {
-  return StoreWrite(store, value, os::kRegDword, &number, sizeof number);
-}
-
 std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value) {
   uint32_t number = 0;
-  if (QueryNumber(store, value, &number) != 0) return std::nullopt;
+  if (QueryNumber(store, value, &number) != NumberRead::kRead) return std::nullopt;
   return number;
 }
 
 uint32_t StoreReadDword(const StoreKey& store, const char* value) { return StoreReadNumber(store, value).value_or(0); }
-
-std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value) {
-  uint32_t number = 0;
-  uint32_t rc = QueryNumber(store, value, &number);
-  if (rc == os::kErrorFileNotFound) return 0;
-  if (rc != 0) return std::nullopt;
-  return number;
-}
 
 bool WriteVersion(const StoreKey& store) {
   return StoreWriteString(store, contract::kValueVersion, contract::kInterfaceVersion);
@@ -125,4 +135,4 @@ bool WriteFileTitle(const StoreKey& store, const char* title) {
   return StoreWriteString(store, contract::kValueFileTitle, title);
 }
 
-}  // namespace tev
+}  // namespace tev::base

@@ -1,7 +1,7 @@
 // The printer's per-user registry store, shared with the fax driver:
 // HKEY_CURRENT_USER\Software\KOVRA\TELDOC\<printer name>. An operation opens
-// the key once (StoreKey) and every routine it calls uses that key; 1 on
-// success, 0 on failure.
+// the key once (StoreKey) and every routine it calls uses that key; a write
+// answers whether it was written.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "platform/os.h"
 #include "platform/owners.h"
 
-namespace tev {
+namespace tev::base {
 
 inline constexpr size_t kStorePathSize = os::kPathRoom;  // root, printer name, terminator
 inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(contract::kStoreRoot) - 1);  // 237
@@ -21,10 +21,6 @@ inline constexpr size_t kMaxStorePrinterName = kStorePathSize - 1 - (sizeof(cont
 // enough for the key path. A caller's name is measured no further than one
 // past that, so it need not end before its memory does.
 bool PrinterNameFits(const char* printer_name);
-
-// The key path for a printer, or nullopt when the name does not fit; no value
-// is ever written under a cut path.
-std::optional<std::string> StoreKeyPath(const char* printer_name);
 
 // The printer's key, opened (created when missing) once for one operation
 // (an open, a lock, an unlock, a close...) and handed down to every value
@@ -43,13 +39,9 @@ class StoreKey {
   os::UniqueKey key_;
 };
 
-bool StoreWrite(const StoreKey& store, const char* value, uint32_t type, const void* data, uint32_t size);
 bool StoreRead(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t size);
 bool StoreReadSized(const StoreKey& store, const char* value, uint32_t type, void* buf, uint32_t* size);
 
-// Named accessors.
-bool StoreWriteString(const StoreKey& store, const char* value, const char* text);  // with terminator
-bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number);
 // A number is a REG_DWORD of 4 bytes (contract::IsStoreNumber); any other
 // type or size under its name is no number, not even a cut one: its bytes
 // taken as one would restart a count or free a held printer.
@@ -57,10 +49,6 @@ bool StoreWriteDword(const StoreKey& store, const char* value, uint32_t number);
 std::optional<uint32_t> StoreReadNumber(const StoreKey& store, const char* value);
 // A missing or unreadable number reads as 0.
 uint32_t StoreReadDword(const StoreKey& store, const char* value);
-// For a read that a following write depends on: a missing value reads as 0,
-// but a store that cannot be read, or a value that is no number, gives
-// nullopt, so that it is never taken for a free printer or a count of 0.
-std::optional<uint32_t> StoreReadDwordForUpdate(const StoreKey& store, const char* value);
 
 bool WriteVersion(const StoreKey& store);
 // nullopt when the store cannot be read; a missing count is 0.
@@ -71,7 +59,7 @@ uint32_t ReadLock(const StoreKey& store);
 std::optional<uint32_t> ReadLockForUpdate(const StoreKey& store);
 bool WriteLock(const StoreKey& store, uint32_t holder);
 bool WriteTaskName(const StoreKey& store, const char* task_name);
-// Reads "TaskName" into kPathRoom bytes; 0 when missing or too long.
+// Reads "TaskName" into kPathRoom bytes; false when missing or too long.
 bool ReadStoredTaskName(const StoreKey& store, char (&buf)[os::kPathRoom]);
 bool WriteMultiJob(const StoreKey& store, int32_t multi_job);
 bool WriteMultiJobCount(const StoreKey& store);  // always 0
@@ -81,4 +69,4 @@ bool WriteFaxSettings(const StoreKey& store, uint32_t mapping_low32);
 bool ClearFaxSettings(const StoreKey& store);
 bool WriteFileTitle(const StoreKey& store, const char* title);
 
-}  // namespace tev
+}  // namespace tev::base

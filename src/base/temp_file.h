@@ -3,7 +3,7 @@
 
 #include "platform/os.h"
 
-namespace tev {
+namespace tev::base {
 
 // An empty file <temp>\<prefix><hex>.tmp; its path goes to path. False, with
 // nothing made, when the folder cannot be had or its path would not fit.
@@ -14,4 +14,4 @@ inline bool MakeTempFile(const char* prefix, char (&path)[os::kPathRoom]) {
   return os::TempFileName(dir, prefix, path) != 0;
 }
 
-}  // namespace tev
+}  // namespace tev::base

@@ -6,6 +6,9 @@
 
 namespace tev::client {
 
+namespace {
+
+// "U+03A9" for each character (a surrogate pair is one).
 std::string CodePoints(const std::wstring& w) {
   std::string out;
   for (size_t i = 0; i < w.size(); ++i) {
@@ -18,6 +21,8 @@ std::string CodePoints(const std::wstring& w) {
   }
   return out;
 }
+
+}  // namespace
 
 namespace {
 

@@ -32,9 +32,6 @@ size_t ZeroAt(std::basic_string_view<Char> text) {
 inline size_t ZeroAt(const std::wstring& text) { return ZeroAt(std::wstring_view(text)); }
 inline size_t ZeroAt(const std::string& text) { return ZeroAt(std::string_view(text)); }
 
-// "U+03A9" for each character (a surrogate pair is one).
-std::string CodePoints(const std::wstring& text);
-
 // A text as a message shows it: in the ANSI code page, a character that it
 // cannot carry (a zero among them) written as its code, "U+03A9".
 std::string Shown(const std::wstring& text);

@@ -5,6 +5,7 @@
 #include "client/line_types.h"
 #include "client/option_rules.h"
 #include "contract/dialing.h"
+#include "contract/numbers.h"
 #include "tevapi_text.h"
 
 namespace tev::client {
@@ -89,7 +90,7 @@ DestinationVerdict AddDestination(TevHandle h, const char* printer, const Destin
   if (!*JobLineTypeName(d.line_type)) {
     v.why = "there is no line type " + std::to_string(d.line_type) + " (" + JobLineTypeNames() + ")";
   } else if (printer && TevGetLineType(printer, &offered) == TEV_OK &&
-             !(static_cast<uint32_t>(offered) & LineTypeBit(d.line_type))) {
+             !(static_cast<uint32_t>(offered) & contract::LineTypeBit(d.line_type))) {
     v.why = "the printer does not offer " + JobLineTypeLabel(d.line_type);
   } else if (dialstr::DestinationCarriesDialString(d.line_type) &&
              !(v.dial = dialstr::CheckDialString(address, dialstr::MapDestinationLineType(d.line_type))).ok()) {

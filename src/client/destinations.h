@@ -21,7 +21,7 @@ struct DestinationRequest {
   // A dial string with its codes, a number as people write it, an e-mail or
   // a machine address.
   std::string address;
-  std::string name;     // the recipient's name (RcptText1), at most 64 characters
+  std::string name;     // the recipient's name (RcptText1), at most TEV_MAX_FIELD_TEXT characters
   int32_t line_type = TEV_LINE_G3;
 };
 

@@ -245,18 +245,6 @@ bool Gif(const Bytes& f, ImageProbe& probe) {
 
 }  // namespace
 
-const char* ImageFormatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Tiff: return "TIFF";
-    case ImageFormat::Png: return "PNG";
-    case ImageFormat::Jpeg: return "JPEG";
-    case ImageFormat::Bmp: return "BMP";
-    case ImageFormat::Gif: return "GIF";
-    case ImageFormat::Unknown: break;
-  }
-  return "";
-}
-
 ImageProbe ProbeImage(const ByteReader& read, uint64_t file_size) {
   ImageProbe probe;
   const Bytes f(read, file_size);

@@ -14,9 +14,6 @@ namespace tev::client {
 
 enum class ImageFormat { Unknown, Tiff, Png, Jpeg, Bmp, Gif };
 
-// "TIFF", "PNG", ...; "" for Unknown.
-const char* ImageFormatName(ImageFormat format);
-
 // The largest page the road renders, in pixels: an A4 page at 600 dpi in
 // colour is 35 million.
 inline constexpr uint64_t kMaxPagePixels = 64'000'000;

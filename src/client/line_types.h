@@ -26,9 +26,6 @@ std::string JobLineTypeNames();
 // "g4 (line type 2)": the name, and the number in the job's space.
 std::string JobLineTypeLabel(int32_t type);
 
-// The bit of a line type in TevGetLineType's set.
-constexpr uint32_t LineTypeBit(int32_t type) { return static_cast<uint32_t>(TEV_LINE_TYPE_BIT(type)); }
-
 // What a person wrote for a line type.
 struct LineChoice {
   int32_t job_type = 0;  // 1 to 16; 0 for a library line that no job line type uses

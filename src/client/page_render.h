@@ -47,15 +47,16 @@ class ImageFile {
   // the whole file at once), so that keeping it open from the check to the
   // print is cheap.
   bool HoldsLittle() const;
-  // Where page index lands in area: at its own physical size (its own
-  // horizontal and vertical resolution), scaled down to fit where it does
-  // not, proportions kept, centred.
-  RECT Place(size_t index, const PageArea& area);
   // Draws page index onto dc in area, a band at a time; a bilevel page
   // without smoothing.
   bool Draw(HDC dc, const PageArea& area, size_t index, std::string* why);
 
  private:
+  // Where page index lands in area: at its own physical size (its own
+  // horizontal and vertical resolution), scaled down to fit where it does
+  // not, proportions kept, centred.
+  RECT Place(size_t index, const PageArea& area);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -60,12 +60,17 @@ std::vector<InstalledPrinter> InstalledPrinters() {
   return out;
 }
 
+namespace {
+
+// Those whose driver the library supports.
 std::vector<std::string> FaxPrinterNames() {
   std::vector<std::string> names;
   for (InstalledPrinter& p : InstalledPrinters())
     if (TevCheckPrinterDriver(p.name.c_str()) == 1) names.push_back(std::move(p.name));
   return names;
 }
+
+}  // namespace
 
 std::string PrinterNameHint(const char* printer) {
   const std::vector<std::string> nearest = NearestFirst(printer ? printer : "", FaxPrinterNames());

@@ -24,8 +24,6 @@ struct InstalledPrinter {
   std::string name, driver;
 };
 std::vector<InstalledPrinter> InstalledPrinters();
-// Those whose driver the library supports.
-std::vector<std::string> FaxPrinterNames();
 
 // Why an open gave null, from the reason it left as the last error: the
 // library's words (TevOpenFailureText). Both builds.

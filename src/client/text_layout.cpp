@@ -106,6 +106,10 @@ size_t DecodableBytes(TextEncoding encoding, std::string_view bytes, bool more_t
   return bytes.size();
 }
 
+namespace {
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) in
+// UTF-16; nullopt when bytes are no such UTF-8.
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());
@@ -130,6 +134,8 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
   }
   return out;
 }
+
+}  // namespace
 
 std::u16string DecodeUtf16Le(std::string_view bytes) {
   std::u16string out;

@@ -42,9 +42,6 @@ class EncodingSniffer {
 // the next piece.
 size_t DecodableBytes(TextEncoding encoding, std::string_view bytes, bool more_to_come);
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) in
-// UTF-16; nullopt when bytes are no such UTF-8.
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
 // UTF-16LE code units, a last odd byte dropped.
 std::u16string DecodeUtf16Le(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "contract/settings.h"
 #include "platform/os.h"
 #include "platform/owners.h"
 
@@ -9,8 +10,7 @@ namespace tev::contract {
 
 DialingSettings ReadDialingSettings() {
   DialingSettings s;
-  // Opened, never created: looking for the settings leaves no key behind.
-  os::UniqueKey key(os::RegOpenUserKey(kDialingSettingKey, os::KeyAccess::QueryValue));
+  const os::UniqueKey key = OpenSettingsToRead();
   if (!key) return s;
   for (int i = 0; i < kDialingFieldCount; ++i) {
     const auto f = static_cast<DialingField>(i);

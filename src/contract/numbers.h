@@ -9,7 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "tevapi.h"
+
 namespace tev::contract {
+
+// The bit of a line type in the set TevGetLineType answers; 0 for line type 3
+// and values outside 1 to 16.
+constexpr uint32_t LineTypeBit(int32_t line_type) { return static_cast<uint32_t>(TEV_LINE_TYPE_BIT(line_type)); }
+static_assert(LineTypeBit(1) == 0x0001 && LineTypeBit(4) == 0x0004 && LineTypeBit(16) == 0x4000);
 
 // A store number is a REG_DWORD of exactly 4 bytes. Any other type or size
 // under its name is no number, not even a cut one: its bytes taken as one

@@ -64,6 +64,16 @@ inline constexpr char kValueMultiJobCount[] = "MultiJobCount";
 inline constexpr char kValueTaskName[] = "TaskName";
 inline constexpr char kValueTempFileName[] = "TevTempFileName";
 
+// Values the driver keeps under a printer's key, which the lock reads as the
+// job's defaults (its text defaults are named for their ticket fields).
+inline constexpr char kValueOption[] = "Option";
+inline constexpr char kValueTtiType[] = "TTIType";
+inline constexpr char kValueSenderCode[] = "SenderCode";
+inline constexpr char kValueResultMailFlags[] = "ResultMailFlags";
+inline constexpr char kValuePinCode[] = "PinCode";
+// The cover-page file, in the store and in the printer's data alike.
+inline constexpr char kValueCoverPageName0[] = "CoverPageName0";
+
 // The interface version as every open records it: "2.5" for the header's 2.5.
 #define TEV_CONTRACT_VERSION_TEXT(major, minor) #major "." #minor
 #define TEV_CONTRACT_VERSION(major, minor) TEV_CONTRACT_VERSION_TEXT(major, minor)

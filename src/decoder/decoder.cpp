@@ -9,7 +9,7 @@
 namespace tev::decoder {
 
 // Every field is read by its layout name.
-using namespace tev::layout;
+using namespace tev::base::layout;
 
 namespace {
 
@@ -76,15 +76,15 @@ struct FlagName {
   const char* name;
 };
 constexpr FlagName kHeaderFlagNames[] = {
-    {kStartTimeSet, "StartTimeSet"},     {kUserCodeSet, "UserCodeSet"},   {kTtiOn, "TtiOn"},
-    {kDocumentBoxSet, "DocumentBoxSet"}, {kDuplexOn, "DuplexOn"},         {kCoverPageOn, "CoverPageOn"},
-    {kCoverPageSwitch, "CoverPageSwitch"}, {kCoverMessageSet, "CoverMessageSet"},
+    {base::layout::kStartTimeSet, "StartTimeSet"},     {base::layout::kUserCodeSet, "UserCodeSet"},   {base::layout::kTtiOn, "TtiOn"},
+    {base::layout::kDocumentBoxSet, "DocumentBoxSet"}, {base::layout::kDuplexOn, "DuplexOn"},         {base::layout::kCoverPageOn, "CoverPageOn"},
+    {base::layout::kCoverPageSwitch, "CoverPageSwitch"}, {base::layout::kCoverMessageSet, "CoverMessageSet"},
 };
 constexpr FlagName kOptionFlagNames[] = {
-    {kSaveAsFile, "SaveAsFile"},         {kSaveAsFileName, "SaveAsFileName"},
-    {kResultMail, "ResultMail"},         {kResultMailOption, "ResultMailOption"},
-    {kResultMailDirect, "ResultMailDirect"}, {kMailDestination, "MailDestination"},
-    {kPrintNotificationOn, "PrintNotificationOn"},
+    {base::layout::kSaveAsFile, "SaveAsFile"},         {base::layout::kSaveAsFileName, "SaveAsFileName"},
+    {base::layout::kResultMail, "ResultMail"},         {base::layout::kResultMailOption, "ResultMailOption"},
+    {base::layout::kResultMailDirect, "ResultMailDirect"}, {base::layout::kMailDestination, "MailDestination"},
+    {base::layout::kPrintNotificationOn, "PrintNotificationOn"},
 };
 constexpr uint16_t kNamedHeaderFlags = 0x00FF;
 constexpr uint8_t kLastCoverKind = 3;
@@ -182,18 +182,17 @@ void AnomalyLines(std::string& out, const std::string& prefix, const Anomalies& 
   for (const std::string& a : anomalies) Line(out, prefix, "Anomaly", a);
 }
 
-}  // namespace
-
+// Each part decoder reads exactly its part's size from the pointer.
 DecodedHeader DecodeHeader(const uint8_t* bytes) {
   DecodedHeader h;
-  h.Flags = static_cast<uint16_t>(ReadNumber(bytes, header::Flags));
+  h.Flags = static_cast<uint16_t>(base::layout::ReadNumber(bytes, header::Flags));
   h.CoverKind = static_cast<uint8_t>(ReadNumber(bytes, header::CoverKind));
   h.Reserved279 = static_cast<uint8_t>(ReadNumber(bytes, header::Reserved279));
   h.RecordCount = static_cast<uint16_t>(ReadNumber(bytes, header::RecordCount));
   ReadTexts(bytes, kHeaderTexts, h);
 
   if (h.Flags & ~kNamedHeaderFlags) h.anomalies.push_back("Flags: unnamed bits " + Hex(h.Flags & ~kNamedHeaderFlags, 4));
-  const bool start_time_set = (h.Flags & kStartTimeSet) != 0;
+  const bool start_time_set = (h.Flags & base::layout::kStartTimeSet) != 0;
   if (start_time_set && !IsStartTime(h.StartTimeText))
     h.anomalies.push_back("StartTimeText: StartTimeSet but no time HHMM");
   if (!start_time_set && !AllZero(bytes + header::StartTimeText.offset, header::StartTimeText.size))
@@ -205,8 +204,8 @@ DecodedHeader DecodeHeader(const uint8_t* bytes) {
 
 DecodedRecord DecodeRecord(const uint8_t* bytes) {
   DecodedRecord r;
-  r.LineCode = static_cast<uint8_t>(ReadNumber(bytes, record::LineCode));
-  r.LineType = LineTypeOf(r.LineCode);
+  r.LineCode = static_cast<uint8_t>(base::layout::ReadNumber(bytes, record::LineCode));
+  r.LineType = base::layout::LineTypeOf(r.LineCode);
   ReadTexts(bytes, kRecordTexts, r);
   if (r.LineCode > kLastLineCode)
     r.anomalies.push_back("LineCode: " + std::to_string(r.LineCode) + " is no line code (reads as line type 1)");
@@ -215,11 +214,11 @@ DecodedRecord DecodeRecord(const uint8_t* bytes) {
 
 DecodedOptions DecodeOptions(const uint8_t* bytes) {
   DecodedOptions o;
-  o.Flags = ReadNumber(bytes, options::Flags);
+  o.Flags = base::layout::ReadNumber(bytes, options::Flags);
   o.PrintNotification = ReadNumber(bytes, options::PrintNotification);
   o.TTIType = static_cast<uint8_t>(ReadNumber(bytes, options::TTIType));
   ReadTexts(bytes, kOptionTexts, o);
-  o.PinCode = ReadText(bytes, kPinCodeText.field);
+  o.PinCode = base::layout::ReadText(bytes, kPinCodeText.field);
   if (!PaddingClear(bytes, kPinCodeText.field)) o.anomalies.push_back("PinCode: bytes after the text are not zero");
   for (const NamedReserved& r : kOptionReserved)
     if (!AllZero(bytes + r.field.offset, r.field.size)) o.anomalies.push_back(std::string(r.name) + " are not zero");
@@ -227,24 +226,26 @@ DecodedOptions DecodeOptions(const uint8_t* bytes) {
   return o;
 }
 
+}  // namespace
+
 std::optional<DecodedTicket> DecodeTicket(std::span<const uint8_t> bytes, TicketShape shape, std::string* why) {
   auto refuse = [why](std::string reason) -> std::optional<DecodedTicket> {
     if (why) *why = std::move(reason);
     return std::nullopt;
   };
-  if (bytes.size() < kHeaderSize)
+  if (bytes.size() < base::layout::kHeaderSize)
     return refuse(std::to_string(bytes.size()) + " bytes are too few for a header of " + std::to_string(kHeaderSize));
 
   DecodedTicket t;
   t.header = DecodeHeader(bytes.data());
   const uint32_t count = t.header.RecordCount;
-  t.size = shape == TicketShape::kWhole ? TicketSize(count) : OptionsOffset(count);
+  t.size = shape == TicketShape::kWhole ? base::layout::TicketSize(count) : base::layout::OptionsOffset(count);
   if (bytes.size() < t.size)
     return refuse("RecordCount " + std::to_string(count) + " needs " + std::to_string(t.size) + " bytes, " +
                   std::to_string(bytes.size()) + " given");
 
   t.records.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) t.records.push_back(DecodeRecord(bytes.data() + RecordOffset(i)));
+  for (uint32_t i = 0; i < count; ++i) t.records.push_back(DecodeRecord(bytes.data() + base::layout::RecordOffset(i)));
   if (shape == TicketShape::kWhole) t.options = DecodeOptions(bytes.data() + OptionsOffset(count));
   if (!AllZero(bytes.data() + t.size, bytes.size() - t.size))
     t.anomalies.push_back("bytes after the ticket's end at " + std::to_string(t.size) + " are not zero");
@@ -255,6 +256,8 @@ std::string MaskedSecret(const std::string& secret) {
   if (secret.empty()) return "(empty)";
   return "(set, " + std::to_string(secret.size()) + (secret.size() == 1 ? " character)" : " characters)");
 }
+
+namespace {
 
 std::string FormatHeader(const DecodedHeader& h) {
   const std::string p = "Header.";
@@ -290,6 +293,8 @@ std::string FormatOptions(const DecodedOptions& o) {
   AnomalyLines(out, p, o.anomalies);
   return out;
 }
+
+}  // namespace
 
 std::string FormatTicket(const DecodedTicket& t) {
   std::string out;

@@ -80,11 +80,6 @@ struct DecodedTicket {
   Anomalies anomalies;                    // of the ticket as a whole
 };
 
-// Each part decoder reads exactly its part's size from the pointer.
-DecodedHeader DecodeHeader(const uint8_t* header);
-DecodedRecord DecodeRecord(const uint8_t* record);
-DecodedOptions DecodeOptions(const uint8_t* options);
-
 // Decodes a ticket; nullopt (and the reason in *why) when the bytes are too
 // few for a header, or for the RecordCount records and the options block
 // that the header announces. Bytes after the ticket must be zero, as in the
@@ -95,9 +90,6 @@ std::optional<DecodedTicket> DecodeTicket(std::span<const uint8_t> bytes, Ticket
 // "Name: value" lines, one per field, with flag names spelled out. Secrets
 // (the authentication and document-box passwords, the PIN code, the sender
 // code) show only whether they are set and their length.
-std::string FormatHeader(const DecodedHeader& header);
-std::string FormatRecord(size_t index, const DecodedRecord& record);
-std::string FormatOptions(const DecodedOptions& options);
 std::string FormatTicket(const DecodedTicket& ticket);
 
 // How a secret field is shown: "(empty)" or "(set, N characters)".

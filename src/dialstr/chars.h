@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dialstr/dialstr.h"
+#include "tevapi.h"
 
 namespace tev::dialstr::detail {
 
@@ -46,6 +47,8 @@ inline bool IsSadrChar(unsigned char c) { return Is(c, kSadr); }
 inline bool IsUuiChar(unsigned char c) { return Is(c, kUui); }
 
 inline bool IsIpLine(LibfaxLineType line) { return line == LIBFAX_LINE_SIP || line == LIBFAX_LINE_H323; }
+// How long an address on those lines may be, whatever the caller asks.
+inline constexpr uint16_t kIpLineMaxLength = TEV_MAX_NET_ADDRESS;
 inline bool IsIg3Line(LibfaxLineType line) { return line == LIBFAX_LINE_IG3 || line == LIBFAX_LINE_IG3_EXT; }
 // Classes that carry the S, I, P and W codes: G3, IG3 and IP.
 inline bool IsFcodeLine(LibfaxLineType line) { return line <= LIBFAX_LINE_IG3_EXT || IsIpLine(line); }

@@ -12,7 +12,7 @@ using namespace detail;
 
 LibfaxResult LibfaxSetDialStr(LibfaxMode mode, uint16_t max_length, LibfaxLineType line_type,
                               DialCode* dial, FaxCode* fax, EnableInfo* enable) {
-  if (IsIpLine(line_type)) max_length = 128;
+  if (IsIpLine(line_type)) max_length = kIpLineMaxLength;
   if (mode > FAX_CHK_FAX_CODE) return FAX_ILLEGAL_USE;
 
   // Required records: the parse reads a DialCode into a FaxCode, the check

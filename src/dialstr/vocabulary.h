@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dialstr/dialstr.h"
+#include "tevapi.h"
 
 namespace tev::dialstr {
 
@@ -102,8 +103,9 @@ const FaultName* FirstFault(LibfaxResult result);
 
 // ---- The check people see -------------------------------------------------------
 
-// The maximum length of a destination's dial string; SIP and H.323 always 128.
-inline constexpr uint16_t kDestinationMaxLength = 254;
+// The maximum length of a destination's dial string; SIP and H.323 always
+// TEV_MAX_NET_ADDRESS.
+inline constexpr uint16_t kDestinationMaxLength = TEV_MAX_DIAL_ADDRESS;
 
 // A DialLength that no fault position can take: a caller that sets it before
 // a call tells afterwards whether the parse wrote a position.

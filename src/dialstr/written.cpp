@@ -52,8 +52,12 @@ Conversion Refused(const char* why, int position = 0) {
   return c;
 }
 
-}  // namespace
-
+// Whether text is written as a number: digits with blanks, brackets, '/',
+// '-' and '.' among them, and a '+' before them or at least one of the
+// separators that a dial string's number does not take (digits and dashes
+// alone are a dial string). Blanks around it do not count. On the lines
+// whose dial strings carry a / code (IG3, G4), a / is that code unless a +
+// stands first.
 bool IsWrittenNumber(std::string_view text, LibfaxLineType line) {
   text = Trimmed(text);
   // Digits and dashes alone are a dial string, right or wrong.
@@ -68,6 +72,8 @@ bool IsWrittenNumber(std::string_view text, LibfaxLineType line) {
   }
   return digit && written;
 }
+
+}  // namespace
 
 Conversion ConvertWritten(std::string_view text, const DialingSettings& settings) {
   // Positions count in the text as given, blanks before it included.

@@ -25,14 +25,6 @@ struct Conversion {
   bool ok() const { return why == nullptr; }
 };
 
-// Whether text is written as a number: digits with blanks, brackets, '/',
-// '-' and '.' among them, and a '+' before them or at least one of the
-// separators that a dial string's number does not take (digits and dashes
-// alone are a dial string). Blanks around it do not count. On the lines
-// whose dial strings carry a / code (IG3, G4), a / is that code unless a +
-// stands first.
-bool IsWrittenNumber(std::string_view text, LibfaxLineType line = LIBFAX_LINE_G3);
-
 // The dial string of a written number by the settings:
 //   +CC NUMBER in the own country    outside, then the national prefix and NUMBER,
 //                                    or NUMBER alone without the own area code

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace tev {
+namespace tev::drivers {
 
 // ---- Job dialog ----------------------------------------------------------------
 // Below the printer-driver directory: the 64-bit library of version-3 drivers,
@@ -50,4 +50,4 @@ inline constexpr char kMultiJobFinishText[] = "MultiJob finish notification";
 inline constexpr char kMultiJobCancelText[] = "MultiJob cancel notification";
 static_assert(sizeof kMultiJobFinishText == 29 && sizeof kMultiJobCancelText == 29);
 
-}  // namespace tev
+}  // namespace tev::drivers

@@ -11,7 +11,7 @@
 #include "platform/owners.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::drivers {
 namespace {
 
 namespace abi = settings_abi;
@@ -217,25 +217,25 @@ uint32_t ReadDriverValue(const char* printer, uint32_t item, uint32_t scope, voi
                       [&](const SettingsSession& session) { return ReadFixed(session, item, scope, dest, dest_size); });
 }
 
-int QueryPrintNotification(const char* printer, uint32_t* value) {
-  if (!printer || !value) return 0;
+bool QueryPrintNotification(const char* printer, uint32_t* value) {
+  if (!printer || !value) return false;
   os::UniqueModule module(os::ModuleLoad(kNotificationLibrary));
   // Not every driver installs it: its absence changes nothing in the job.
   trace::OptionalLibraryLoad(kNotificationLibrary, module.get());
-  if (!module) return 0;
+  if (!module) return false;
 
   auto capability_of =
       reinterpret_cast<notification_abi::CapabilityFn>(os::ModuleSymbol(module.get(), kNotificationCapability));
-  if (!capability_of) return 0;
+  if (!capability_of) return false;
   uint32_t capability = 0;
-  if (capability_of(printer, &capability) != 0 || (capability & kNotificationAvailableBits) == 0) return 0;
+  if (capability_of(printer, &capability) != 0 || (capability & kNotificationAvailableBits) == 0) return false;
 
   uint32_t v = 0;
   auto value_of = reinterpret_cast<notification_abi::ValueFn>(os::ModuleSymbol(module.get(), kNotificationValue));
   if (!value_of || value_of(&v) != 0) v = 0;
   module.reset();
   *value = v;
-  return 1;
+  return true;
 }
 
-}  // namespace tev
+}  // namespace tev::drivers

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace tev {
+namespace tev::drivers {
 
 // ---- The settings library --------------------------------------------------
 inline constexpr char kSettingsLibrary[] = "KOVFAXSC64.DLL";
@@ -63,7 +63,8 @@ using ValueFn = uint32_t (*)(uint32_t* value);
 
 // ---- Bridge calls ------------------------------------------------------------
 // Reads one text item into dest (dest_size bytes, ANSI). 0 on success, else a
-// system error number or the library's own nonzero result. Whenever the read
+// system error number or the library's own nonzero result: this layer is the
+// seam to the driver's library, and its answer is the library's, unchanged. Whenever the read
 // writes dest it leaves a terminated text there, zero-padded to dest_size.
 uint32_t ReadDriverString(const char* printer, uint32_t item, char* dest, uint32_t dest_size);
 // Reads one fixed-size item; dest receives the library's bytes unchanged.
@@ -81,8 +82,8 @@ class SettingsLibraryTurn {
 // The read mode every following read passes to the library (0 or 1).
 void SetAlternateReadMode(uint32_t flag);
 uint32_t AlternateReadMode();
-// 1 when print notification is available for the printer (then *value is
-// written, 0 when the value cannot be read), else 0 and *value untouched.
-int QueryPrintNotification(const char* printer, uint32_t* value);
+// Whether print notification is available for the printer; then *value is
+// written (0 when the value cannot be read), else it is left untouched.
+bool QueryPrintNotification(const char* printer, uint32_t* value);
 
-}  // namespace tev
+}  // namespace tev::drivers

@@ -6,7 +6,7 @@
 #include "platform/os.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::drivers {
 namespace {
 
 uint32_t MajorVersion(uint32_t version_word) { return version_word & 0xFF; }
@@ -41,4 +41,4 @@ os::UniqueModule LoadVersionedDriverLibrary(const char* v3_file, const char* v2_
   return module;
 }
 
-}  // namespace tev
+}  // namespace tev::drivers

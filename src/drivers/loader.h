@@ -4,7 +4,7 @@
 
 #include "platform/owners.h"
 
-namespace tev {
+namespace tev::drivers {
 
 // Loads dir\file with one separator between them. Empty when it does not
 // load, or when the path would not fit in kPathRoom (last error 122, so that
@@ -19,4 +19,4 @@ os::UniqueModule LoadFromDirectory(const char* dir, const char* file);
 // or nothing loads.
 os::UniqueModule LoadVersionedDriverLibrary(const char* v3_file, const char* v2_file);
 
-}  // namespace tev
+}  // namespace tev::drivers

@@ -9,12 +9,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "contract/settings.h"
 #include "contract/store_contract.h"
 #include "platform/os.h"
 #include "platform/owners.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::ftp {
 namespace {
 
 std::mutex g_timeouts_mutex;  // retrievals on other threads read them
@@ -34,12 +35,15 @@ void SetFtpTimeouts(const FtpTimeouts& timeouts) {
   std::lock_guard lock(g_timeouts_mutex);
   g_timeouts = timeouts;
 }
+namespace {
+
 FtpTimeouts GetFtpTimeouts() {
   std::lock_guard lock(g_timeouts_mutex);
   return g_timeouts;
 }
 
-namespace ftp {
+}  // namespace
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -71,8 +75,7 @@ bool SameAddress(const os::Ipv4& a, const os::Ipv4& b) { return std::memcmp(a.by
 // with a control character that would end the command early.
 bool ReadPassword(char (&password)[kMaxArgument + 1]) {
   std::memcpy(password, kDefaultPassword, sizeof kDefaultPassword);
-  // Opened, never created: reading the setting leaves no key behind.
-  os::UniqueKey key(os::RegOpenUserKey(contract::kSettingsKey, os::KeyAccess::QueryValue));
+  const os::UniqueKey key = contract::OpenSettingsToRead();
   if (!key) return true;
   // Room for the longest usable password, its terminator and one byte more,
   // so that a longer value is seen as too long.
@@ -206,6 +209,10 @@ int ReplyReader::Closed() {
   return complete_ ? code_ : kReplyFailed;
 }
 
+namespace {
+
+// Reads one reply and returns its code (see ReplyReader); kReplyFailed when
+// a receive fails or the reply does not end in time.
 int ReadReply(Control& control) {
   const Clock::time_point end = Until(control.timeout_ms, control.deadline);
   ReplyReader& reader = control.reader;
@@ -227,6 +234,8 @@ int ReadReply(Control& control) {
   }
 }
 
+}  // namespace
+
 int SendCommand(Control& control, const char* line) {
   const int code = os::SocketSend(control.socket.get(), line, static_cast<int>(std::strlen(line)),
                                   WaitFor(control.timeout_ms, control.deadline))
@@ -244,10 +253,15 @@ bool CarriesSecret(const char* line) {
   return true;
 }
 
+namespace {
+
+// "VERB ARGUMENT" CR LF into line; false when it does not fit whole.
 bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument) {
   const int n = std::snprintf(line, sizeof line, "%s %s\r\n", verb, argument);
   return n > 0 && static_cast<size_t>(n) < sizeof line;
 }
+
+}  // namespace
 
 int SendCommand(Control& control, const char* verb, const char* argument) {
   char line[kCommandBufferSize];
@@ -359,5 +373,4 @@ int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataB
   return kStatusOk;
 }
 
-}  // namespace ftp
-}  // namespace tev
+}  // namespace tev::ftp

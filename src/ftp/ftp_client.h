@@ -10,7 +10,7 @@
 #include "platform/net.h"
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::ftp {
 
 // How long a retrieval waits for the device, in milliseconds. The step
 // time-outs bound each wait; the two deadlines bound the sum of them, so a
@@ -26,9 +26,6 @@ inline constexpr FtpTimeouts kDefaultFtpTimeouts = {};
 
 // Process-wide; meant for tests, which shorten them.
 void SetFtpTimeouts(const FtpTimeouts& timeouts);
-FtpTimeouts GetFtpTimeouts();
-
-namespace ftp {
 
 inline constexpr size_t kReplyBufferSize = 2048;   // reply text, without its terminator
 inline constexpr size_t kCommandBufferSize = 100;  // one command line, CR LF and terminator
@@ -120,18 +117,12 @@ inline constexpr Command kCommands[] = {
 // Whether the command line (its verb) carries a secret.
 bool CarriesSecret(const char* line);
 
-// Reads one reply and returns its code (see ReplyReader); kReplyFailed when
-// a receive fails or the reply does not end in time.
-int ReadReply(Control& control);
 // Sends the command line and returns the code of the reply to it.
 int SendCommand(Control& control, const char* line);
 // Sends "VERB ARGUMENT" CR LF and returns the code of the reply; kReplyFailed,
 // with nothing sent, when the line would not fit the command buffer. The
 // line is wiped after sending, as it may carry the password.
 int SendCommand(Control& control, const char* verb, const char* argument);
-
-// "VERB ARGUMENT" CR LF into line; false when it does not fit whole.
-bool FormatCommand(char (&line)[kCommandBufferSize], const char* verb, const char* argument);
 
 // Fills the whole record from the first kMappedBytes of data; Status becomes 0.
 void ParseSendResult(const uint8_t* data, SendResult* result);
@@ -150,5 +141,4 @@ bool FormatPortCommand(char (&line)[kCommandBufferSize], const os::Ipv4& address
 // layer must be started. On success data holds what the device sent.
 int32_t Retrieve(const char* host, const char* file_name, uint8_t (&data)[kDataBufferSize]);
 
-}  // namespace ftp
-}  // namespace tev
+}  // namespace tev::ftp

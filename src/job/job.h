@@ -17,9 +17,6 @@ int32_t EndMultiJob(TevHandle h, int32_t cancel);
 int32_t ShowFAXUI(TevHandle h);
 int32_t GetTrackID(TevHandle h, char* buffer, int32_t size);
 int32_t GetPrinterAddress(TevHandle h, char* buffer, uint32_t size);
-}  // namespace tev::job
-
-namespace tev {
 // The opens leave the caller's last error alone: *refusal says why one gave
 // null (a TEV_OPEN_ reason of tevapi.h), 0 after a handle.
 TevHandle OpenPrinterContext(const char* printer_name, uint32_t* refusal);
@@ -27,4 +24,4 @@ TevHandle OpenDefaultPrinterContext(uint32_t* refusal);
 // TevOpenEx: the same with the reason as the caller's last error.
 TevHandle OpenPrinterContext(const char* printer_name);
 int32_t GetSendResult(const char* host, const char* file_name, SendResult* result);
-}  // namespace tev
+}  // namespace tev::job

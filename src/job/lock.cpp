@@ -19,29 +19,32 @@
 #include "ticket/commit.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::job {
 namespace {
 
 constexpr char kMultiJobFilePrefix[] = "tev";
 
+// Whether the holder read from "Lock" is this context.
+bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && holder == base::LowHalf(h); }
+
 // The empty file a multi-job driver keeps its pages in, named in the store.
-bool PublishMultiJobFile(const StoreKey& store, char (&path)[os::kPathRoom]) {
-  if (!MakeTempFile(kMultiJobFilePrefix, path)) return false;
-  if (WriteTempFileName(store, path) == 1) return true;
+bool PublishMultiJobFile(const base::StoreKey& store, char (&path)[os::kPathRoom]) {
+  if (!base::MakeTempFile(kMultiJobFilePrefix, path)) return false;
+  if (base::WriteTempFileName(store, path)) return true;
   os::FileDelete(path);  // nobody was told of it
   return false;
 }
 
 // Shows other processes that the holder still runs; the OS closes it when
 // the process dies.
-bool OpenHolderObject(TevContext& ctx) {
+bool OpenHolderObject(base::TevContext& ctx) {
   ctx.owned.HolderObject = os::EventCreate(contract::HolderObjectName(ctx.PrinterName).c_str(), os::Reach::User);
   return ctx.owned.HolderObject != nullptr;
 }
 
 // A context whose mark was cleared by a forced unlock still has its ticket's
 // handles open; nothing else would ever close them.
-void CloseOrphanedTicket(TevContext& ctx) {
+void CloseOrphanedTicket(base::TevContext& ctx) {
   if (ctx.owned.MappingHandle || ctx.owned.TicketFileHandle) CloseTicketHandles(ctx);
   CloseHolderObject(ctx);
 }
@@ -54,22 +57,21 @@ void CloseOrphanedTicket(TevContext& ctx) {
 // as the caller's last error (WithLockReason).
 template <class Steps>
 int32_t UnderPrinterMutex(TevHandle h, int32_t no_mutex, Steps steps) {
-  return LockProtocolCall(h, no_mutex, [&](ContextCall& call, uint32_t& reason) {
-    const StoreKey store(call.ctx().PrinterName);
+  return base::LockProtocolCall(h, no_mutex, [&](base::ContextCall& call, uint32_t& reason) {
+    const base::StoreKey store(call.ctx().PrinterName);
     return steps(call.ctx(), store, reason);
   });
 }
 
 }  // namespace
 
-bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder) {
+bool HoldsPrinterLock(const base::TevContext& ctx, uint32_t holder) {
   return IsLockHolder(holder, ctx.SelfHandle) && ctx.owned.MappingHandle != nullptr;
 }
 
-namespace job {
 
 int32_t Lock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store, uint32_t& reason) {
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](base::TevContext& ctx, const base::StoreKey& store, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadLockForUpdate(store);
     if (!holder) {
       reason = TEV_LOCK_STORE_UNREADABLE;
@@ -86,8 +88,8 @@ int32_t Lock(TevHandle h) {
     // The new ticket takes the fields; an old one left by a forced unlock goes first.
     CloseOrphanedTicket(ctx);
 
-    CommitState commit;
-    if (!PublishJob(ctx, commit, store)) {
+    ticket::CommitState commit;
+    if (!ticket::PublishJob(ctx, commit, store)) {
       reason = commit.fault;
       return TEV_ERR_LOCK_FAILED;
     }
@@ -95,31 +97,31 @@ int32_t Lock(TevHandle h) {
     // A lock that fails after the commit takes the ticket back at once: no
     // driver may find a ticket that no context holds, and the application's
     // options stay pending for the next try.
-    const bool multi_job = ctx.MultiJob == kMultiJob;
+    const bool multi_job = ctx.MultiJob == base::kMultiJob;
     char multi_job_path[os::kPathRoom] = {};
     if (multi_job && !PublishMultiJobFile(store, multi_job_path)) {
-      WithdrawTicket(ctx, commit, store);
+      ticket::WithdrawTicket(ctx, commit, store);
       reason = TEV_LOCK_TICKET_NOT_MADE;
       return TEV_ERR_LOCK_FAILED;
     }
     const bool holder_object = OpenHolderObject(ctx);
-    if (!holder_object || !WriteLock(store, LowHalf(h))) {
+    if (!holder_object || !WriteLock(store, base::LowHalf(h))) {
       reason = holder_object ? TEV_LOCK_STORE_UNWRITABLE : TEV_LOCK_TICKET_NOT_MADE;
       CloseHolderObject(ctx);
       if (multi_job) {
         ClearTempFileName(store);
         os::FileDelete(multi_job_path);
       }
-      WithdrawTicket(ctx, commit, store);
+      ticket::WithdrawTicket(ctx, commit, store);
       return TEV_ERR_LOCK_FAILED;
     }
-    ReleaseCommittedBuffers(ctx);
+    ticket::ReleaseCommittedBuffers(ctx);
     return TEV_OK;
   });
 }
 
 int32_t Unlock(TevHandle h) {
-  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](TevContext& ctx, const StoreKey& store, uint32_t& reason) {
+  return UnderPrinterMutex(h, TEV_ERR_LOCK_FAILED, [&](base::TevContext& ctx, const base::StoreKey& store, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadLockForUpdate(store);
     if (!holder) {
       reason = TEV_LOCK_STORE_UNREADABLE;
@@ -143,7 +145,7 @@ int32_t Unlock(TevHandle h) {
       reason = TEV_LOCK_STORE_UNWRITABLE;
       return TEV_ERR_LOCK_FAILED;
     }
-    if (ctx.MultiJob == kMultiJob) ClearTempFileName(store);  // the file itself is the driver's
+    if (ctx.MultiJob == base::kMultiJob) ClearTempFileName(store);  // the file itself is the driver's
     CloseTicketHandles(ctx);
     CloseHolderObject(ctx);
     ClearFaxSettings(store);
@@ -153,8 +155,8 @@ int32_t Unlock(TevHandle h) {
 
 int32_t ForcedUnlock(TevHandle h) {
   // The same mutex guards "OpenCount" in open and close.
-  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](TevContext& ctx, const StoreKey& store, uint32_t&) {
-    char stored[kNameSize];
+  return UnderPrinterMutex(h, TEV_ERR_UNAVAILABLE, [&](base::TevContext& ctx, const base::StoreKey& store, uint32_t&) {
+    char stored[base::kNameSize];
     if (!ReadStoredTaskName(store, stored) || std::strcmp(stored, ctx.TaskName) != 0) return TEV_ERR_UNAVAILABLE;
 
     // Recovery after an instance of the same application ended while holding
@@ -166,5 +168,4 @@ int32_t ForcedUnlock(TevHandle h) {
   });
 }
 
-}  // namespace job
-}  // namespace tev
+}  // namespace tev::job

@@ -8,15 +8,12 @@
 #include "base/handles.h"
 #include "tevapi.h"
 
-namespace tev {
-
-// Whether the holder read from "Lock" is this context.
-inline bool IsLockHolder(uint32_t holder, TevHandle h) { return holder != 0 && holder == LowHalf(h); }
+namespace tev::job {
 
 // Whether this context holds its printer's lock: the store carries its mark
 // and it has the published ticket of that lock. The mark alone is not enough:
 // it is only the lower half of a handle, and handle values repeat across
 // processes (under Wine every process's first context has the same one).
-bool HoldsPrinterLock(const TevContext& ctx, uint32_t holder);
+bool HoldsPrinterLock(const base::TevContext& ctx, uint32_t holder);
 
-}  // namespace tev
+}  // namespace tev::job

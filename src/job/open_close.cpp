@@ -15,22 +15,21 @@
 #include "ticket/commit.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::job {
 namespace {
 
 constexpr uint32_t kMaxOpenCount = 0x8000;  // no open at or above this count
 constexpr uint32_t kDefaultPrinterRoom = 520;
 
-void SetPrinterDefaults(TevContext& ctx, const char* printer_name) {
+void SetPrinterDefaults(base::TevContext& ctx, const char* printer_name) {
   SetOptionDefaults(ctx, TEV_RESOLUTION_DEFAULT);
-  ctx.MultiJob = kSingleJob;
+  ctx.MultiJob = base::kSingleJob;
   std::strcpy(ctx.PrinterName, printer_name);
 }
 
-}  // namespace
-
+// Fills task_name (260 bytes) from the first command-line token; false when it does not fit.
 bool TaskNameFromCommandLine(char* task_name) {
-  std::memset(task_name, 0, kNameSize);
+  std::memset(task_name, 0, base::kNameSize);
   const char* line = os::CommandLine();
   if (!line) return true;
   size_t n = 0;
@@ -42,14 +41,16 @@ bool TaskNameFromCommandLine(char* task_name) {
       continue;
     }
     if (*p == ' ' && !quoted) break;
-    if (n == kNameSize - 1) {
-      std::memset(task_name, 0, kNameSize);
+    if (n == base::kNameSize - 1) {
+      std::memset(task_name, 0, base::kNameSize);
       return false;
     }
     task_name[n++] = *p;
   }
   return true;
 }
+
+}  // namespace
 
 std::string DefaultPrinterName(uint32_t room) {
   std::string entry(room, '\0');
@@ -64,27 +65,27 @@ namespace {
 TevHandle TryOpenPrinterContext(const char* printer_name, uint32_t* refusal) {
   // The name must fit its field and the store's key path.
   *refusal = TEV_OPEN_BAD_NAME;
-  if (!PrinterNameFits(printer_name)) return nullptr;
-  char task_name[kNameSize];
+  if (!base::PrinterNameFits(printer_name)) return nullptr;
+  char task_name[base::kNameSize];
   *refusal = TEV_OPEN_TASK_NAME_TOO_LONG;
   if (!TaskNameFromCommandLine(task_name)) return nullptr;
 
-  DriverMatch match = MatchFaxDriver(printer_name);
+  base::DriverMatch match = base::MatchFaxDriver(printer_name);
   *refusal = match.refusal;
   if (match.row < 0) return nullptr;
   os::UniquePrinter printer(match.printer);
 
   TevHandle h = nullptr;
-  TevContext* ctx = AllocContext(&h, TEV_KIND_PRINTER);
+  base::TevContext* ctx = base::AllocContext(&h, TEV_KIND_PRINTER);
   *refusal = TEV_OPEN_NO_MEMORY;
   if (!ctx) return nullptr;
-  std::memcpy(ctx->TaskName, task_name, kNameSize);
+  std::memcpy(ctx->TaskName, task_name, base::kNameSize);
   SetPrinterDefaults(*ctx, printer_name);
   ctx->owned.PrinterHandle = printer.get();
-  ctx->Family = FamilyOfRow(match.row);
+  ctx->Family = contract::FamilyOfRow(match.row);
 
-  const StoreKey store(printer_name);
-  WriteVersion(store);
+  const base::StoreKey store(printer_name);
+  base::WriteVersion(store);
 
   // The printer's mutex stays open with the context for its lock, unlock and close.
   std::string mutex_name = contract::PrinterMutexName(printer_name);
@@ -92,18 +93,18 @@ TevHandle TryOpenPrinterContext(const char* printer_name, uint32_t* refusal) {
   bool counted = false;
   {
     // Opens and closes in other processes must not lose a count update.
-    os::MutexGuard guard(mutex, kMutexWaitMs, trace::WaitNotice());
-    NoteSharedMutex(guard, mutex_name.c_str());
-    std::optional<uint32_t> count = guard.held() ? ReadOpenCount(store) : std::nullopt;
+    os::MutexGuard guard(mutex, base::kMutexWaitMs, trace::WaitNotice());
+    base::NoteSharedMutex(guard, mutex_name.c_str());
+    std::optional<uint32_t> count = guard.held() ? base::ReadOpenCount(store) : std::nullopt;
     // Why it fails, should it: the first step of the three that does not hold.
-    *refusal = !guard.held()             ? OpenMutexRefusal(guard)
+    *refusal = !guard.held()             ? base::OpenMutexRefusal(guard)
                : !count                  ? TEV_OPEN_STORE_UNREADABLE
                : *count >= kMaxOpenCount ? TEV_OPEN_TOO_MANY
                                          : TEV_OPEN_STORE_UNWRITABLE;
-    counted = count && *count < kMaxOpenCount && WriteOpenCount(store, *count + 1);
+    counted = count && *count < kMaxOpenCount && base::WriteOpenCount(store, *count + 1);
   }
   if (counted) printer.release();  // the record owns it now
-  return FinishOpen(h, counted, TEV_KIND_PRINTER, std::move(mutex_name), std::move(mutex));
+  return base::FinishOpen(h, counted, TEV_KIND_PRINTER, std::move(mutex_name), std::move(mutex));
 }
 
 }  // namespace
@@ -131,23 +132,20 @@ TevHandle OpenDefaultPrinterContext(uint32_t* refusal) {
   return OpenPrinterContext(name.c_str(), refusal);
 }
 
-namespace job {
-
 int32_t Close(TevHandle h) {
   // The same mutex guards "OpenCount" in every process's opens and closes.
   // Its one TEV_ERR_LOCKED is this context's own lock.
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
-    TevContext& ctx = call.ctx();
-    const StoreKey store(ctx.PrinterName);
-    if (HoldsPrinterLock(ctx, ReadLock(store))) return TEV_ERR_LOCKED;
-    std::optional<uint32_t> count = mutex.held() ? ReadOpenCount(store) : std::nullopt;
-    if (!count || *count == 0 || !WriteOpenCount(store, *count - 1)) return TEV_ERR_HANDLE;
+  const int32_t rc = base::WithContextUnderMutex(h, [&](base::ContextCall& call, const os::MutexGuard& mutex) {
+    base::TevContext& ctx = call.ctx();
+    const base::StoreKey store(ctx.PrinterName);
+    if (HoldsPrinterLock(ctx, base::ReadLock(store))) return TEV_ERR_LOCKED;
+    std::optional<uint32_t> count = mutex.held() ? base::ReadOpenCount(store) : std::nullopt;
+    if (!count || *count == 0 || !base::WriteOpenCount(store, *count - 1)) return TEV_ERR_HANDLE;
     // A ticket still published after a forced unlock goes with its context.
     call.EndContext();
     return TEV_OK;
   });
-  return WithLockReason(rc, TEV_LOCK_HELD_BY_THIS);
+  return base::WithLockReason(rc, TEV_LOCK_HELD_BY_THIS);
 }
 
-}  // namespace job
-}  // namespace tev
+}  // namespace tev::job

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tev {
+namespace tev::job {
 
-// Fills task_name (260 bytes) from the first command-line token; false when it does not fit.
-bool TaskNameFromCommandLine(char* task_name);
 // The default printer's name from the user profile's "windows"/"device"; empty when none.
 std::string DefaultPrinterName(uint32_t room);
 
-}  // namespace tev
+}  // namespace tev::job

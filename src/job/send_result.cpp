@@ -6,7 +6,7 @@
 #include "job/job.h"
 #include "platform/net.h"
 
-namespace tev {
+namespace tev::job {
 namespace {
 
 constexpr uint16_t kSocketsVersion = 0x0101;  // 1.1, major in the low byte
@@ -51,4 +51,4 @@ int32_t GetSendResult(const char* host, const char* file_name, SendResult* resul
   return TEV_OK;
 }
 
-}  // namespace tev
+}  // namespace tev::job

@@ -7,20 +7,20 @@
 
 #include "tevapi.h"
 
-namespace tev {
+namespace tev::job {
 
 // TEV_OK when h designates a live context carrying its own handle, else TEV_ERR_HANDLE.
 int32_t ValidateHandle(TevHandle h);
 // The validation result; on TEV_OK *kind holds the context's kind.
 int32_t GetKind(TevHandle h, int32_t* kind);
-// 1 when the kind was stored, 0 when h did not validate.
-int32_t SetKind(TevHandle h, int32_t kind);
+// Whether the kind was stored (false when h did not validate).
+bool SetKind(TevHandle h, int32_t kind);
 
 // The "Lock" value of a handle's printer; 0 when free, and also when the
 // handle does not validate, the record cannot be locked or the value cannot
 // be read.
 uint32_t ReadLockHolder(TevHandle h);
-// Writes "Lock"; 1 when written, else 0.
-int WriteLockHolder(TevHandle h, uint32_t holder);
+// Writes "Lock"; whether it was written.
+bool WriteLockHolder(TevHandle h, uint32_t holder);
 
-}  // namespace tev
+}  // namespace tev::job

@@ -15,10 +15,10 @@
 #include "platform/owners.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::job {
 
 // The driver's library writes the identifier the header promises callers.
-static_assert(kTrackIdLength == TEV_TRACK_ID_SIZE);
+static_assert(drivers::kTrackIdLength == TEV_TRACK_ID_SIZE);
 
 namespace {
 
@@ -40,30 +40,29 @@ os::UniqueModule LoadAddressLibrary() {
   const uint32_t length = os::WindowsDirectory(dir, os::kPathRoom);
   if (length == 0 || length >= os::kPathRoom) return {};
 
-  os::UniqueModule module = LoadFromDirectory(dir, kAddressLibrary);
+  os::UniqueModule module = drivers::LoadFromDirectory(dir, drivers::kAddressLibrary);
   // Else wherever the system's search order finds it.
   if (!module) {
-    module.reset(os::ModuleLoad(kAddressLibrary));
-    trace::LibraryLoad(kAddressLibrary, module.get());
+    module.reset(os::ModuleLoad(drivers::kAddressLibrary));
+    trace::LibraryLoad(drivers::kAddressLibrary, module.get());
   }
   return module;
 }
 
 }  // namespace
 
-namespace job {
 
 int32_t GetTrackID(TevHandle h, char* buffer, int32_t size) {
-  return WithContext(
+  return base::WithContext(
       h, [&] { return buffer && size > 0 ? TEV_OK : TEV_ERR_PARAM; },
-      [&](TevContext& ctx) {
+      [&](base::TevContext& ctx) {
         // Those families come without a tracking library.
-        if (!IsTrackIdFamily(ctx.Family)) return TEV_ERR_UNAVAILABLE;
-        if (EnsureTicketBuffers(ctx) != TEV_OK) return TEV_ERR_MEMORY;
+        if (!base::IsTrackIdFamily(ctx.Family)) return TEV_ERR_UNAVAILABLE;
+        if (base::EnsureTicketBuffers(ctx) != TEV_OK) return TEV_ERR_MEMORY;
 
-        os::UniqueModule library = LoadVersionedDriverLibrary(kTrackLibraryV3, kTrackLibraryV2);
+        os::UniqueModule library = drivers::LoadVersionedDriverLibrary(drivers::kTrackLibraryV3, drivers::kTrackLibraryV2);
         if (!library) return TEV_ERR_UNAVAILABLE;
-        auto make = reinterpret_cast<track_abi::MakeTrackIDFn>(os::ModuleSymbol(library.get(), kTrackEntry));
+        auto make = reinterpret_cast<drivers::track_abi::MakeTrackIDFn>(os::ModuleSymbol(library.get(), drivers::kTrackEntry));
         if (!make) return TEV_OK;  // a library without the entry has nothing to say
 
         os::LockedBlock work(os::LockedBlock::New{static_cast<uint32_t>(size)});
@@ -71,8 +70,8 @@ int32_t GetTrackID(TevHandle h, char* buffer, int32_t size) {
         uint32_t work_bytes = static_cast<uint32_t>(work.bytes());
         if (make(0, work.as<char>(), &work_bytes) != 0) return TEV_ERR_UNAVAILABLE;
 
-        CopyPadded(work, reinterpret_cast<uint8_t*>(buffer), kTrackIdLength);
-        CopyPadded(work, ctx.owned.OptionsBuffer + layout::options::TrackID.offset, layout::options::TrackID.size);
+        CopyPadded(work, reinterpret_cast<uint8_t*>(buffer), drivers::kTrackIdLength);
+        CopyPadded(work, ctx.owned.OptionsBuffer + base::layout::options::TrackID.offset, base::layout::options::TrackID.size);
         return TEV_OK;
       });
 }
@@ -82,16 +81,16 @@ int32_t GetPrinterAddress(TevHandle h, char* buffer, uint32_t size) {
   // unsigned parameter.
   auto check = [&] { return !buffer || size == 0 || size > static_cast<uint32_t>(kMaxWorkBytes) ? TEV_ERR_PARAM : TEV_OK; };
   // The library asks the device; that runs outside the context.
-  char printer_name[kNameSize] = {};
-  int32_t rc = WithContext(h, check, [&](TevContext& ctx) {
-    std::memcpy(printer_name, ctx.PrinterName, kNameSize);
+  char printer_name[base::kNameSize] = {};
+  int32_t rc = base::WithContext(h, check, [&](base::TevContext& ctx) {
+    std::memcpy(printer_name, ctx.PrinterName, base::kNameSize);
     return TEV_OK;
   });
   if (rc != TEV_OK) return rc;
 
   os::UniqueModule library = LoadAddressLibrary();
   if (!library) return TEV_ERR_UNAVAILABLE;
-  auto query = reinterpret_cast<address_abi::GetWinPrnAddrFn>(os::ModuleSymbol(library.get(), kAddressEntry));
+  auto query = reinterpret_cast<drivers::address_abi::GetWinPrnAddrFn>(os::ModuleSymbol(library.get(), drivers::kAddressEntry));
   if (!query) return TEV_OK;
 
   os::LockedBlock work(os::LockedBlock::New{size});
@@ -102,5 +101,4 @@ int32_t GetPrinterAddress(TevHandle h, char* buffer, uint32_t size) {
   return TEV_OK;
 }
 
-}  // namespace job
-}  // namespace tev
+}  // namespace tev::job

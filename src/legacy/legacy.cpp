@@ -9,6 +9,7 @@
 #include "base/driver_table.h"
 #include "base/handles.h"
 #include "base/option_rules.h"
+#include "contract/numbers.h"
 #include "legacy/profile.h"
 #include "platform/owners.h"
 #include "trace/trace.h"
@@ -23,8 +24,12 @@ constexpr auto& kVersion = contract::kValueVersion;
 constexpr auto& kOpenCount = contract::kValueOpenCount;
 constexpr auto& kLock = contract::kValueLock;
 constexpr auto& kOperation = contract::kValueOperation;
+// The job's program and driver in the INFO section, which CheckLockProc
+// reads back.
+constexpr auto& kTaskName = contract::kValueTaskName;
+constexpr char kPrintName[] = "PrintName";
 
-void SetLegacyDefaults(TevContext& ctx) {
+void SetLegacyDefaults(base::TevContext& ctx) {
   ReadLegacyTaskName(ctx.TaskName, sizeof ctx.TaskName);  // stays empty when too long
   SetOptionDefaults(ctx, TEV_RESOLUTION_LEGACY_DEFAULT);
 }
@@ -34,8 +39,8 @@ void SetLegacyDefaults(TevContext& ctx) {
 // processes writing at once lose one of the writes, and a reader can meet a
 // file that is being rewritten.
 struct ProfileGuard : os::MutexGuard {
-  ProfileGuard() : os::MutexGuard(kProfileMutexName, kMutexWaitMs, os::Reach::Machine, trace::WaitNotice()) {
-    NoteSharedMutex(*this, kProfileMutexName);
+  ProfileGuard() : os::MutexGuard(kProfileMutexName, base::kMutexWaitMs, os::Reach::Machine, trace::WaitNotice()) {
+    base::NoteSharedMutex(*this, kProfileMutexName);
   }
 };
 
@@ -45,7 +50,7 @@ std::optional<uint32_t> ReadProfileLockMark() { return ProfileReadNumber(kStatus
 // h holds the lock when the profile names its value and this process took
 // the lock with h: a context of another process may carry the same value.
 bool HoldsLock(TevHandle h, uint32_t holder) {
-  return ProcessLockHolder() == h && holder != 0 && holder == LowHalf(h);
+  return ProcessLockHolder() == h && holder != 0 && holder == base::LowHalf(h);
 }
 
 // For the setters, which only read: a context that never locked in this
@@ -58,20 +63,20 @@ bool HoldsLock(TevHandle h) {
 
 // Every key is written even after a failed one, so one bad write leaves as
 // little stale text behind as possible; false when any failed.
-bool WriteInfoSection(const TevContext& ctx) {
+bool WriteInfoSection(const base::TevContext& ctx) {
   bool ok = true;
   auto text = [&](const char* key, const char* value) { ok = ProfileWrite(kInfoSection, key, value) && ok; };
   auto number = [&](const char* key, int32_t value) { ok = ProfileWriteSigned(kInfoSection, key, value) && ok; };
 
-  text("PrintName", DriverName().c_str());
-  text("TaskName", ctx.TaskName);
+  text(kPrintName, DriverName().c_str());
+  text(kTaskName, ctx.TaskName);
   number("Send", ctx.Send);
   text("SendList", ctx.SendList);
   number("HowToSend", ctx.HowToSend);
   number("Resolution", ctx.Resolution);
   number("Duplicate", ctx.Duplicate);
-  if (ctx.StartTime == kNoStartTime) {
-    number("StartTime", kNoStartTime);
+  if (ctx.StartTime == base::kNoStartTime) {
+    number("StartTime", base::kNoStartTime);
   } else {
     text("StartTime", contract::HhmmText(static_cast<uint32_t>(ctx.StartTime)).c_str());
   }
@@ -84,18 +89,18 @@ bool WriteInfoSection(const TevContext& ctx) {
 // A legacy driver knows the first line types only (3 included), where a
 // printer context asks its printer; the other options take the ranges of
 // base/option_rules.h.
-constexpr OptionRange kLegacyLineTypeRange{&TevContext::LineType, TEV_LINE_G3, TEV_LINE_G3_2};
+constexpr base::OptionRange kLegacyLineTypeRange{&base::TevContext::LineType, TEV_LINE_G3, TEV_LINE_G3_2};
 
 // Before the context is taken: a setter of the context that holds the lock
 // is refused. This may wait for the profile's mutex.
 int32_t NotWhileLocked(TevHandle h) { return HoldsLock(h) ? TEV_ERR_LOCKED : TEV_OK; }
 
-int32_t SetOption(TevHandle h, const OptionRange& rule, int32_t value) {
+int32_t SetOption(TevHandle h, const base::OptionRange& rule, int32_t value) {
   auto check = [&] {
     if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
     return rule.Holds(value) ? TEV_OK : TEV_ERR_PARAM;
   };
-  return WithContext(h, check, [&](TevContext& ctx) {
+  return base::WithContext(h, check, [&](base::TevContext& ctx) {
     ctx.*rule.field = value;
     return TEV_OK;
   });
@@ -115,11 +120,11 @@ int32_t CheckDefaultFaxPrinter() {
   os::UniquePrinter printer(os::PrinterOpen(entry, 0));
   if (!printer) return kPrinterRefused;
 
-  const PrinterDriverName driver = ReadPrinterDriverName(printer.get());
+  const base::PrinterDriverName driver = base::ReadPrinterDriverName(printer.get());
   if (driver.out_of_memory) return kPrinterNoMemory;
   if (!driver.name || !std::strstr(driver.name->c_str(), kFaxMarker)) return kPrinterRefused;
   // A longer name could never be read back whole for the driver's check.
-  if (driver.name->size() >= kNameSize) return kPrinterRefused;
+  if (driver.name->size() >= base::kNameSize) return kPrinterRefused;
   SetDriverName(driver.name->c_str());
 
   if (os::PrinterDevModeSize(printer.get(), entry) < 0) return kPrinterRefused;
@@ -137,7 +142,7 @@ TevHandle Open(uint32_t* refusal) {
   }
   ProfileGuard guard;
   if (!guard.held()) {
-    *refusal = OpenMutexRefusal(guard);
+    *refusal = base::OpenMutexRefusal(guard);
     return nullptr;
   }
   ProfileWrite(kStatusSection, kVersion, contract::kInterfaceVersion);
@@ -151,7 +156,7 @@ TevHandle Open(uint32_t* refusal) {
   }
 
   TevHandle h = nullptr;
-  TevContext* ctx = AllocContext(&h, TEV_KIND_LEGACY);
+  base::TevContext* ctx = base::AllocContext(&h, TEV_KIND_LEGACY);
   if (!ctx) {
     *refusal = TEV_OPEN_NO_MEMORY;
     return nullptr;
@@ -161,12 +166,12 @@ TevHandle Open(uint32_t* refusal) {
   const std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
   const bool counted = count && *count <= kMaxOpenCount && ProfileWriteUnsigned(kStatusSection, kOpenCount, *count + 1);
   if (!counted) *refusal = count_refusal(count);
-  return FinishOpen(h, counted, TEV_KIND_LEGACY, kProfileMutexName);
+  return base::FinishOpen(h, counted, TEV_KIND_LEGACY, kProfileMutexName);
 }
 
 int32_t Close(TevHandle h) {
   // Its one TEV_ERR_LOCKED is this context's own lock.
-  const int32_t rc = WithContextUnderMutex(h, [&](ContextCall& call, const os::MutexGuard& mutex) {
+  const int32_t rc = base::WithContextUnderMutex(h, [&](base::ContextCall& call, const os::MutexGuard& mutex) {
     if (!mutex.held()) return TEV_ERR_HANDLE;  // the count cannot be lowered safely
     if (HoldsLock(h, ReadProfileLockMark().value_or(0))) return TEV_ERR_LOCKED;
     std::optional<uint32_t> count = ProfileReadNumber(kStatusSection, kOpenCount);
@@ -177,13 +182,13 @@ int32_t Close(TevHandle h) {
     call.EndContext();
     return TEV_OK;
   });
-  return WithLockReason(rc, TEV_LOCK_HELD_BY_THIS);
+  return base::WithLockReason(rc, TEV_LOCK_HELD_BY_THIS);
 }
 
 int32_t Lock(TevHandle h) {
   // The test of "Lock" and the write of the new holder must not interleave
   // with another process doing the same.
-  return LockProtocolCall(h, TEV_ERR_LOCK_FAILED, [&](ContextCall& call, uint32_t& reason) {
+  return base::LockProtocolCall(h, TEV_ERR_LOCK_FAILED, [&](base::ContextCall& call, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadProfileLockMark();
     if (!holder) {  // never taken over a mark that may be anyone's
       reason = TEV_LOCK_STORE_UNREADABLE;
@@ -194,7 +199,7 @@ int32_t Lock(TevHandle h) {
       return TEV_ERR_LOCKED;
     }
     // A holder of 0 would read back as "unlocked".
-    const uint32_t self = LowHalf(h);
+    const uint32_t self = base::LowHalf(h);
     if (self == 0) {
       reason = TEV_LOCK_TICKET_NOT_MADE;
       return TEV_ERR_LOCK_FAILED;
@@ -221,7 +226,7 @@ int32_t Lock(TevHandle h) {
 int32_t Unlock(TevHandle h) {
   // Keeps a reset or another process's lock from landing between the checks
   // and the release.
-  return LockProtocolCall(h, TEV_ERR_LOCK_FAILED, [&](ContextCall&, uint32_t& reason) {
+  return base::LockProtocolCall(h, TEV_ERR_LOCK_FAILED, [&](base::ContextCall&, uint32_t& reason) {
     std::optional<uint32_t> holder = ReadProfileLockMark();
     if (!holder) {
       reason = TEV_LOCK_STORE_UNREADABLE;
@@ -245,20 +250,20 @@ int32_t Unlock(TevHandle h) {
   });
 }
 
-int32_t HowToSend(TevHandle h, int32_t value) { return SetOption(h, kHowToSendRange, value); }
-int32_t Compress(TevHandle h, int32_t value) { return SetOption(h, kCompressRange, value); }
-int32_t Resolution(TevHandle h, int32_t value) { return SetOption(h, kResolutionRange, value); }
-int32_t TTI(TevHandle h, int32_t value) { return SetOption(h, kTtiRange, value); }
+int32_t HowToSend(TevHandle h, int32_t value) { return SetOption(h, base::kHowToSendRange, value); }
+int32_t Compress(TevHandle h, int32_t value) { return SetOption(h, base::kCompressRange, value); }
+int32_t Resolution(TevHandle h, int32_t value) { return SetOption(h, base::kResolutionRange, value); }
+int32_t TTI(TevHandle h, int32_t value) { return SetOption(h, base::kTtiRange, value); }
 int32_t LineType(TevHandle h, int32_t line_type) { return SetOption(h, kLegacyLineTypeRange, line_type); }
-int32_t Duplicate(TevHandle h, int32_t value) { return SetOption(h, kDuplexRange, value); }
+int32_t Duplicate(TevHandle h, int32_t value) { return SetOption(h, base::kDuplexRange, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
-  const std::optional<int32_t> start = RequestedStartTime(mode, hhmm);
+  const std::optional<int32_t> start = base::RequestedStartTime(mode, hhmm);
   auto check = [&] {
     if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
     return start ? TEV_OK : TEV_ERR_PARAM;
   };
-  return WithContext(h, check, [&](TevContext& ctx) {
+  return base::WithContext(h, check, [&](base::TevContext& ctx) {
     ctx.StartTime = *start;
     return TEV_OK;
   });
@@ -269,13 +274,13 @@ int32_t Sender(TevHandle h, uint32_t count, const char* list) {
     if (int32_t rc = NotWhileLocked(h); rc != TEV_OK) return rc;
     return count > kMaxDestinations ? TEV_ERR_PARAM : TEV_OK;
   };
-  return WithContext(h, check, [&](TevContext& ctx) {
+  return base::WithContext(h, check, [&](base::TevContext& ctx) {
     // A refused list leaves the context with no destinations.
     ctx.Send = 0;
     ctx.SendList[0] = '\0';
 
     uint32_t found = 0;
-    if (!list || ::strnlen(list, kSendListMax + 1) > kSendListMax || !CheckSendList(list, &found) ||
+    if (!list || ::strnlen(list, base::kSendListMax + 1) > base::kSendListMax || !CheckSendList(list, &found) ||
         found != count)
       return TEV_ERR_DESTINATION;
     // CheckSendList passed, so the list fits SendList with its terminator.
@@ -298,8 +303,8 @@ int32_t Initialize() {
 
 int32_t CheckLockProc(const char* driver_name) {
   // No longer name can match what the profile holds.
-  if (!driver_name || ::strnlen(driver_name, kNameSize) >= kNameSize || IniPath().empty()) return 0;
-  char token[kNameSize];
+  if (!driver_name || ::strnlen(driver_name, base::kNameSize) >= base::kNameSize || IniPath().empty()) return 0;
+  char token[base::kNameSize];
   ReadLegacyTaskName(token, sizeof token);
   // The profile functions hand back a value without the quotes around it,
   // so a quoted program path ("C:\App\fax.exe") must be compared the same way.
@@ -311,12 +316,12 @@ int32_t CheckLockProc(const char* driver_name) {
 
   // One character of extra room tells a value of more than 259 characters
   // from one that fits, so a cut value never matches.
-  char value[kNameSize + 1];
+  char value[base::kNameSize + 1];
   ProfileGuard guard;  // read even without it, as a lone reader would
-  uint32_t n = ProfileReadText(kInfoSection, "TaskName", value, sizeof value);
-  if (n == 0 || n >= kNameSize || std::strcmp(value, task) != 0) return 0;
-  n = ProfileReadText(kInfoSection, "PrintName", value, sizeof value);
-  if (n == 0 || n >= kNameSize || std::strcmp(value, driver_name) != 0) return 0;
+  uint32_t n = ProfileReadText(kInfoSection, kTaskName, value, sizeof value);
+  if (n == 0 || n >= base::kNameSize || std::strcmp(value, task) != 0) return 0;
+  n = ProfileReadText(kInfoSection, kPrintName, value, sizeof value);
+  if (n == 0 || n >= base::kNameSize || std::strcmp(value, driver_name) != 0) return 0;
   return 1;
 }
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "contract/numbers.h"
 #include "contract/store_contract.h"
 #include "tevapi.h"
 
@@ -54,10 +53,6 @@ bool ReadLegacyTaskName(char* buf, size_t size);
 // Checks a blank-separated destination list; on true *found holds the
 // number of destinations. Bytes outside 7-bit ASCII are refused.
 bool CheckSendList(const char* list, uint32_t* found);
-
-// The number a profile value stands for, by the rule the library shares with
-// the programs that show or repair the profile.
-using contract::ParseProfileNumber;
 
 // What the exports call: a legacy context on the default printer (or null),
 // and the calls that legacy contexts serve. A null open leaves in *refusal

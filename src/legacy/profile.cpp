@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/context.h"
+#include "contract/numbers.h"
 #include "contract/store_contract.h"
 #include "legacy/legacy.h"
 #include "platform/os.h"
@@ -20,7 +21,7 @@ constexpr size_t kDirRoom = kMaxSystemDir + 2;  // one more than fits, to see a 
 using PathText = std::array<char, kDirRoom + sizeof(kIniFileName)>;
 std::mutex g_state;
 PathText g_ini_path;
-char g_driver_name[kNameSize];
+char g_driver_name[base::kNameSize];
 const void* g_lock_holder;
 os::Handle g_holder_object;  // open while g_lock_holder is set
 
@@ -110,7 +111,7 @@ std::optional<uint32_t> ProfileReadNumber(const char* section, const char* key) 
   char text[contract::kProfileNumberRoom] = "";
   // A value that fills the buffer may have been cut, and a cut number is none.
   if (!contract::ProfileNumberTextFits(ProfileReadText(section, key, text, sizeof text))) return std::nullopt;
-  return ParseProfileNumber(text, 0);
+  return contract::ParseProfileNumber(text, 0);
 }
 
 uint32_t ProfileReadText(const char* section, const char* key, char* buf, uint32_t size) {

@@ -31,7 +31,7 @@ bool ReadLegacyTaskName(char* buf, size_t size) {
 
 bool CheckSendList(const char* list, uint32_t* found) {
   *found = 0;
-  if (!list || ::strnlen(list, kSendListMax) >= kSendListMax) return false;
+  if (!list || ::strnlen(list, base::kSendListMax) >= base::kSendListMax) return false;
 
   uint32_t count = 0;
   size_t length = 0;  // characters of the current destination; 0 between destinations

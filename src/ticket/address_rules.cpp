@@ -5,7 +5,7 @@
 
 #include "base/context.h"
 
-namespace tev::address {
+namespace tev::ticket::address {
 namespace {
 
 // Allowed characters of each rule.
@@ -131,7 +131,7 @@ std::optional<std::string_view> AddressText(const char* text) {
 }
 
 ListCheck DialListValid(std::string_view list, uint32_t maximum) {
-  if (list.size() >= kSendListMax) return {};
+  if (list.size() >= base::kSendListMax) return {};
   uint32_t count = 0;
   size_t length = 0;  // of the current address
   for (char c : list) {
@@ -148,6 +148,9 @@ ListCheck DialListValid(std::string_view list, uint32_t maximum) {
   return {true, count};
 }
 
+namespace {
+
+// A list whose every address satisfies `rule`; no limit on the count.
 ListCheck TokenListValid(std::string_view list, bool (*rule)(std::string_view)) {
   ListCheck result{true, 0};
   ForEachAddress(list, [&](std::string_view address) {
@@ -160,6 +163,8 @@ ListCheck TokenListValid(std::string_view list, bool (*rule)(std::string_view)) 
   });
   return result;
 }
+
+}  // namespace
 
 ListCheck ListValidForLineType(int32_t line_type, std::string_view list, uint32_t maximum) {
   switch (ClassOfLineType(line_type)) {
@@ -203,7 +208,7 @@ AddressFault WhyListRefused(int32_t line_type, std::string_view list, uint32_t m
     });
     return fault;
   }
-  if (list.size() >= kSendListMax) return {0, 0, "the list is longer than its room"};
+  if (list.size() >= base::kSendListMax) return {0, 0, "the list is longer than its room"};
   uint32_t index = 0;
   size_t length = 0;
   for (char c : list) {
@@ -229,4 +234,4 @@ AddressFault WhyAddressRefused(int32_t line_type, std::string_view address) {
   return {};
 }
 
-}  // namespace tev::address
+}  // namespace tev::ticket::address

@@ -13,7 +13,7 @@
 
 #include "tevapi.h"
 
-namespace tev::address {
+namespace tev::ticket::address {
 
 // Which rule validates an address of a line type.
 enum class AddressClass { Dial, Mail, IpFax, Machine };
@@ -70,8 +70,6 @@ struct ListCheck {
 // characters of digits, space, '#', '*', '-', '/', '?' and 'T'. Any byte from
 // 0x80 up makes the list invalid.
 ListCheck DialListValid(std::string_view list, uint32_t maximum);
-// A list whose every address satisfies `rule`; no limit on the count.
-ListCheck TokenListValid(std::string_view list, bool (*rule)(std::string_view));
 // The check a list of that line type's class gets.
 ListCheck ListValidForLineType(int32_t line_type, std::string_view list, uint32_t maximum);
 
@@ -89,4 +87,4 @@ AddressFault WhyListRefused(int32_t line_type, std::string_view list, uint32_t m
 // string by DialCharsValid and kMaxDialAddress).
 AddressFault WhyAddressRefused(int32_t line_type, std::string_view address);
 
-}  // namespace tev::address
+}  // namespace tev::ticket::address

@@ -15,10 +15,10 @@
 #include "ticket/setters.h"
 #include "ticket/text_rules.h"
 
-namespace tev {
+namespace tev::ticket {
 namespace {
 
-namespace options = layout::options;
+namespace options = base::layout::options;
 using text::CharSet;
 using text::TextRule;
 
@@ -39,7 +39,7 @@ static_assert(address::kMaxNetAddress < options::ResultMailAddress.size);
 
 
 bool AuthUserValid(const char* user, uint16_t family) {
-  if (!IsRestrictedAuthNameFamily(family)) return text::Fits(user, kAuthUser);
+  if (!base::IsRestrictedAuthNameFamily(family)) return text::Fits(user, kAuthUser);
   if (!text::Fits(user, kRestrictedAuthUser)) return false;
   const std::string_view name = text::ViewOf(user, kRestrictedAuthUser);
   return name != kReservedAuthUser && !name.starts_with(kHiddenAuthUserPrefix);
@@ -49,35 +49,34 @@ bool AuthUserValid(const char* user, uint16_t family) {
 
 int32_t CheckAuthentication(const char* printer_name) {
   if (!printer_name) return 0;
-  PrinterQuery query(printer_name);
+  base::PrinterQuery query(printer_name);
   if (!query) return 0;
-  return (ReadSecureFlag(query.printer()) & kSecureAuthentication) ? 1 : 0;
+  return (base::ReadSecureFlag(query.printer()) & base::kSecureAuthentication) ? 1 : 0;
 }
 
 int32_t CheckMailNotification(const char* printer_name) {
   if (!printer_name) return 0;
-  PrinterQuery query(printer_name);
+  base::PrinterQuery query(printer_name);
   if (!query) return 0;
-  return MailNotificationAvailable(query.printer(), query.family()) ? 1 : 0;
+  return base::MailNotificationAvailable(query.printer(), query.family()) ? 1 : 0;
 }
 
 // Answers the restriction bit itself (TEV_DIRECT_ADDRESS_RESTRICTED), not 1.
 int32_t CheckDirectAddress(const char* printer_name) {
   if (!printer_name) return 0;
-  PrinterQuery query(printer_name);
+  base::PrinterQuery query(printer_name);
   if (!query) return 0;
-  return static_cast<int32_t>(ReadSecureFlag(query.printer()) & kSecureNoDirectAddress);
+  return static_cast<int32_t>(base::ReadSecureFlag(query.printer()) & base::kSecureNoDirectAddress);
 }
 
-namespace ticket {
 
 int32_t SetAuthInfo(TevHandle h, const char* user, const char* password) {
-  auto check = [&](const TevContext& c) {
+  auto check = [&](const base::TevContext& c) {
     if (!AuthUserValid(user, c.Family) || !text::Fits(password, kAuthPassword)) return TEV_ERR_PARAM;
     if (CheckAuthentication(c.PrinterName) == 0) return TEV_ERR_UNAVAILABLE;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
+  return ApplyToTicket(h, Discard::kNo, base::kNoPrecheck, check, [&](base::TevContext& c) {
     WriteTextOf(c.owned.OptionsBuffer, options::AuthUser, user, kAuthUser);
     WriteTextOf(c.owned.OptionsBuffer, options::AuthPassword, password, kAuthPassword);
   });
@@ -92,23 +91,23 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* addr) {
   const bool machine = (flags & TEV_MAIL_MACHINE_ADDRESS) != 0;
   const std::string_view work = machine ? address::WithoutLeadingZeros(*text) : *text;
   if (machine ? !address::MachineAddressValid(work) : !address::MailAddressValid(work)) return TEV_ERR_PARAM;
-  auto check = [&](const TevContext& c) {
+  auto check = [&](const base::TevContext& c) {
     if (!machine && DirectAddressRestricted(c.owned.PrinterHandle)) return TEV_ERR_PARAM;
     if (CheckMailNotification(c.PrinterName) == 0) return TEV_ERR_UNAVAILABLE;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
+  return ApplyToTicket(h, Discard::kNo, base::kNoPrecheck, check, [&](base::TevContext& c) {
     uint8_t* opts = c.owned.OptionsBuffer;
-    layout::SetBits(opts, options::Flags, layout::kResultMail);
+    base::layout::SetBits(opts, options::Flags, base::layout::kResultMail);
     if (flags & TEV_MAIL_OPTION)
-      layout::SetBits(opts, options::Flags, layout::kResultMailOption);
+      base::layout::SetBits(opts, options::Flags, base::layout::kResultMailOption);
     else
-      layout::ClearBits(opts, options::Flags, layout::kResultMailOption);
+      base::layout::ClearBits(opts, options::Flags, base::layout::kResultMailOption);
     if (machine)
-      layout::ClearBits(opts, options::Flags, layout::kResultMailDirect);
+      base::layout::ClearBits(opts, options::Flags, base::layout::kResultMailDirect);
     else
-      layout::SetBits(opts, options::Flags, layout::kResultMailDirect);
-    layout::WriteText(opts, options::ResultMailAddress, work);
+      base::layout::SetBits(opts, options::Flags, base::layout::kResultMailDirect);
+    base::layout::WriteText(opts, options::ResultMailAddress, work);
   });
 }
 
@@ -119,31 +118,30 @@ int32_t SetSenderInfo(TevHandle h, const char* addr, const char* code) {
   if (!text || !code) return TEV_ERR_PARAM;
   const std::string_view work = address::WithoutLeadingZeros(*text);
   if (!address::MachineAddressValid(work) || !text::Fits(code, kSenderCode)) return TEV_ERR_PARAM;
-  auto check = [](const TevContext& c) { return IsSenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
-  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check, [&](TevContext& c) {
-    layout::WriteText(c.owned.OptionsBuffer, options::SenderAddress, work);
+  auto check = [](const base::TevContext& c) { return base::IsSenderInfoFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
+  return ApplyToTicket(h, Discard::kNo, base::kNoPrecheck, check, [&](base::TevContext& c) {
+    base::layout::WriteText(c.owned.OptionsBuffer, options::SenderAddress, work);
     WriteTextOf(c.owned.OptionsBuffer, options::SenderCode, code, kSenderCode);
   });
 }
 
 // An empty PIN leaves the commit free to take the printer's stored one.
 int32_t SetPincode(TevHandle h, const char* pin) {
-  auto check = [&](const TevContext& c) {
-    if (!IsPinCodeFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
+  auto check = [&](const base::TevContext& c) {
+    if (!base::IsPinCodeFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
     return text::Fits(pin, kPin) ? TEV_OK : TEV_ERR_PARAM;
   };
-  return ApplyToTicket(h, Discard::kNo, kNoPrecheck, check,
-                       [&](TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::PinCode, pin, kPin); });
+  return ApplyToTicket(h, Discard::kNo, base::kNoPrecheck, check,
+                       [&](base::TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::PinCode, pin, kPin); });
 }
 
 int32_t GetPincodeOption(TevHandle h, int32_t* option) {
-  return WithContext(
+  return base::WithContext(
       h, [&] { return option ? TEV_OK : TEV_ERR_PARAM; },
-      [&](TevContext& ctx) {
-        *option = static_cast<int32_t>(ReadPinCodeOption(ctx.owned.PrinterHandle));
+      [&](base::TevContext& ctx) {
+        *option = static_cast<int32_t>(base::ReadPinCodeOption(ctx.owned.PrinterHandle));
         return TEV_OK;
       });
 }
 
-}  // namespace ticket
-}  // namespace tev
+}  // namespace tev::ticket

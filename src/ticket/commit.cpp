@@ -8,6 +8,7 @@
 
 #include "base/family.h"
 #include "contract/numbers.h"
+#include "contract/store_contract.h"
 #include "base/handles.h"
 #include "base/store.h"
 #include "base/temp_file.h"
@@ -17,18 +18,18 @@
 #include "ticket/text_rules.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::ticket {
 namespace {
 
-namespace header = layout::header;
-namespace options = layout::options;
+namespace header = base::layout::header;
+namespace options = base::layout::options;
 
 constexpr uint32_t kStoreTextRoom = 257;  // every text default is read into this much
-constexpr uint32_t kPinCodeRoom = 21;
+constexpr uint32_t kPinCodeRoom = options::PinCode.size;
 constexpr uint32_t kTitleRoom = 256;
 constexpr char kTicketFilePrefix[] = "kov";
 constexpr uint32_t kResultMailOn = 0x1, kResultMailOptionBit = 0x2, kResultMailMachine = 0x4;
-constexpr uint32_t kOptionNamesFile = 0x20;  // "Option": OutputPath names a file
+constexpr uint32_t kOptionNamesFile = 0x20;  // contract::kValueOption: OutputPath names a file
 
 // A step of the commit failed: the support trace says which.
 bool Stop(const char* why) {
@@ -36,22 +37,22 @@ bool Stop(const char* why) {
   return false;
 }
 
-char* TextAt(uint8_t* part, layout::Field f) { return reinterpret_cast<char*>(part + f.offset); }
+char* TextAt(uint8_t* part, base::layout::Field f) { return reinterpret_cast<char*>(part + f.offset); }
 
 using text::Bounded;
 
-uint32_t RecordCountOf(const uint8_t* ticket_header) { return layout::ReadNumber(ticket_header, header::RecordCount); }
+uint32_t RecordCountOf(const uint8_t* ticket_header) { return base::layout::ReadNumber(ticket_header, header::RecordCount); }
 
 // A text default: a value that is missing or does not fit changes nothing.
-void ReadStoreText(const TevContext& ctx, const StoreKey& store, const char* value, layout::Field field) {
+void ReadStoreText(const base::TevContext& ctx, const base::StoreKey& store, const char* value, base::layout::Field field) {
   char text[kStoreTextRoom + 1] = {};
-  if (StoreRead(store, value, os::kRegSz, text, kStoreTextRoom))
-    layout::WriteText(ctx.owned.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
+  if (base::StoreRead(store, value, os::kRegSz, text, kStoreTextRoom))
+    base::layout::WriteText(ctx.owned.OptionsBuffer, field, Bounded(text, kStoreTextRoom));
 }
 
 struct TextDefault {
   const char* value;
-  layout::Field field;
+  base::layout::Field field;
 };
 constexpr TextDefault kTextDefaults[] = {
     {"SndrCompany", options::SndrCompany}, {"SndrDept", options::SndrDept},
@@ -59,7 +60,7 @@ constexpr TextDefault kTextDefaults[] = {
     {"SndrFaxNo", options::SndrFaxNo},     {"UserCode", options::UserCode},
     {"UserID", options::UserID},           {"UserName", options::UserName},
     {"DocName", options::DocName},         {"Password", options::Password},
-    {"Message", options::Message},         {"CoverPageName0", options::CoverPageName0},
+    {"Message", options::Message},         {contract::kValueCoverPageName0, options::CoverPageName0},
 };
 
 uint8_t ReverseBits(uint8_t b) {
@@ -72,16 +73,16 @@ uint8_t ReverseBits(uint8_t b) {
 // ticket this commit built is dropped: the next commit must not take it for
 // one from the driver's dialog, which carries an options block behind its
 // records where a built one has none.
-void Abandon(TevContext& ctx, CommitState& state) {
+void Abandon(base::TevContext& ctx, CommitState& state) {
   if (state.built_ticket) DiscardAssembledTicket(ctx);
   state.built_ticket = false;
   // Buffers this commit made go again, so that the next one reads the
   // store's and the driver's defaults anew instead of keeping a read that
   // failed this time.
-  if (state.made_options) ReleaseBuffer(ctx.owned.OptionsBuffer);
-  if (state.made_header) ReleaseBuffer(ctx.owned.HeaderBuffer);
+  if (state.made_options) base::ReleaseBuffer(ctx.owned.OptionsBuffer);
+  if (state.made_header) base::ReleaseBuffer(ctx.owned.HeaderBuffer);
   if (state.options_saved && ctx.owned.OptionsBuffer)
-    std::memcpy(ctx.owned.OptionsBuffer, state.options_before, layout::kOptionsSize);
+    std::memcpy(ctx.owned.OptionsBuffer, state.options_before, base::layout::kOptionsSize);
   state.options_saved = state.made_options = state.made_header = false;
 }
 
@@ -98,7 +99,7 @@ void UnscrambleSenderCode(uint8_t* bytes, size_t n) {
 namespace {
 
 // The steps of the commit, in the order PublishJob takes them.
-bool AssembleTicket(TevContext& ctx) {
+bool AssembleTicket(base::TevContext& ctx) {
   // With records added one by one, the header counts them; otherwise the
   // destination list does.
   uint32_t count;
@@ -109,140 +110,140 @@ bool AssembleTicket(TevContext& ctx) {
     if (ctx.Send < 0 || ctx.Send > 0xFFFF) return false;
     count = static_cast<uint32_t>(ctx.Send);
   }
-  if (layout::TicketSize(count) > layout::kMappingSize) return false;
+  if (base::layout::TicketSize(count) > base::layout::kMappingSize) return false;
 
-  uint8_t* t = AllocLockedBuffer(layout::OptionsOffset(count));
+  uint8_t* t = base::AllocLockedBuffer(base::layout::OptionsOffset(count));
   if (!t) return false;
 
   if (ctx.owned.HeaderBuffer) {
-    std::memcpy(t, ctx.owned.HeaderBuffer, layout::kHeaderSize);
+    std::memcpy(t, ctx.owned.HeaderBuffer, base::layout::kHeaderSize);
   } else {
-    layout::WriteNumber(t, header::Flags, 0);
-    layout::WriteNumber(t, header::CoverKind, layout::kCoverKindNone);
+    base::layout::WriteNumber(t, header::Flags, 0);
+    base::layout::WriteNumber(t, header::CoverKind, base::layout::kCoverKindNone);
   }
-  if (ctx.StartTime != kNoStartTime) {
-    layout::SetBits(t, header::Flags, layout::kStartTimeSet);
+  if (ctx.StartTime != base::kNoStartTime) {
+    base::layout::SetBits(t, header::Flags, base::layout::kStartTimeSet);
     const std::string hhmm = contract::HhmmText(static_cast<uint32_t>(ctx.StartTime));
-    layout::WriteText(t, header::StartTimeText, Bounded(hhmm.c_str(), header::StartTimeText.size));
+    base::layout::WriteText(t, header::StartTimeText, Bounded(hhmm.c_str(), header::StartTimeText.size));
   }
-  if (ctx.TTI == 2) layout::SetBits(t, header::Flags, layout::kTtiOn);
-  if (ctx.Duplicate == 2) layout::SetBits(t, header::Flags, layout::kDuplexOn);
-  layout::WriteNumber(t, header::RecordCount, count);
+  if (ctx.TTI == 2) base::layout::SetBits(t, header::Flags, base::layout::kTtiOn);
+  if (ctx.Duplicate == 2) base::layout::SetBits(t, header::Flags, base::layout::kDuplexOn);
+  base::layout::WriteNumber(t, header::RecordCount, count);
 
   if (ctx.owned.RecordsBuffer && ctx.owned.HeaderBuffer)
-    std::memcpy(t + layout::RecordsOffset(), ctx.owned.RecordsBuffer, size_t{count} * layout::kRecordSize);
+    std::memcpy(t + base::layout::RecordsOffset(), ctx.owned.RecordsBuffer, size_t{count} * base::layout::kRecordSize);
   else
-    FillRecordsFromList(ctx, t + layout::RecordsOffset());
+    FillRecordsFromList(ctx, t + base::layout::RecordsOffset());
   ctx.owned.AssembledTicket = t;
   return true;
 }
 
-void ReadStoreDefaults(TevContext& ctx, const StoreKey& store) {
+void ReadStoreDefaults(base::TevContext& ctx, const base::StoreKey& store) {
   uint8_t* o = ctx.owned.OptionsBuffer;
 
-  const std::optional<uint32_t> option = StoreReadNumber(store, "Option");
-  if (option) layout::WriteNumber(o, options::Flags, *option);
+  const std::optional<uint32_t> option = base::StoreReadNumber(store, contract::kValueOption);
+  if (option) base::layout::WriteNumber(o, options::Flags, *option);
 
-  const uint32_t tti_type = StoreReadDword(store, "TTIType");
-  if (tti_type >= 1 && tti_type <= 10) layout::WriteNumber(o, options::TTIType, tti_type & 0xFF);
+  const uint32_t tti_type = base::StoreReadDword(store, contract::kValueTtiType);
+  if (tti_type >= 1 && tti_type <= 10) base::layout::WriteNumber(o, options::TTIType, tti_type & 0xFF);
 
   for (const TextDefault& d : kTextDefaults) ReadStoreText(ctx, store, d.value, d.field);
 
   ReadStoreText(ctx, store, option && (*option & kOptionNamesFile) ? "OutputFileName" : "FolderName",
                 options::OutputPath);
 
-  if (IsSenderInfoFamily(ctx.Family)) {
+  if (base::IsSenderInfoFamily(ctx.Family)) {
     // The driver keeps these itself; a failed read leaves the store's values.
-    ReadDriverString(ctx.PrinterName, kItemUserID, TextAt(o, options::UserID), options::UserID.size);
-    ReadDriverString(ctx.PrinterName, kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
+    drivers::ReadDriverString(ctx.PrinterName, drivers::kItemUserID, TextAt(o, options::UserID), options::UserID.size);
+    drivers::ReadDriverString(ctx.PrinterName, drivers::kItemBoxPassword, TextAt(o, options::Password), options::Password.size);
   }
 
   ReadStoreText(ctx, store, "SenderAddress", options::SenderAddress);
 
   uint8_t code[kStoreTextRoom + 1] = {};
   uint32_t code_size = kStoreTextRoom;
-  if (StoreReadSized(store, "SenderCode", os::kRegBinary, code, &code_size)) {
+  if (base::StoreReadSized(store, contract::kValueSenderCode, os::kRegBinary, code, &code_size)) {
     if (code_size > kStoreTextRoom) code_size = kStoreTextRoom;
     UnscrambleSenderCode(code, code_size);
     code[code_size] = 0;
-    layout::WriteText(o, options::SenderCode, Bounded(reinterpret_cast<const char*>(code), code_size));
+    base::layout::WriteText(o, options::SenderCode, Bounded(reinterpret_cast<const char*>(code), code_size));
   }
 
-  uint32_t mail = StoreReadDword(store, "ResultMailFlags");
+  uint32_t mail = base::StoreReadDword(store, contract::kValueResultMailFlags);
   if (!(mail & kResultMailOn)) return;
-  layout::SetBits(o, options::Flags, layout::kResultMail);
-  if (mail & kResultMailOptionBit) layout::SetBits(o, options::Flags, layout::kResultMailOption);
+  base::layout::SetBits(o, options::Flags, base::layout::kResultMail);
+  if (mail & kResultMailOptionBit) base::layout::SetBits(o, options::Flags, base::layout::kResultMailOption);
   if (mail & kResultMailMachine) {
     ReadStoreText(ctx, store, "RMMachineAddress", options::ResultMailAddress);
   } else {
-    layout::SetBits(o, options::Flags, layout::kResultMailDirect);
+    base::layout::SetBits(o, options::Flags, base::layout::kResultMailDirect);
     ReadStoreText(ctx, store, "RMDirectAddress", options::ResultMailAddress);
   }
 }
 
-bool FindCoverPageName(TevContext& ctx, const StoreKey& store) {
-  if (!IsCoverPageFileFamily(ctx.Family)) return true;
+bool FindCoverPageName(base::TevContext& ctx, const base::StoreKey& store) {
+  if (!base::IsCoverPageFileFamily(ctx.Family)) return true;
   char name[kStoreTextRoom + 1] = {};
-  if (!StoreRead(store, "CoverPageName0", os::kRegSz, name, kStoreTextRoom)) {
+  if (!base::StoreRead(store, contract::kValueCoverPageName0, os::kRegSz, name, kStoreTextRoom)) {
     std::memset(name, 0, sizeof name);
     uint32_t needed = 0;
-    if (os::PrinterGetData(ctx.owned.PrinterHandle, "CoverPageName0", name, kStoreTextRoom, &needed) != 0) return false;
+    if (os::PrinterGetData(ctx.owned.PrinterHandle, contract::kValueCoverPageName0, name, kStoreTextRoom, &needed) != 0) return false;
   }
-  layout::WriteText(ctx.owned.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
+  base::layout::WriteText(ctx.owned.OptionsBuffer, options::CoverPageName0, Bounded(name, kStoreTextRoom));
   return true;
 }
 
-void FillPrintNotification(TevContext& ctx) {
-  if (!IsPrintNotificationFamily(ctx.Family)) return;
+void FillPrintNotification(base::TevContext& ctx) {
+  if (!base::IsPrintNotificationFamily(ctx.Family)) return;
   uint32_t value = 0;
-  if (QueryPrintNotification(ctx.PrinterName, &value) == 1)
-    layout::SetBits(ctx.owned.OptionsBuffer, options::Flags, layout::kPrintNotificationOn);
+  if (drivers::QueryPrintNotification(ctx.PrinterName, &value))
+    base::layout::SetBits(ctx.owned.OptionsBuffer, options::Flags, base::layout::kPrintNotificationOn);
   // Bit 0 concerns the destinations; a job without any must not carry it.
   if (RecordCountOf(ctx.owned.AssembledTicket) == 0) value &= ~1u;
-  layout::WriteNumber(ctx.owned.OptionsBuffer, options::PrintNotification, value);
+  base::layout::WriteNumber(ctx.owned.OptionsBuffer, options::PrintNotification, value);
 }
 
-void FillPinCode(TevContext& ctx, const StoreKey& store) {
-  if (!layout::TextEmpty(ctx.owned.OptionsBuffer, options::PinCode)) return;
+void FillPinCode(base::TevContext& ctx, const base::StoreKey& store) {
+  if (!base::layout::TextEmpty(ctx.owned.OptionsBuffer, options::PinCode)) return;
   constexpr uint32_t kFromStore = TEV_PIN_OPTION_STORED_DEFAULT;
-  if ((ReadPinCodeOption(ctx.owned.PrinterHandle) & kFromStore) != kFromStore) return;
+  if ((base::ReadPinCodeOption(ctx.owned.PrinterHandle) & kFromStore) != kFromStore) return;
   char pin[kPinCodeRoom + 1] = {};
-  if (StoreRead(store, "PinCode", os::kRegSz, pin, kPinCodeRoom))
-    layout::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
+  if (base::StoreRead(store, contract::kValuePinCode, os::kRegSz, pin, kPinCodeRoom))
+    base::layout::WriteText(ctx.owned.OptionsBuffer, options::PinCode, Bounded(pin, kPinCodeRoom));
 }
 
-bool FillAuthentication(TevContext& ctx, const uint8_t* dialog_options) {
+bool FillAuthentication(base::TevContext& ctx, const uint8_t* dialog_options) {
   uint8_t* o = ctx.owned.OptionsBuffer;
-  if (!(ReadSecureFlag(ctx.owned.PrinterHandle) & kSecureAuthentication) || !layout::TextEmpty(o, options::AuthUser))
+  if (!(base::ReadSecureFlag(ctx.owned.PrinterHandle) & base::kSecureAuthentication) || !base::layout::TextEmpty(o, options::AuthUser))
     return true;
-  if (dialog_options && !layout::TextEmpty(dialog_options, options::AuthUser)) {
-    layout::CopyField(o, dialog_options, options::AuthUser);
-    layout::CopyField(o, dialog_options, options::AuthPassword);
+  if (dialog_options && !base::layout::TextEmpty(dialog_options, options::AuthUser)) {
+    base::layout::CopyField(o, dialog_options, options::AuthUser);
+    base::layout::CopyField(o, dialog_options, options::AuthPassword);
     return true;
   }
 
   // The read mode stays with the process for every later read, until the
   // next authentication read sets it again.
-  SettingsLibraryTurn turn;
-  if (IsPinCodeFamily(ctx.Family)) {
-    SetAlternateReadMode(1);
+  drivers::SettingsLibraryTurn turn;
+  if (base::IsPinCodeFamily(ctx.Family)) {
+    drivers::SetAlternateReadMode(1);
     uint32_t flags = 0;
-    if (ReadDriverValue(ctx.PrinterName, kItemAuthFlags, kSettingsScope, &flags, sizeof flags) != 0 ||
-        !(flags & kAuthFlagAlternateMode))
-      SetAlternateReadMode(0);
+    if (drivers::ReadDriverValue(ctx.PrinterName, drivers::kItemAuthFlags, drivers::kSettingsScope, &flags, sizeof flags) != 0 ||
+        !(flags & drivers::kAuthFlagAlternateMode))
+      drivers::SetAlternateReadMode(0);
   } else {
-    SetAlternateReadMode(0);
+    drivers::SetAlternateReadMode(0);
   }
-  if (ReadDriverString(ctx.PrinterName, kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0)
+  if (drivers::ReadDriverString(ctx.PrinterName, drivers::kItemAuthUser, TextAt(o, options::AuthUser), options::AuthUser.size) != 0)
     return false;
-  return ReadDriverString(ctx.PrinterName, kItemAuthPassword, TextAt(o, options::AuthPassword),
+  return drivers::ReadDriverString(ctx.PrinterName, drivers::kItemAuthPassword, TextAt(o, options::AuthPassword),
                           options::AuthPassword.size) == 0;
 }
 
-bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
+bool PublishTicket(base::TevContext& ctx, const base::StoreKey& store, uint32_t* fault) {
   *fault = TEV_LOCK_TICKET_NOT_MADE;
   char path[os::kPathRoom] = {};
-  if (!MakeTempFile(kTicketFilePrefix, path)) return Stop("the temporary file was not created");
+  if (!base::MakeTempFile(kTicketFilePrefix, path)) return Stop("the temporary file was not created");
   // Until the file is reopened for deletion on close, a failure must remove
   // the empty file the name was made with.
   char title[kTitleRoom] = {};
@@ -259,9 +260,9 @@ bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
   }
 
   bool existed = false;
-  ctx.owned.MappingHandle = os::MappingCreate(ctx.owned.TicketFileHandle, layout::kMappingSize, title, &existed);
+  ctx.owned.MappingHandle = os::MappingCreate(ctx.owned.TicketFileHandle, base::layout::kMappingSize, title, &existed);
   // "FaxSettings" 0 means "no ticket", so a handle whose low half is 0 cannot be published.
-  if (!ctx.owned.MappingHandle || existed || LowHalf(ctx.owned.MappingHandle) == 0) {
+  if (!ctx.owned.MappingHandle || existed || base::LowHalf(ctx.owned.MappingHandle) == 0) {
     CloseTicketHandles(ctx);
     return Stop(existed ? "the mapping's name is in use already" : "the mapping was not created");
   }
@@ -272,26 +273,26 @@ bool PublishTicket(TevContext& ctx, const StoreKey& store, uint32_t* fault) {
     CloseTicketHandles(ctx);
     return Stop("the mapping has no view");
   }
-  const uint32_t records_end = layout::OptionsOffset(RecordCountOf(ctx.owned.AssembledTicket));
+  const uint32_t records_end = base::layout::OptionsOffset(RecordCountOf(ctx.owned.AssembledTicket));
   std::memcpy(view, ctx.owned.AssembledTicket, records_end);
-  std::memcpy(view + records_end, ctx.owned.OptionsBuffer, layout::kOptionsSize);
+  std::memcpy(view + records_end, ctx.owned.OptionsBuffer, base::layout::kOptionsSize);
   os::MappingUnview(view);
 
   // A driver that cannot find the ticket would send the job without it.
-  if (!WriteFaxSettings(store, LowHalf(ctx.owned.MappingHandle)) || !WriteFileTitle(store, title)) {
+  if (!base::WriteFaxSettings(store, base::LowHalf(ctx.owned.MappingHandle)) || !base::WriteFileTitle(store, title)) {
     CloseTicketHandles(ctx);
-    ClearFaxSettings(store);
+    base::ClearFaxSettings(store);
     *fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("FaxSettings or FileTitle was not written to the store");
   }
-  trace::TicketPublished(title, layout::kMappingSize, RecordCountOf(ctx.owned.AssembledTicket),
-                         layout::ReadNumber(ctx.owned.AssembledTicket, header::Flags));
+  trace::TicketPublished(title, base::layout::kMappingSize, RecordCountOf(ctx.owned.AssembledTicket),
+                         base::layout::ReadNumber(ctx.owned.AssembledTicket, header::Flags));
   return true;
 }
 
 }  // namespace
 
-bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
+bool PublishJob(base::TevContext& ctx, CommitState& state, const base::StoreKey& store) {
   state = CommitState{};
 
   const uint8_t* dialog_options = nullptr;
@@ -303,7 +304,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
     state.built_ticket = true;
   } else {
     // A ticket from the dialog, checked again: the block may have changed hands since.
-    const TicketBlockView dialog = ViewOfTicketBlock(ctx.owned.AssembledTicket);
+    const base::TicketBlockView dialog = base::ViewOfTicketBlock(ctx.owned.AssembledTicket);
     if (!dialog.usable) {
       state.fault = TEV_LOCK_TICKET_INVALID;
       return Stop("the dialog's ticket is no longer usable");
@@ -323,11 +324,11 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
     // user chose them for this job, so the store's defaults stay out.
     if (!dialog_options) ReadStoreDefaults(ctx, store);
   }
-  std::memcpy(state.options_before, ctx.owned.OptionsBuffer, layout::kOptionsSize);
+  std::memcpy(state.options_before, ctx.owned.OptionsBuffer, base::layout::kOptionsSize);
   state.options_saved = true;
 
-  if (layout::HasBits(ctx.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn) &&
-      layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx, store)) {
+  if (base::layout::HasBits(ctx.owned.HeaderBuffer, header::Flags, base::layout::kCoverPageOn) &&
+      base::layout::TextEmpty(ctx.owned.OptionsBuffer, options::CoverPageName0) && !FindCoverPageName(ctx, store)) {
     Abandon(ctx, state);
     state.fault = TEV_LOCK_NO_COVER_FILE;
     return Stop("the printer data has no CoverPageName0");
@@ -345,7 +346,7 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   }
 
   // After publication a failed write takes the ticket back, as the unlock would.
-  if (!WriteMultiJob(store, ctx.MultiJob) || !WriteMultiJobCount(store) || !WriteTaskName(store, ctx.TaskName)) {
+  if (!base::WriteMultiJob(store, ctx.MultiJob) || !base::WriteMultiJobCount(store) || !base::WriteTaskName(store, ctx.TaskName)) {
     WithdrawTicket(ctx, state, store);
     state.fault = TEV_LOCK_STORE_UNWRITABLE;
     return Stop("MultiJob, MultiJobCount or TaskName was not written to the store");
@@ -353,16 +354,16 @@ bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store) {
   return true;
 }
 
-void ReleaseCommittedBuffers(TevContext& ctx) {
+void ReleaseCommittedBuffers(base::TevContext& ctx) {
   DiscardAssembledTicket(ctx);
   FreeTicketBuffers(ctx);
   FreeRecordsBuffer(ctx);
 }
 
-void WithdrawTicket(TevContext& ctx, CommitState& state, const StoreKey& store) {
+void WithdrawTicket(base::TevContext& ctx, CommitState& state, const base::StoreKey& store) {
   CloseTicketHandles(ctx);
-  ClearFaxSettings(store);
+  base::ClearFaxSettings(store);
   Abandon(ctx, state);
 }
 
-}  // namespace tev
+}  // namespace tev::ticket

@@ -9,7 +9,7 @@
 #include "base/layout.h"
 #include "base/store.h"
 
-namespace tev {
+namespace tev::ticket {
 
 // What the lock needs to give a published ticket back when a step after the
 // commit fails, so that nothing the application set is lost.
@@ -18,7 +18,7 @@ struct CommitState {
   bool options_saved = false;
   bool made_header = false;   // HeaderBuffer and OptionsBuffer were made by this commit
   bool made_options = false;
-  uint8_t options_before[layout::kOptionsSize] = {};  // OptionsBuffer before the fills
+  uint8_t options_before[base::layout::kOptionsSize] = {};  // OptionsBuffer before the fills
   uint32_t fault = 0;  // why PublishJob failed: a TEV_LOCK_ reason of tevapi.h
 };
 
@@ -26,15 +26,15 @@ struct CommitState {
 // the store, with the buffers still held; called by the lock with the
 // context locked. A failed commit has already withdrawn whatever it
 // published and leaves the pending options as they were before it.
-bool PublishJob(TevContext& ctx, CommitState& state, const StoreKey& store);
+bool PublishJob(base::TevContext& ctx, CommitState& state, const base::StoreKey& store);
 // The lock was taken: the ticket now lives in the mapping only.
-void ReleaseCommittedBuffers(TevContext& ctx);
+void ReleaseCommittedBuffers(base::TevContext& ctx);
 // The lock failed after PublishJob: closes the mapping and its file, clears
 // "FaxSettings", and puts the pending options back as they were.
-void WithdrawTicket(TevContext& ctx, CommitState& state, const StoreKey& store);
+void WithdrawTicket(base::TevContext& ctx, CommitState& state, const base::StoreKey& store);
 
 // The sender code as the store keeps it <-> its text; the same transform both
 // ways. Works in place on n bytes.
 void UnscrambleSenderCode(uint8_t* bytes, size_t n);
 
-}  // namespace tev
+}  // namespace tev::ticket

@@ -9,11 +9,11 @@
 #include "ticket/setters.h"
 #include "ticket/text_rules.h"
 
-namespace tev {
+namespace tev::ticket {
 namespace {
 
-namespace header = layout::header;
-namespace options = layout::options;
+namespace header = base::layout::header;
+namespace options = base::layout::options;
 using text::CharSet;
 using text::TextRule;
 
@@ -32,7 +32,7 @@ constexpr TextRule kPath{1, TEV_MAX_PATH_TEXT, text::kAnyChar};
 
 // Each text the rules let through has room in its ticket field, terminator
 // included (the user code aside: its field keeps the first 9 bytes).
-constexpr bool Holds(layout::Field field, const TextRule& rule) { return rule.max_length < field.size; }
+constexpr bool Holds(base::layout::Field field, const TextRule& rule) { return rule.max_length < field.size; }
 static_assert(Holds(options::SndrCompany, kCoverField) && Holds(header::CoverRcpt1, kCoverField));
 static_assert(Holds(options::Message, kMessage) && Holds(options::UserID, kUserId));
 static_assert(Holds(options::UserCode, kShortUserCode));
@@ -46,7 +46,7 @@ constexpr int32_t kLastCoverKind = TEV_COVER_TYPE_3;
 // Where each field of the caller's sender block goes.
 struct SenderField {
   char (TevCoverSender::*text)[TEV_MAX_FIELD_TEXT + 1];
-  layout::Field field;
+  base::layout::Field field;
 };
 constexpr SenderField kSenderFields[] = {
     {&TevCoverSender::SndrCompany, options::SndrCompany}, {&TevCoverSender::SndrDept, options::SndrDept},
@@ -58,46 +58,45 @@ enum OutputMode : uint16_t { kOutputNone = 0, kOutputFile = 1, kOutputFolder = 2
 constexpr uint16_t kApplyOutput = 1;
 
 const TextRule& UserCodeRule(uint16_t family) {
-  return IsLongUserCodeFamily(family) ? kLongUserCode : kShortUserCode;
+  return base::IsLongUserCodeFamily(family) ? kLongUserCode : kShortUserCode;
 }
 
 bool DocumentBoxValid(const TevDocumentBoxInfo& box, uint16_t family) {
-  const TextRule& password = IsShortBoxPasswordFamily(family) ? kShortBoxPassword : kLongBoxPassword;
+  const TextRule& password = base::IsShortBoxPasswordFamily(family) ? kShortBoxPassword : kLongBoxPassword;
   return text::Fits(box.Password, password) && text::Fits(box.DocName, kBoxName) &&
          text::Fits(box.UserName, kBoxName);
 }
 
 void SetOutput(uint8_t* opts, uint16_t mode, const char* path) {
   if (mode == kOutputNone) {
-    layout::ZeroField(opts, options::OutputPath);
-    layout::ClearBits(opts, options::Flags, layout::kSaveAsFile | layout::kSaveAsFileName);
+    base::layout::ZeroField(opts, options::OutputPath);
+    base::layout::ClearBits(opts, options::Flags, base::layout::kSaveAsFile | base::layout::kSaveAsFileName);
     return;
   }
   WriteTextOf(opts, options::OutputPath, path, kPath);
-  layout::SetBits(opts, options::Flags, layout::kSaveAsFile);
+  base::layout::SetBits(opts, options::Flags, base::layout::kSaveAsFile);
   if (mode == kOutputFile)
-    layout::SetBits(opts, options::Flags, layout::kSaveAsFileName);
+    base::layout::SetBits(opts, options::Flags, base::layout::kSaveAsFileName);
   else
-    layout::ClearBits(opts, options::Flags, layout::kSaveAsFileName);
+    base::layout::ClearBits(opts, options::Flags, base::layout::kSaveAsFileName);
 }
 
 }  // namespace
 
-namespace ticket {
 
 int32_t CoverPage(TevHandle h, int32_t type, int32_t on) {
   auto precheck = [&] {
     if (type < 0 || type > kLastCoverKind || (on != 0 && on != 1)) return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](base::TevContext& c) {
     // Once requested, the cover page stays on for the job; only its kind and switch change.
-    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverPageOn);
-    layout::WriteNumber(c.owned.HeaderBuffer, header::CoverKind, static_cast<uint32_t>(type));
+    base::layout::SetBits(c.owned.HeaderBuffer, header::Flags, base::layout::kCoverPageOn);
+    base::layout::WriteNumber(c.owned.HeaderBuffer, header::CoverKind, static_cast<uint32_t>(type));
     if (on == 1)
-      layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverPageSwitch);
+      base::layout::SetBits(c.owned.HeaderBuffer, header::Flags, base::layout::kCoverPageSwitch);
     else
-      layout::ClearBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverPageSwitch);
+      base::layout::ClearBits(c.owned.HeaderBuffer, header::Flags, base::layout::kCoverPageSwitch);
   });
 }
 
@@ -108,7 +107,7 @@ int32_t CoverPageTo(TevHandle h, const TevCoverRecipient* recipient) {
       if (!text::Fits(field, kCoverField)) return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](base::TevContext& c) {
     for (int i = 0; i < 4; ++i) WriteTextOf(c.owned.HeaderBuffer, header::CoverRcpt[i], recipient->Rcpt[i], kCoverField);
   });
 }
@@ -120,7 +119,7 @@ int32_t CoverPageFrom(TevHandle h, const TevCoverSender* sender) {
       if (!text::Fits(sender->*f.text, kCoverField)) return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](base::TevContext& c) {
     for (const SenderField& f : kSenderFields) WriteTextOf(c.owned.OptionsBuffer, f.field, sender->*f.text, kCoverField);
   });
 }
@@ -130,19 +129,19 @@ int32_t CoverPageMessage(TevHandle h, const char* message) {
     if (!text::Fits(message, kMessage)) return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](TevContext& c) {
-    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kCoverMessageSet);
+  return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck, [&](base::TevContext& c) {
+    base::layout::SetBits(c.owned.HeaderBuffer, header::Flags, base::layout::kCoverMessageSet);
     WriteTextOf(c.owned.OptionsBuffer, options::Message, message, kMessage);
   });
 }
 
 // The rule depends on the family, so the code is tested with the context locked.
 int32_t UserCode(TevHandle h, const char* user_code) {
-  auto check = [&](const TevContext& c) {
+  auto check = [&](const base::TevContext& c) {
     return text::Fits(user_code, UserCodeRule(c.Family)) ? TEV_OK : TEV_ERR_PARAM;
   };
-  return ApplyToTicket(h, Discard::kYes, kNoPrecheck, check, [&](TevContext& c) {
-    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kUserCodeSet);
+  return ApplyToTicket(h, Discard::kYes, base::kNoPrecheck, check, [&](base::TevContext& c) {
+    base::layout::SetBits(c.owned.HeaderBuffer, header::Flags, base::layout::kUserCodeSet);
     // The field keeps 9 bytes of a code of up to 20; the reserved bytes after it stay zero.
     WriteTextOf(c.owned.OptionsBuffer, options::UserCode, user_code, UserCodeRule(c.Family));
   });
@@ -154,15 +153,15 @@ int32_t UserID(TevHandle h, const char* user_id) {
     return TEV_OK;
   };
   return ApplyToTicket(h, Discard::kYes, precheck, kNoContextCheck,
-                       [&](TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::UserID, user_id, kUserId); });
+                       [&](base::TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::UserID, user_id, kUserId); });
 }
 
 int32_t DocumentBox(TevHandle h, const TevDocumentBoxInfo* box) {
-  auto check = [&](const TevContext& c) {
+  auto check = [&](const base::TevContext& c) {
     return box && DocumentBoxValid(*box, c.Family) ? TEV_OK : TEV_ERR_PARAM;
   };
-  return ApplyToTicket(h, Discard::kYes, kNoPrecheck, check, [&](TevContext& c) {
-    layout::SetBits(c.owned.HeaderBuffer, header::Flags, layout::kDocumentBoxSet);
+  return ApplyToTicket(h, Discard::kYes, base::kNoPrecheck, check, [&](base::TevContext& c) {
+    base::layout::SetBits(c.owned.HeaderBuffer, header::Flags, base::layout::kDocumentBoxSet);
     WriteTextOf(c.owned.OptionsBuffer, options::UserName, box->UserName, kBoxName);
     WriteTextOf(c.owned.OptionsBuffer, options::DocName, box->DocName, kBoxName);
     WriteTextOf(c.owned.OptionsBuffer, options::Password, box->Password, kLongBoxPassword);
@@ -176,9 +175,9 @@ int32_t SpecifyCoverPage(TevHandle h, const char* path) {
       return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  auto check = [](const TevContext& c) { return IsCoverPageFileFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
+  auto check = [](const base::TevContext& c) { return base::IsCoverPageFileFamily(c.Family) ? TEV_OK : TEV_ERR_UNAVAILABLE; };
   return ApplyToTicket(h, Discard::kNo, precheck, check,
-                       [&](TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::CoverPageName0, path, kPath); });
+                       [&](base::TevContext& c) { WriteTextOf(c.owned.OptionsBuffer, options::CoverPageName0, path, kPath); });
 }
 
 int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) {
@@ -186,17 +185,16 @@ int32_t SaveAsFile(TevHandle h, uint16_t mode, const char* path, uint16_t on) {
     if (mode != kOutputNone && !text::Fits(path, kPath)) return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  auto check = [&](const TevContext& c) {
-    if (!IsSaveAsFileFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
+  auto check = [&](const base::TevContext& c) {
+    if (!base::IsSaveAsFileFamily(c.Family)) return TEV_ERR_UNAVAILABLE;
     // An unknown mode is refused before the buffers exist: creating them
     // would already drop the store's defaults from the job.
     if (on == kApplyOutput && mode > kOutputFolder) return TEV_ERR_PARAM;
     return TEV_OK;
   };
-  return ApplyToTicket(h, Discard::kNo, precheck, check, [&](TevContext& c) {
+  return ApplyToTicket(h, Discard::kNo, precheck, check, [&](base::TevContext& c) {
     if (on == kApplyOutput) SetOutput(c.owned.OptionsBuffer, mode, path);
   });
 }
 
-}  // namespace ticket
-}  // namespace tev
+}  // namespace tev::ticket

@@ -16,12 +16,19 @@
 #include "ticket/text_rules.h"
 #include "trace/trace.h"
 
-namespace tev {
+namespace tev::ticket {
 namespace {
 
 using address::AddressClass;
-namespace header = layout::header;
-namespace record = layout::record;
+namespace header = base::layout::header;
+namespace record = base::layout::record;
+
+// Readies a destination of a PIN-code family for the dial-string check and
+// makes it: upper-cases the address (for IP-fax line types the code part
+// only), on families 5 and 6 removes the P and W codes with their values,
+// and rewrites the caller's Address in place (never longer than before).
+// The address must be terminated within its field. True when it is valid.
+bool PrepareDialString(TevDestination& d, uint16_t family);
 
 // Code letters of a dial string; the first one ends the number part.
 constexpr std::string_view kCodeLetters = "IPSW/U";
@@ -32,7 +39,7 @@ constexpr size_t kMachineWorkText = 5;
 
 constexpr size_t kNameRoom = sizeof(TevRecipientNames{}.RcptText1);
 constexpr size_t kMaxNameText = kNameRoom - 1;
-constexpr size_t kMaxRcptTag = layout::record::RcptTag.size - 1;
+constexpr size_t kMaxRcptTag = base::layout::record::RcptTag.size - 1;
 static_assert(kMaxRcptTag == TEV_MAX_RCPT_TAG, "the header names the tag's room in the ticket");
 constexpr size_t kAddressRoom = sizeof(TevDestination{}.Address);
 
@@ -40,32 +47,32 @@ bool IsIpFax(int32_t line_type) { return address::ClassOfLineType(line_type) == 
 bool DropsPinCodes(uint16_t family) { return family == 5 || family == 6; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void EmptySendList(TevContext& ctx) {
+void EmptySendList(base::TevContext& ctx) {
   ctx.Send = 0;
   std::memset(ctx.SendList, 0, sizeof ctx.SendList);
 }
 
-uint32_t RecordCount(const TevContext& ctx) { return layout::ReadNumber(ctx.owned.HeaderBuffer, header::RecordCount); }
+uint32_t RecordCount(const base::TevContext& ctx) { return base::layout::ReadNumber(ctx.owned.HeaderBuffer, header::RecordCount); }
 
-void SetMailDestination(TevContext& ctx, bool on) {
+void SetMailDestination(base::TevContext& ctx, bool on) {
   if (on)
-    layout::SetBits(ctx.owned.OptionsBuffer, layout::options::Flags, layout::kMailDestination);
+    base::layout::SetBits(ctx.owned.OptionsBuffer, base::layout::options::Flags, base::layout::kMailDestination);
   else
-    layout::ClearBits(ctx.owned.OptionsBuffer, layout::options::Flags, layout::kMailDestination);
+    base::layout::ClearBits(ctx.owned.OptionsBuffer, base::layout::options::Flags, base::layout::kMailDestination);
 }
 
-bool MailDestinationSet(const TevContext& ctx) {
-  return layout::HasBits(ctx.owned.OptionsBuffer, layout::options::Flags, layout::kMailDestination);
+bool MailDestinationSet(const base::TevContext& ctx) {
+  return base::layout::HasBits(ctx.owned.OptionsBuffer, base::layout::options::Flags, base::layout::kMailDestination);
 }
 
 // Whether a mail destination is among the records; the scan stops at the
 // first one. Only needed while the flag is set: a clear flag stays clear.
-bool RecordsHoldMailDestination(const TevContext& ctx) {
+bool RecordsHoldMailDestination(const base::TevContext& ctx) {
   if (!ctx.owned.RecordsBuffer) return false;
   const uint32_t count = RecordCount(ctx);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* entry = ctx.owned.RecordsBuffer + i * layout::kRecordSize;
-    if (address::IsMailDestinationType(layout::LineTypeOf(layout::ReadNumber(entry, record::LineCode)))) return true;
+    const uint8_t* entry = ctx.owned.RecordsBuffer + i * base::layout::kRecordSize;
+    if (address::IsMailDestinationType(base::layout::LineTypeOf(base::layout::ReadNumber(entry, record::LineCode)))) return true;
   }
   return false;
 }
@@ -80,20 +87,20 @@ uint32_t NextCapacity(uint32_t capacity, uint32_t needed, uint32_t maximum) {
 // Appends one record. The block is replaced (copy, then release) only when it
 // is full, so adding n records copies O(n) entries in all. On any failure
 // the records, their count and the block stay as they were.
-int32_t AppendRecord(TevContext& ctx, const uint8_t* entry, uint32_t maximum) {
+int32_t AppendRecord(base::TevContext& ctx, const uint8_t* entry, uint32_t maximum) {
   const uint32_t count = RecordCount(ctx);
   if (count + 1 > maximum) return TEV_ERR_PARAM;
   if (!ctx.owned.RecordsBuffer || count >= ctx.owned.RecordsCapacity) {
     const uint32_t capacity = NextCapacity(ctx.owned.RecordsBuffer ? ctx.owned.RecordsCapacity : 0, count + 1, maximum);
-    uint8_t* grown = AllocLockedBuffer(size_t{capacity} * layout::kRecordSize);
+    uint8_t* grown = base::AllocLockedBuffer(size_t{capacity} * base::layout::kRecordSize);
     if (!grown) return TEV_ERR_MEMORY;
-    if (ctx.owned.RecordsBuffer) std::memcpy(grown, ctx.owned.RecordsBuffer, size_t{count} * layout::kRecordSize);
+    if (ctx.owned.RecordsBuffer) std::memcpy(grown, ctx.owned.RecordsBuffer, size_t{count} * base::layout::kRecordSize);
     FreeRecordsBuffer(ctx);
     ctx.owned.RecordsBuffer = grown;
     ctx.owned.RecordsCapacity = capacity;
   }
-  std::memcpy(ctx.owned.RecordsBuffer + size_t{count} * layout::kRecordSize, entry, layout::kRecordSize);
-  layout::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, count + 1);
+  std::memcpy(ctx.owned.RecordsBuffer + size_t{count} * base::layout::kRecordSize, entry, base::layout::kRecordSize);
+  base::layout::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, count + 1);
   return TEV_OK;
 }
 
@@ -107,7 +114,7 @@ bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_vie
     case AddressClass::Mail:
       return address::MailAddressValid(text);
     case AddressClass::IpFax:
-      return IsPinCodeFamily(family) ? PrepareDialString(d, family) : address::IpFaxAddressValid(text);
+      return base::IsPinCodeFamily(family) ? PrepareDialString(d, family) : address::IpFaxAddressValid(text);
     case AddressClass::Machine:
       work = address::WithoutLeadingZeros(text);
       if (work.size() > kMachineWorkText) work = {};
@@ -115,7 +122,7 @@ bool DestinationAddressValid(TevDestination& d, uint16_t family, std::string_vie
     case AddressClass::Dial:
       break;
   }
-  if (IsPinCodeFamily(family)) return PrepareDialString(d, family);
+  if (base::IsPinCodeFamily(family)) return PrepareDialString(d, family);
   return address::DialCharsValid(text) && length <= address::kMaxDialAddress;
 }
 
@@ -150,7 +157,7 @@ void NoteRefusedDestination(const TevDestination& d, uint16_t family) {
   const size_t length = text::Bounded(d.Address, kAddressRoom).size();
   const std::string_view text(d.Address, length);
   if (length == kAddressRoom) return trace::Note("destination refused: the address does not end within its field");
-  const bool library = IsPinCodeFamily(family) && address::ClassOfLineType(d.LineType) != address::AddressClass::Mail &&
+  const bool library = base::IsPinCodeFamily(family) && address::ClassOfLineType(d.LineType) != address::AddressClass::Mail &&
                        address::ClassOfLineType(d.LineType) != address::AddressClass::Machine;
   if (library) {
     const dialstr::DialVerdict v =
@@ -165,8 +172,6 @@ void NoteRefusedDestination(const TevDestination& d, uint16_t family) {
   }
   NoteAddressFault("destination", address::WhyAddressRefused(d.LineType, text), d.Address, length);
 }
-
-}  // namespace
 
 bool PrepareDialString(TevDestination& d, uint16_t family) {
   char* const a = d.Address;
@@ -213,26 +218,27 @@ bool PrepareDialString(TevDestination& d, uint16_t family) {
   return dialstr::LibfaxCheckDestination(a, static_cast<uint16_t>(address::kMaxDialAddress), d.LineType) == 1;
 }
 
-void FillRecordsFromList(const TevContext& ctx, uint8_t* records) {
-  const auto code = layout::LineCodeOf(ctx.LineType);
+}  // namespace
+
+void FillRecordsFromList(const base::TevContext& ctx, uint8_t* records) {
+  const auto code = base::layout::LineCodeOf(ctx.LineType);
   if (!code || ctx.Send <= 0) return;
   const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
   const uint32_t wanted = static_cast<uint32_t>(ctx.Send);
   uint32_t written = 0;
   address::ForEachAddress(text::Bounded(ctx.SendList, sizeof ctx.SendList),
                           [&](std::string_view a) {
-                            uint8_t* entry = records + size_t{written} * layout::kRecordSize;
-                            layout::WriteNumber(entry, record::LineCode, *code);
-                            layout::WriteText(entry, record::Address, machine ? address::WithoutLeadingZeros(a) : a);
+                            uint8_t* entry = records + size_t{written} * base::layout::kRecordSize;
+                            base::layout::WriteNumber(entry, record::LineCode, *code);
+                            base::layout::WriteText(entry, record::Address, machine ? address::WithoutLeadingZeros(a) : a);
                             return ++written < wanted;
                           });
 }
 
-namespace ticket {
 
 int32_t Sender(TevHandle h, uint32_t count, const char* list) {
-  return WithContext(h, [&](TevContext& ctx) {
-    const int maximum = MaxDestinations(ctx);
+  return base::WithContext(h, [&](base::TevContext& ctx) {
+    const int maximum = base::MaxDestinations(ctx);
     if (count > static_cast<uint32_t>(maximum)) {
       trace::Note("count %u refused: the printer takes at most %d destinations", count, maximum);
       return TEV_ERR_PARAM;
@@ -241,9 +247,9 @@ int32_t Sender(TevHandle h, uint32_t count, const char* list) {
     // From here on the previous list is gone, whatever the outcome.
     EmptySendList(ctx);
     if (!list) return TEV_ERR_DESTINATION;
-    const size_t length = text::Bounded(list, kSendListMax + 1).size();
-    if (length > kSendListMax) {
-      trace::Note("list refused: longer than %zu characters", kSendListMax);
+    const size_t length = text::Bounded(list, base::kSendListMax + 1).size();
+    if (length > base::kSendListMax) {
+      trace::Note("list refused: longer than %zu characters", base::kSendListMax);
       return TEV_ERR_DESTINATION;
     }
     const std::string_view text(list, length);
@@ -262,11 +268,11 @@ int32_t Sender(TevHandle h, uint32_t count, const char* list) {
 
     ctx.Send = static_cast<int32_t>(count);
     std::memcpy(ctx.SendList, list, length);
-    if (int32_t rc = EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
+    if (int32_t rc = base::EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
     if (address::IsMailDestinationType(ctx.LineType)) SetMailDestination(ctx, true);
-    DiscardAssembledTicket(ctx);
-    FreeRecordsBuffer(ctx);
-    layout::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, 0);
+    base::DiscardAssembledTicket(ctx);
+    base::FreeRecordsBuffer(ctx);
+    base::layout::WriteNumber(ctx.owned.HeaderBuffer, header::RecordCount, 0);
     return TEV_OK;
   });
 }
@@ -284,38 +290,37 @@ int32_t SenderIndiv(TevHandle h, TevDestination* destination, const TevRecipient
     tag_length = text::Bounded(names->RcptTag, kNameRoom).size();
     return tag_length > kMaxRcptTag ? TEV_ERR_PARAM : TEV_OK;
   };
-  return WithContext(h, check, [&](TevContext& ctx) {
+  return base::WithContext(h, check, [&](base::TevContext& ctx) {
     std::string_view machine_work;
     if (!DestinationAddressValid(*destination, ctx.Family, machine_work)) {
       NoteRefusedDestination(*destination, ctx.Family);
       return TEV_ERR_PARAM;
     }
     if (int32_t rc = SetLineType(ctx, destination->LineType); rc != TEV_OK) return rc;
-    const auto code = layout::LineCodeOf(ctx.LineType);
+    const auto code = base::layout::LineCodeOf(ctx.LineType);
     if (!code) return TEV_ERR_PARAM;  // the setter never accepts such a line type
 
-    uint8_t entry[layout::kRecordSize] = {};
+    uint8_t entry[base::layout::kRecordSize] = {};
     const bool machine = address::ClassOfLineType(ctx.LineType) == AddressClass::Machine;
     const std::string_view address_text = text::Bounded(destination->Address, kAddressRoom);
-    layout::WriteNumber(entry, record::LineCode, *code);
-    layout::WriteText(entry, record::Address, machine ? machine_work : address_text);
-    layout::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));
-    layout::WriteText(entry, record::RcptText2, std::string_view(names->RcptText2, text_lengths[1]));
-    layout::WriteText(entry, record::RcptText3, std::string_view(names->RcptText3, text_lengths[2]));
-    layout::WriteText(entry, record::RcptTag, std::string_view(names->RcptTag, tag_length));
+    base::layout::WriteNumber(entry, record::LineCode, *code);
+    base::layout::WriteText(entry, record::Address, machine ? machine_work : address_text);
+    base::layout::WriteText(entry, record::RcptText1, std::string_view(names->RcptText1, text_lengths[0]));
+    base::layout::WriteText(entry, record::RcptText2, std::string_view(names->RcptText2, text_lengths[1]));
+    base::layout::WriteText(entry, record::RcptText3, std::string_view(names->RcptText3, text_lengths[2]));
+    base::layout::WriteText(entry, record::RcptTag, std::string_view(names->RcptTag, tag_length));
 
-    if (int32_t rc = EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
+    if (int32_t rc = base::EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
     if (address::IsMailDestinationType(ctx.LineType))
       SetMailDestination(ctx, true);
     else if (MailDestinationSet(ctx) && !RecordsHoldMailDestination(ctx))
       SetMailDestination(ctx, false);
-    if (int32_t rc = AppendRecord(ctx, entry, static_cast<uint32_t>(MaxDestinations(ctx))); rc != TEV_OK) return rc;
+    if (int32_t rc = AppendRecord(ctx, entry, static_cast<uint32_t>(base::MaxDestinations(ctx))); rc != TEV_OK) return rc;
 
-    DiscardAssembledTicket(ctx);
+    base::DiscardAssembledTicket(ctx);
     EmptySendList(ctx);
     return TEV_OK;
   });
 }
 
-}  // namespace ticket
-}  // namespace tev
+}  // namespace tev::ticket

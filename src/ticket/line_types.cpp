@@ -2,8 +2,9 @@
 #include "ticket/line_types.h"
 
 #include "base/family.h"
+#include "contract/numbers.h"
 
-namespace tev {
+namespace tev::ticket {
 namespace {
 
 // What a dial line type asks of the HwOptions word.
@@ -48,43 +49,48 @@ constexpr Needs kDialTable[kDialColumns][9] = {
     /*Extended*/ {N::Always, N::Bit200, N::Never, N::Bit20, N::Bit80, N::RuleA, N::RuleB, N::Bit200, N::Never},
     /*Extended9*/ {N::Always, N::Bit200, N::Never, N::Bit20, N::Bit80, N::RuleA, N::RuleB, N::Bit200, N::Bit400},
 };
-static_assert(static_cast<int>(DialColumn::Extended9) == kDialColumns - 1);
+static_assert(static_cast<int>(base::DialColumn::Extended9) == kDialColumns - 1);
 
 bool Offered(os::Handle printer, uint16_t family, uint32_t hw, bool restricted, int32_t line_type) {
   if (restricted) return MachineAddressLineTypeAvailable(line_type, family);
-  return DialLineTypeAvailable(line_type, family, hw) || MailLineTypeAvailable(printer, line_type, family) ||
-         IpFaxLineTypeAvailable(printer, line_type) || MachineAddressLineTypeAvailable(line_type, family);
+  return DialLineTypeAvailable(line_type, family, hw) || base::MailLineTypeAvailable(printer, line_type, family) ||
+         base::IpFaxLineTypeAvailable(printer, line_type) || MachineAddressLineTypeAvailable(line_type, family);
 }
 
 }  // namespace
 
 bool DialLineTypeAvailable(int32_t line_type, uint16_t family, uint32_t hw) {
   if (line_type < 1 || line_type > 9) return false;
-  return Satisfied(kDialTable[static_cast<int>(DialColumnOf(family))][line_type - 1], hw);
+  return Satisfied(kDialTable[static_cast<int>(base::DialColumnOf(family))][line_type - 1], hw);
 }
 
 bool MachineAddressLineTypeAvailable(int32_t line_type, uint16_t family) {
-  return line_type >= 13 && line_type <= 15 && IsMachineAddressFamily(family);
+  return line_type >= 13 && line_type <= 15 && base::IsMachineAddressFamily(family);
 }
 
-bool DirectAddressRestricted(os::Handle printer) { return (ReadSecureFlag(printer) & kSecureNoDirectAddress) != 0; }
+bool DirectAddressRestricted(os::Handle printer) { return (base::ReadSecureFlag(printer) & base::kSecureNoDirectAddress) != 0; }
 
+namespace {
+
+// Whether a printer offers a line type: reads the capability values anew.
 bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type) {
-  const uint32_t hw = HwOptions(printer, family);
+  const uint32_t hw = base::HwOptions(printer, family);
   return Offered(printer, family, hw, DirectAddressRestricted(printer), line_type);
 }
 
-bool LineTypeAccepted(const TevContext& ctx, int32_t line_type) {
+}  // namespace
+
+bool LineTypeAccepted(const base::TevContext& ctx, int32_t line_type) {
   return LineTypeOffered(ctx.owned.PrinterHandle, ctx.Family, line_type);
 }
 
 uint32_t OfferedLineTypes(os::Handle printer, uint16_t family) {
-  const uint32_t hw = HwOptions(printer, family);
+  const uint32_t hw = base::HwOptions(printer, family);
   const bool restricted = DirectAddressRestricted(printer);
   uint32_t set = 0;
   for (int32_t line_type = kFirstLineType; line_type <= kLastLineType; ++line_type)
-    if (Offered(printer, family, hw, restricted, line_type)) set |= LineTypeBit(line_type);
+    if (Offered(printer, family, hw, restricted, line_type)) set |= contract::LineTypeBit(line_type);
   return set;
 }
 
-}  // namespace tev
+}  // namespace tev::ticket

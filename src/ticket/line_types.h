@@ -7,15 +7,10 @@
 #include "base/context.h"
 #include "platform/os.h"
 
-namespace tev {
+namespace tev::ticket {
 
 inline constexpr int32_t kFirstLineType = 1;
 inline constexpr int32_t kLastLineType = 16;
-
-// The bit of a line type in a LineTypeSet; 0 for line type 3 and values
-// outside 1 to 16.
-constexpr uint32_t LineTypeBit(int32_t line_type) { return static_cast<uint32_t>(TEV_LINE_TYPE_BIT(line_type)); }
-static_assert(LineTypeBit(1) == 0x0001 && LineTypeBit(4) == 0x0004 && LineTypeBit(16) == 0x4000);
 
 // Dial line types (1, 2, 4 to 9) by family and HwOptions word.
 bool DialLineTypeAvailable(int32_t line_type, uint16_t family, uint32_t hw);
@@ -24,13 +19,11 @@ bool MachineAddressLineTypeAvailable(int32_t line_type, uint16_t family);
 // "SecureFlag" bit 2: the printer takes machine addresses only.
 bool DirectAddressRestricted(os::Handle printer);
 
-// Whether a printer offers a line type: reads the capability values anew.
-bool LineTypeOffered(os::Handle printer, uint16_t family, int32_t line_type);
 // The same for the context's printer.
-bool LineTypeAccepted(const TevContext& ctx, int32_t line_type);
+bool LineTypeAccepted(const base::TevContext& ctx, int32_t line_type);
 // The context's line type when its printer offers it: TEV_OK or TEV_ERR_PARAM.
-int32_t SetLineType(TevContext& ctx, int32_t line_type);
+int32_t SetLineType(base::TevContext& ctx, int32_t line_type);
 // Every offered line type of a printer as a LineTypeSet.
 uint32_t OfferedLineTypes(os::Handle printer, uint16_t family);
 
-}  // namespace tev
+}  // namespace tev::ticket

@@ -6,18 +6,18 @@
 #include "ticket/line_types.h"
 #include "ticket/setters.h"
 
-namespace tev {
+namespace tev::ticket {
 namespace {
 
 // A setter that takes one value out of its range. A value that reaches the
 // ticket header (TTI, duplex) discards an assembled ticket.
 enum class InTicket : bool { kNo, kYes };
 
-int32_t SetSimple(TevHandle h, const OptionRange& range, InTicket in_ticket, int32_t value) {
-  return WithContext(
+int32_t SetSimple(TevHandle h, const base::OptionRange& range, InTicket in_ticket, int32_t value) {
+  return base::WithContext(
       h, [&] { return range.Holds(value) ? TEV_OK : TEV_ERR_PARAM; },
-      [&](TevContext& ctx) {
-        if (in_ticket == InTicket::kYes) DiscardAssembledTicket(ctx);
+      [&](base::TevContext& ctx) {
+        if (in_ticket == InTicket::kYes) base::DiscardAssembledTicket(ctx);
         ctx.*range.field = value;
         return TEV_OK;
       });
@@ -26,44 +26,42 @@ int32_t SetSimple(TevHandle h, const OptionRange& range, InTicket in_ticket, int
 }  // namespace
 
 // Also the first step of TevSenderIndiv for each destination it adds.
-int32_t SetLineType(TevContext& ctx, int32_t line_type) {
+int32_t SetLineType(base::TevContext& ctx, int32_t line_type) {
   if (!LineTypeAccepted(ctx, line_type)) return TEV_ERR_PARAM;
   DiscardAssembledTicket(ctx);
   ctx.LineType = line_type;
   return TEV_OK;
 }
 
-namespace ticket {
 
-int32_t HowToSend(TevHandle h, int32_t value) { return SetSimple(h, kHowToSendRange, InTicket::kNo, value); }
-int32_t Compress(TevHandle h, int32_t value) { return SetSimple(h, kCompressRange, InTicket::kNo, value); }
-int32_t Resolution(TevHandle h, int32_t value) { return SetSimple(h, kResolutionRange, InTicket::kNo, value); }
-int32_t TTI(TevHandle h, int32_t value) { return SetSimple(h, kTtiRange, InTicket::kYes, value); }
-int32_t Duplicate(TevHandle h, int32_t value) { return SetSimple(h, kDuplexRange, InTicket::kYes, value); }
+int32_t HowToSend(TevHandle h, int32_t value) { return SetSimple(h, base::kHowToSendRange, InTicket::kNo, value); }
+int32_t Compress(TevHandle h, int32_t value) { return SetSimple(h, base::kCompressRange, InTicket::kNo, value); }
+int32_t Resolution(TevHandle h, int32_t value) { return SetSimple(h, base::kResolutionRange, InTicket::kNo, value); }
+int32_t TTI(TevHandle h, int32_t value) { return SetSimple(h, base::kTtiRange, InTicket::kYes, value); }
+int32_t Duplicate(TevHandle h, int32_t value) { return SetSimple(h, base::kDuplexRange, InTicket::kYes, value); }
 
 int32_t StartTime(TevHandle h, int32_t mode, uint32_t hhmm) {
-  const std::optional<int32_t> start_time = RequestedStartTime(mode, hhmm);
-  return WithContext(
+  const std::optional<int32_t> start_time = base::RequestedStartTime(mode, hhmm);
+  return base::WithContext(
       h, [&] { return start_time ? TEV_OK : TEV_ERR_PARAM; },
-      [&](TevContext& ctx) {
-        DiscardAssembledTicket(ctx);
+      [&](base::TevContext& ctx) {
+        base::DiscardAssembledTicket(ctx);
         ctx.StartTime = *start_time;
         return TEV_OK;
       });
 }
 
 int32_t LineType(TevHandle h, int32_t line_type) {
-  return WithContext(h, [&](TevContext& ctx) { return SetLineType(ctx, line_type); });
+  return base::WithContext(h, [&](base::TevContext& ctx) { return SetLineType(ctx, line_type); });
 }
 
-}  // namespace ticket
 
 int32_t GetLineType(const char* printer_name, int32_t* line_types) {
   if (!printer_name || !line_types) return TEV_ERR_PARAM;
-  PrinterQuery query(printer_name);
+  base::PrinterQuery query(printer_name);
   if (!query) return TEV_ERR_PARAM;
   *line_types = static_cast<int32_t>(OfferedLineTypes(query.printer(), query.family()));
   return TEV_OK;
 }
 
-}  // namespace tev
+}  // namespace tev::ticket

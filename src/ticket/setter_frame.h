@@ -13,28 +13,28 @@
 #include "tevapi.h"
 #include "ticket/text_rules.h"
 
-namespace tev {
+namespace tev::ticket {
 
 enum class Discard : bool { kNo, kYes };
 
-inline constexpr auto kNoContextCheck = [](const TevContext&) -> int32_t { return TEV_OK; };
+inline constexpr auto kNoContextCheck = [](const base::TevContext&) -> int32_t { return TEV_OK; };
 
 // precheck() and check(const TevContext&) give TEV_OK or the setter's code;
 // write(TevContext&) fills HeaderBuffer and OptionsBuffer, which exist by then.
 template <typename Precheck, typename Check, typename Write>
 int32_t ApplyToTicket(TevHandle h, Discard discard, Precheck&& precheck, Check&& check, Write&& write) {
-  return WithContext(h, precheck, [&](TevContext& ctx) {
+  return base::WithContext(h, precheck, [&](base::TevContext& ctx) {
     if (int32_t rc = check(ctx); rc != TEV_OK) return rc;
-    if (int32_t rc = EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
-    if (discard == Discard::kYes) DiscardAssembledTicket(ctx);
+    if (int32_t rc = base::EnsureTicketBuffers(ctx); rc != TEV_OK) return rc;
+    if (discard == Discard::kYes) base::DiscardAssembledTicket(ctx);
     write(ctx);
     return TEV_OK;
   });
 }
 
 // Writes a text that passed `rule` into its ticket field.
-inline void WriteTextOf(uint8_t* part, layout::Field field, const char* text, const text::TextRule& rule) {
-  layout::WriteText(part, field, text::ViewOf(text, rule));
+inline void WriteTextOf(uint8_t* part, base::layout::Field field, const char* text, const text::TextRule& rule) {
+  base::layout::WriteText(part, field, text::ViewOf(text, rule));
 }
 
-}  // namespace tev
+}  // namespace tev::ticket

@@ -32,11 +32,8 @@ int32_t MailNotification(TevHandle h, uint32_t flags, const char* address);
 int32_t SetSenderInfo(TevHandle h, const char* address, const char* code);
 int32_t SetPincode(TevHandle h, const char* pin);
 int32_t GetPincodeOption(TevHandle h, int32_t* option);
-}  // namespace tev::ticket
-
-namespace tev {
 int32_t GetLineType(const char* printer_name, int32_t* line_types);
 int32_t CheckAuthentication(const char* printer_name);
 int32_t CheckMailNotification(const char* printer_name);
 int32_t CheckDirectAddress(const char* printer_name);
-}  // namespace tev
+}  // namespace tev::ticket

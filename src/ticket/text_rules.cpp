@@ -3,7 +3,7 @@
 
 #include "contract/ascii.h"
 
-namespace tev::text {
+namespace tev::ticket::text {
 
 bool HasExtension(std::string_view path, std::string_view extension) {
   // Scanning bytes is enough even in a double-byte code page: '.' is never
@@ -16,4 +16,4 @@ bool HasExtension(std::string_view path, std::string_view extension) {
   return contract::EqualIgnoringAsciiCase(path.substr(dot), extension);
 }
 
-}  // namespace tev::text
+}  // namespace tev::ticket::text

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tev::text {
+namespace tev::ticket::text {
 
 // A set of byte values, built at compile time.
 class CharSet {
@@ -115,4 +115,4 @@ inline std::string_view ViewOf(const char* text, const TextRule& rule) {
 // '.' of the file name: the part after a drive "X:" and the last '\\' or '/'.
 bool HasExtension(std::string_view path, std::string_view extension);
 
-}  // namespace tev::text
+}  // namespace tev::ticket::text

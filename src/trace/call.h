@@ -162,7 +162,7 @@ template <class... Args>
 void PutArguments(CallRecord& record, bool ok, const Args&... args) {
   Line& line = record.line();
   size_t i = 0;
-  auto one = [&](const auto& arg) {
+  [[maybe_unused]] auto one = [&](const auto& arg) {  // unused by an export without arguments
     line.Add(i ? ", " : "");
     if constexpr (IsOutput<std::decay_t<decltype(arg)>>::value) {
       Put(line, arg, ok);

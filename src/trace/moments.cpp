@@ -27,19 +27,29 @@ class MomentLine {
   Line line_;
 };
 
-// "error 5", or the name of the errors a support engineer meets most.
+// The errors a support engineer meets most, by name; support-trace.md lists
+// the same (doc-sync.py holds the two together).
+struct ErrorName {
+  uint32_t error;
+  const char* words;
+};
+constexpr ErrorName kErrorNames[] = {
+    {os::kErrorFileNotFound, "file not found"},
+    {os::kErrorAccessDenied, "access denied"},
+    {os::kErrorModNotFound, "module not found"},
+    {os::kErrorProcNotFound, "entry not found"},
+    {os::kErrorAlreadyExists, "already exists"},
+    {os::kErrorWaitTimeout, "wait timed out"},
+    {os::kErrorConnectionTimedOut, "connection timed out"},
+    {os::kErrorConnectionRefused, "connection refused"},
+    {os::kErrorHostNotFound, "host not found"},
+};
+
+// "error 1801", or "error 5, access denied" for a named one.
 void AddError(Line& line, uint32_t error) {
-  switch (error) {
-    case os::kErrorFileNotFound: line.Add("error 2, file not found"); break;
-    case 5: line.Add("error 5, access denied"); break;
-    case os::kErrorModNotFound: line.Add("error 126, module not found"); break;
-    case os::kErrorProcNotFound: line.Add("error 127, entry not found"); break;
-    case os::kErrorAlreadyExists: line.Add("error 183, already exists"); break;
-    case os::kErrorWaitTimeout: line.Add("error 258, wait timed out"); break;
-    case os::kErrorConnectionTimedOut: line.Add("error 10060, connection timed out"); break;
-    case os::kErrorConnectionRefused: line.Add("error 10061, connection refused"); break;
-    case os::kErrorHostNotFound: line.Add("error 11001, host not found"); break;
-    default: line.Format("error %u", error);
+  line.Format("error %u", error);
+  for (const ErrorName& e : kErrorNames) {
+    if (e.error == error) return void(line.Add(", ").Add(e.words));
   }
 }
 

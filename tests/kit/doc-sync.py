@@ -8,7 +8,14 @@
   tables list is one of that section's interfaces;
 - docs/tools.md names every option of each tool under tools/ in the tool's
   section, and every option a section names is one of its tool's (or of the
-  tool named right before it, as in "driversim --save").
+  tool named right before it, as in "driversim --save");
+- docs/support-trace.md writes what the trace writes: every "error N, name"
+  it quotes is a row of the trace's table of error names (src/trace/
+  moments.cpp), and names every row; every result code "TEV_X (N)" has the
+  number of include/tevapi.h; every "reason N: words" is TEV_LOCK_'s N in
+  the words of TevLockFailureText (include/tevapi_text.h);
+- no page spells out how many rows the driver table has (it is
+  contract::kSupportedDriverRows, and pages send the reader there).
 
 Prints one line per difference and exits 1 when there is any.
 """
@@ -101,11 +108,84 @@ def check_tools(root):
     return problems
 
 
+def header_numbers(root):
+    """{TEV_ name: number} of include/tevapi.h."""
+    text = open(os.path.join(root, "include/tevapi.h")).read()
+    return {m.group(1): int(m.group(2)) for m in
+            re.finditer(r"^#define (TEV_\w+) \(?(-?\d+)U?L?\)?", text, re.M)}
+
+
+def seam_errors(root):
+    """{kError name: number} of the platform seam."""
+    text = open(os.path.join(root, "src/platform/os.h")).read()
+    return {m.group(1): int(m.group(2)) for m in
+            re.finditer(r"constexpr uint32_t (kError\w+) = (\d+);", text)}
+
+
+def check_trace(root):
+    problems = []
+    page = open(os.path.join(root, "docs/support-trace.md")).read()
+    page_flat = re.sub(r"\s+", " ", page)
+    code = open(os.path.join(root, "src/trace/moments.cpp")).read()
+    numbers = seam_errors(root)
+    names = {}
+    for const, words in re.findall(r"\{os::(kError\w+), \"([^\"]+)\"\}", code):
+        if const not in numbers:
+            problems.append("moments.cpp: kErrorNames names os::%s, which os.h does not define" % const)
+            continue
+        names[numbers[const]] = words
+    if not names:
+        problems.append("moments.cpp: no table of error names found")
+    for n, words in sorted(names.items()):
+        if "error %d, %s" % (n, words) not in page_flat:
+            problems.append("support-trace.md: the trace's \"error %d, %s\" is not named" % (n, words))
+    for n, words in re.findall(r"error (\d+), ([a-z][a-z ]*[a-z])", page_flat):
+        n = int(n)
+        if n not in names:
+            problems.append("support-trace.md: \"error %d, %s\": the trace names error %d no way" % (n, words, n))
+        elif not words.startswith(names[n]):
+            problems.append("support-trace.md: \"error %d, %s\": the trace writes \"error %d, %s\"" % (n, words, n, names[n]))
+    defined = header_numbers(root)
+    for name, n in re.findall(r"\b(TEV_(?:OK|ERR_\w+)) \((-?\d+)\)", page_flat):
+        if defined.get(name) != int(n):
+            problems.append("support-trace.md: %s (%s), but tevapi.h makes it %s" % (name, n, defined.get(name)))
+    text_h = open(os.path.join(root, "include/tevapi_text.h")).read()
+    lock_fn = re.search(r"TevLockFailureText\(.*?\n\}", text_h, re.S).group(0)
+    reasons = {}
+    for name, words in re.findall(r'case (TEV_LOCK_\w+):\s*return ((?:"(?:[^"\\]|\\.)*"\s*)+);', lock_fn):
+        reasons[defined.get(name)] = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', words)).replace('\\"', '"')
+    for n, words in re.findall(r"reason (\d+): ([^`|]+?)(?: in \d|`|$)", page_flat):
+        n = int(n)
+        if reasons.get(n) != words.strip():
+            problems.append("support-trace.md: \"reason %d: %s\", but TevLockFailureText(%d) says \"%s\"" % (n, words.strip(), n, reasons.get(n)))
+    return problems
+
+
+def pages(root):
+    found = [os.path.join(root, "README.md")]
+    for folder in ("docs", "dist", "examples"):
+        found += glob.glob(os.path.join(root, folder, "**", "*.md"), recursive=True)
+    return [p for p in found if os.path.isfile(p)]
+
+
+def check_driver_rows(root):
+    """A page that says how many rows the table has goes stale with the table."""
+    text = open(os.path.join(root, "src/contract/driver_table.h")).read()
+    rows = re.search(r"kSupportedDriverRows = (\d+);", text).group(1)
+    problems = []
+    for path in pages(root):
+        for k, line in enumerate(open(path, encoding="utf-8"), 1):
+            if re.search(r"(?<![\d.])%s(?![\d.])" % rows, line) and re.search(r"\b(rows?|drivers?|table)\b", line, re.I):
+                problems.append("%s:%d: spells out the driver table's %s rows" % (os.path.relpath(path, root), k, rows))
+    return problems
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__.strip().splitlines()[2])
         return 2
-    problems = check_automation(sys.argv[1]) + check_tools(sys.argv[1])
+    root = sys.argv[1]
+    problems = check_automation(root) + check_tools(root) + check_trace(root) + check_driver_rows(root)
     for p in problems:
         print(p)
     print("doc-sync: %d differences" % len(problems))

@@ -76,7 +76,7 @@ bool ClassKeyExists(const std::string& key, REGSAM view) {
 // has for itself (AppID and TypeLib are one key that both views share).
 std::string ClassKeys(REGSAM view) {
   std::string found;
-  for (const CLSID* c : tevauto::kServedClasses)
+  for (const CLSID* c : tev::automation::kServedClasses)
     if (ClassKeyExists("CLSID\\" + Guid(*c), view)) found += "CLSID\\" + Guid(*c) + " ";
   if (ClassKeyExists("Interface\\" + Guid(IID_ITevFaxJob), view)) found += "Interface\\" + Guid(IID_ITevFaxJob) + " ";
   return found;
@@ -88,7 +88,7 @@ std::string ProductKeys(REGSAM view) {
   auto look = [&](const std::string& key) {
     if (ClassKeyExists(key, view)) found += key + " ";
   };
-  look("AppID\\" + Narrow(tevauto::kAppId));
+  look("AppID\\" + Narrow(tev::automation::kAppId));
   look("TypeLib\\" + Guid(LIBID_Tevapi));
   for (const char* prog_id : {"Tevapi.Printers", "Tevapi.FaxJob", "Tevapi.DialString", "Tevapi.SendResult"})
     look(prog_id);
@@ -204,13 +204,13 @@ void Registration() {
   Regsvr32("/u");  // a previous run may have left it registered, or the printer locked
   DeleteStore(kFaxF1);
   WT_CHECK_EQ(Regsvr32(""), 0);
-  const std::string app = "AppID\\" + Narrow(tevauto::kAppId);
+  const std::string app = "AppID\\" + Narrow(tev::automation::kAppId);
   const auto surrogate = ClassValue(app, "DllSurrogate");
   WT_CHECK(surrogate && _stricmp(surrogate->c_str(), Quoted(ProgramDirectory() + kHostExe).c_str()) == 0);
   const auto executable = ClassValue(app, "DllSurrogateExecutable");
   WT_CHECK(executable && _stricmp(executable->c_str(), (ProgramDirectory() + kHostExe).c_str()) == 0);
-  for (const CLSID* c : tevauto::kServedClasses)
-    WT_CHECK_TEXT(ClassValue("CLSID\\" + Guid(*c), "AppID"), Narrow(tevauto::kAppId).c_str());
+  for (const CLSID* c : tev::automation::kServedClasses)
+    WT_CHECK_TEXT(ClassValue("CLSID\\" + Guid(*c), "AppID"), Narrow(tev::automation::kAppId).c_str());
   const auto win32 = ClassValue("TypeLib\\" + Guid(LIBID_Tevapi) + "\\1.0\\0\\win32", nullptr);
   WT_CHECK(win32 && _stricmp(win32->c_str(), (ProgramDirectory() + "tevauto64.dll").c_str()) == 0);
   // A class in the 32-bit view would send COM looking for a 32-bit server.

@@ -16,7 +16,7 @@
 #include "wine_test.h"
 
 using namespace tevwine;
-namespace layout = tev::layout;
+namespace layout = tev::base::layout;
 
 namespace {
 

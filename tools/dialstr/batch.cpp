@@ -21,7 +21,7 @@
 #include "names.h"
 #include "platform/os.h"
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 using namespace tev::dialstr;
 
@@ -36,7 +36,6 @@ constexpr size_t kAllFields = 18;
 static_assert(10 + 5 + kDialNumberSize + 10 + 10 + kTelNumberSize + 4 * (1 + kFcodeSize) + (1 + kSadrSize) +
                   (1 + kUuiSize) + 17 + 1 <=
               kMaxAnswer);
-
 
 bool ParseDecimal(std::string_view text, uint64_t limit, uint64_t* value) {
   if (text.empty() || text.size() > 10) return false;
@@ -328,13 +327,16 @@ size_t AnswerFields(Fields& fields, char* out, bool* well_formed) {
   return w.length();
 }
 
-}  // namespace
-
+// Writes the answer to one input line (given without its line end) at `out`,
+// without a line end, and returns its length. On a malformed line the answer
+// is "ERROR\t" and the reason, and *well_formed becomes false.
 size_t AnswerLine(std::string_view line, char* out, bool* well_formed) {
   Fields fields;
   SplitLine(line.data(), line.data() + line.size(), &fields);
   return AnswerFields(fields, out, well_formed);
 }
+
+}  // namespace
 
 namespace {
 
@@ -402,4 +404,4 @@ int RunBatch() {
   return well_formed ? kBatchAllWellFormed : kBatchSomeMalformed;
 }
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

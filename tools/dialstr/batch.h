@@ -5,15 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 // Room that one answer takes at most, its line end included.
 inline constexpr size_t kMaxAnswer = 1024;
-
-// Writes the answer to one input line (given without its line end) at `out`,
-// without a line end, and returns its length. On a malformed line the answer
-// is "ERROR\t" and the reason, and *well_formed becomes false.
-size_t AnswerLine(std::string_view line, char* out, bool* well_formed);
 
 // Exit statuses of the batch mode.
 inline constexpr int kBatchAllWellFormed = 0;
@@ -23,4 +18,4 @@ inline constexpr int kBatchStreamFailed = 3;
 // Answers every line of standard input on standard output.
 int RunBatch();
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

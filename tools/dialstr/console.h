@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 // Prepares standard input and output for the byte-exact batch mode and makes
 // the process environment visible to the library's print-out switch.
@@ -16,4 +16,4 @@ void PrepareConsole();
 long ReadInput(char* buffer, size_t size);
 bool WriteOutput(const char* data, size_t size);
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

@@ -9,7 +9,7 @@
 #include "console.h"
 #include "platform/sim/sim.h"
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 void PrepareConsole() {
   if (const char* value = std::getenv("LIBFAX_SETDIALSTR")) {
@@ -35,4 +35,4 @@ bool WriteOutput(const char* data, size_t size) {
   return true;
 }
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

@@ -8,7 +8,7 @@
 #include "console.h"
 #include "platform/os.h"
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 void PrepareConsole() { tev::os::SetBinaryStdio(); }
 
@@ -32,4 +32,4 @@ bool WriteOutput(const char* data, size_t size) {
   return true;
 }
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

@@ -300,19 +300,19 @@ int main(int argc_given, char** argv_given) {
   tevtools::Arguments command_line(argc_given, argv_given);
   const int argc = command_line.argc();
   char** argv = command_line.argv();
-  dialstr_tool::PrepareConsole();
+  tevtools::dialstr::PrepareConsole();
   if (tevtools::AnsweredHelpOrVersion(argc, argv, "dialstr", kHelp)) return 0;
   if (argc < 2) return UsageError("no command given");
   const std::string command = argv[1];
   if (command == "--batch") {
     if (argc != 2) return UsageError("--batch takes no further arguments");
-    const int status = dialstr_tool::RunBatch();
-    if (status == dialstr_tool::kBatchStreamFailed) std::fprintf(stderr, "dialstr: reading or writing failed\n");
+    const int status = tevtools::dialstr::RunBatch();
+    if (status == tevtools::dialstr::kBatchStreamFailed) std::fprintf(stderr, "dialstr: reading or writing failed\n");
     return status;
   }
 
   LibfaxMode mode;
-  if (!dialstr_tool::ModeByName(command, &mode)) {
+  if (!tevtools::dialstr::ModeByName(command, &mode)) {
     return UsageError("unknown command \"" + command + "\"; the commands are check, parse, build, checkcode");
   }
   const bool builds = mode == FAX_BUILD_STR || mode == FAX_CHK_FAX_CODE;

@@ -2,7 +2,7 @@
 
 #include "dialstr/vocabulary.h"
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 using namespace tev::dialstr;
 
@@ -38,4 +38,4 @@ bool ModeByName(std::string_view name, LibfaxMode* mode) {
   return false;
 }
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

@@ -6,7 +6,7 @@
 
 #include "dialstr/dialstr.h"
 
-namespace dialstr_tool {
+namespace tevtools::dialstr {
 
 // A line type of the library by any of its names (tev::dialstr::LineByName),
 // in the form the batch's field readers take.
@@ -16,4 +16,4 @@ bool LineTypeByName(std::string_view name, tev::dialstr::LibfaxLineType* line);
 // ("FAX_CHK_DIAL_STR").
 bool ModeByName(std::string_view name, tev::dialstr::LibfaxMode* mode);
 
-}  // namespace dialstr_tool
+}  // namespace tevtools::dialstr

@@ -157,7 +157,7 @@ int main(int argc_given, char** argv_given) {
 
   // Told at once: waiting for a ticket on a printer that is not there would
   // only end in the time-out.
-  if (!tevtools::PrinterExists(printer)) {
+  if (!tevtools::tevticket::PrinterExists(printer)) {
     std::fprintf(stderr, "driversim: no printer named \"%s\" is installed\n", printer.c_str());
     return kCannotPublish;
   }
@@ -227,11 +227,11 @@ int main(int argc_given, char** argv_given) {
   Say("waiting for a job ticket on \"" + printer + "\"");
 
   // Poll the store: a stale "FaxSettings" whose mapping is gone does not count.
-  std::optional<tevtools::Published> ticket;
+  std::optional<tevtools::tevticket::Published> ticket;
   std::string why;
   for (DWORD waited = 0;; waited += kPollMs) {
     // The store's mark is cheap to poll; the mapping is read once it is set.
-    if (tevtools::ReadMark(printer) || waited >= timeout_ms) ticket = tevtools::ReadPublishedTicket(printer, &why);
+    if (tevtools::tevticket::ReadMark(printer) || waited >= timeout_ms) ticket = tevtools::tevticket::ReadPublishedTicket(printer, &why);
     if (ticket) break;
     if (waited >= timeout_ms) {
       Say("no ticket came: " + why);

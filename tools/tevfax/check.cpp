@@ -7,7 +7,7 @@
 #include "platform/os.h"
 #include "tevapi.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 using namespace tev::dialstr;
@@ -81,4 +81,4 @@ CheckReport CheckOnPrinter(const std::string& printer, const tev::client::Destin
   return r;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

@@ -9,7 +9,7 @@
 #include "client/destinations.h"
 #include "client/line_types.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 struct CheckReport {
   bool ok = false;
@@ -21,4 +21,4 @@ CheckReport CheckDialStringOnly(const std::string& address, const tev::client::L
 // What `tevfax send PRINTER --to ADDRESS` decides for this destination.
 CheckReport CheckOnPrinter(const std::string& printer, const tev::client::DestinationRequest& d);
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

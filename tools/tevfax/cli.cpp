@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 std::optional<std::string> Args::Value(const std::string& name) const {
   auto it = values.find(name);
@@ -75,4 +75,4 @@ std::string OptionsHelp(std::span<const OptionRule> options) {
   return out;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

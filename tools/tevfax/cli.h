@@ -10,7 +10,7 @@
 
 #include "args.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 struct OptionRule {
   const char* name;        // "--to"
@@ -38,4 +38,4 @@ std::optional<Args> ParseArgs(std::span<char* const> argv, std::span<const Optio
 // The options block of a command's help.
 std::string OptionsHelp(std::span<const OptionRule> options);
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

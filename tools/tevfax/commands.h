@@ -7,7 +7,7 @@
 
 #include "cli.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // the library, the printer or the device said no
@@ -36,4 +36,4 @@ int RunDialing(const Args& args);  // dialing.cpp
 // Its options, each with the rule of its setting.
 std::vector<OptionRule> DialingOptions();
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

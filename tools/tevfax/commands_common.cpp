@@ -8,7 +8,7 @@
 #include "job.h"
 #include "tevapi.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 }  // namespace
@@ -62,4 +62,4 @@ int RunCheck(const Args& args) {
   return report.ok ? kExitOk : kExitRefused;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

@@ -1,7 +1,7 @@
 // The host build has no spooler: the commands that need one say so.
 #include "commands.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 int NeedsWindows(const char* command) {
@@ -17,4 +17,4 @@ int RunUnlock(const Args&) { return NeedsWindows("unlock"); }
 int RunResetLegacy(const Args&) { return NeedsWindows("reset-legacy"); }
 int RunDevPrinter(const Args&) { return NeedsWindows("devprinter"); }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

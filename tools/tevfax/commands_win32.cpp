@@ -29,7 +29,7 @@
 #include "platform/unique.h"
 #include "published.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 namespace contract = tev::contract;
@@ -116,7 +116,7 @@ std::vector<std::string> DriverTable() {
 std::string LineTypesOf(int32_t set) {
   std::string out;
   for (int32_t t = tev::client::kFirstJobLineType; t <= tev::client::kLastJobLineType; ++t) {
-    if (static_cast<uint32_t>(set) & tev::client::LineTypeBit(t))
+    if (static_cast<uint32_t>(set) & tev::contract::LineTypeBit(t))
       out += (out.empty() ? "" : " ") + std::string(tev::client::JobLineTypeName(t));
   }
   return out.empty() ? "none" : out;
@@ -186,9 +186,9 @@ StoreSnapshot ReadLegacy() {
     std::optional<std::string> t = text(key, contract::kProfileNumberRoom);
     return t ? ProfileNumber(*t) : Number();
   };
-  s.version = text("Version", 512);
-  s.open_count = number("OpenCount");
-  s.lock = number("Lock");
+  s.version = text(contract::kValueVersion, 512);
+  s.open_count = number(contract::kValueOpenCount);
+  s.lock = number(contract::kValueLock);
   s.operation = number(contract::kValueOperation);
   s.found = s.version || s.open_count.present() || s.lock.present();
   if (s.lock.value.value_or(0) != 0) s.holder = contract::ProbeHolder(nullptr);
@@ -340,7 +340,7 @@ int RunStatus(const Args& args) {
   const bool legacy = args.Has("--legacy");
   if (legacy ? !args.positional.empty() : args.positional.size() != 1)
     return Complain(kExitUsage, legacy ? "status --legacy takes no PRINTER" : "status takes one PRINTER");
-  if (!legacy && !tevtools::PrinterExists(args.positional[0]))
+  if (!legacy && !tevtools::tevticket::PrinterExists(args.positional[0]))
     return Complain(kExitRefused, "no printer named \"" + args.positional[0] + "\"" +
                                       tev::client::PrinterNameHint(args.positional[0].c_str()));
   const StoreSnapshot s = legacy ? ReadLegacy() : ReadStore(args.positional[0]);
@@ -388,7 +388,7 @@ int RunSend(const Args& args) {
                                         tev::client::ResultWords(rc, lock.reason) + ")" + CoverFileHint(rc, lock.reason) +
                                         tev::client::HolderWords(printer.c_str(), rc, lock.reason, lock.waited_ms));
     std::string why;
-    std::optional<tevtools::Published> published = tevtools::ReadPublishedTicket(printer, &why);
+    std::optional<tevtools::tevticket::Published> published = tevtools::tevticket::ReadPublishedTicket(printer, &why);
     std::optional<tev::decoder::DecodedTicket> decoded;
     if (published) decoded = tev::decoder::DecodeTicket(published->bytes, tev::decoder::TicketShape::kWhole, &why);
     const int32_t unlock = TevUnlock(ctx.get());
@@ -500,4 +500,4 @@ int RunResetLegacy(const Args& args) {
   return kExitOk;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

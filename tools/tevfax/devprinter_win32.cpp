@@ -15,7 +15,7 @@
 #include "contract/store_contract.h"
 #include "devtable.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 namespace contract = tev::contract;
@@ -32,7 +32,6 @@ constexpr char kWineDriver[] = "TEV Development Fax Driver";
 constexpr char kWineDriverFile[] = "wineps.drv";
 constexpr char kWinePpd[] = "TEVDEVFAX.PPD";
 constexpr char kLocalPortMonitor[] = ",XcvMonitor Local Port";
-constexpr char kCoverPageData[] = "CoverPageName0";
 constexpr char kCoverPageName[] = "Development cover page";
 
 // A printer description small enough for wineps.drv: one paper size, no
@@ -211,9 +210,9 @@ bool PublishInstallData(const std::string& printer) {
   HANDLE h = nullptr;
   if (!OpenPrinterA(const_cast<char*>(printer.c_str()), &h, &all)) return false;
   DWORD type = 0, needed = 0;
-  DWORD rc = GetPrinterDataA(h, const_cast<char*>(kCoverPageData), &type, nullptr, 0, &needed);
+  DWORD rc = GetPrinterDataA(h, const_cast<char*>(contract::kValueCoverPageName0), &type, nullptr, 0, &needed);
   if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
-    rc = SetPrinterDataA(h, const_cast<char*>(kCoverPageData), REG_SZ,
+    rc = SetPrinterDataA(h, const_cast<char*>(contract::kValueCoverPageName0), REG_SZ,
                          reinterpret_cast<BYTE*>(const_cast<char*>(kCoverPageName)), sizeof kCoverPageName);
   else
     rc = ERROR_SUCCESS;
@@ -435,4 +434,4 @@ int RunDevPrinter(const Args& args) {
   return Remove(args, printer);
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

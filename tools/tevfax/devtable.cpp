@@ -4,7 +4,7 @@
 
 #include "contract/driver_table.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 namespace contract = tev::contract;
 
@@ -60,4 +60,4 @@ std::vector<std::string> RowsWithout(std::vector<std::string> rows, const std::s
   return rows;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

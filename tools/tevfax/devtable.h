@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 // The families a table row can stand for, in ascending order.
 std::vector<uint16_t> TableFamilies();
@@ -29,4 +29,4 @@ std::string TableTextWith(std::vector<std::string> rows, const std::string& driv
 std::vector<std::string> RowsWithout(std::vector<std::string> rows, const std::string& driver, bool* all_empty);
 std::string TableText(const std::vector<std::string>& rows);
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

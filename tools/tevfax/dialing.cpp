@@ -10,7 +10,7 @@
 #include "platform/os.h"
 #include "platform/owners.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 namespace os = tev::os;
@@ -121,4 +121,4 @@ int RunDialing(const Args& args) {
   return Show();
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

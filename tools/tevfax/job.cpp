@@ -9,10 +9,9 @@
 #include "contract/numbers.h"
 #include "tevapi_text.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
-constexpr size_t kCoverFieldChars = sizeof(TevCoverSender::SndrCompany) - 1;
 
 struct NamedValue {
   const char* name;
@@ -49,7 +48,6 @@ std::string LineTypeShown(int32_t type) {
   return name && *name ? name : std::to_string(type);
 }
 
-
 struct FromField {
   const char* option;
   char (TevCoverSender::*field)[65];
@@ -60,8 +58,8 @@ constexpr FromField kFromFields[] = {
     {"--from-fax", &TevCoverSender::SndrFaxNo},
 };
 
-}  // namespace
-
+// A job's line type by name or number (tev::client::ParseLineType); the
+// one-line reason in *error for a name of no job line type.
 std::optional<int32_t> ParseJobLineType(const std::string& option, const std::string& text, std::string* error) {
   const std::optional<tev::client::LineChoice> choice = tev::client::ParseLineType(text);
   if (choice && choice->job_type) return choice->job_type;
@@ -71,6 +69,8 @@ std::optional<int32_t> ParseJobLineType(const std::string& option, const std::st
            " (" + tev::client::JobLineTypeNames() + ", or 1-16)";
   return std::nullopt;
 }
+
+}  // namespace
 
 // The names come from the clients' one vocabulary.
 const std::string kLineHelp = "the destinations' line type (default g3): " + tev::client::JobLineTypeNames() +
@@ -158,7 +158,7 @@ std::optional<JobRequest> ReadJobRequest(const Args& args, std::string* error) {
   for (const FromField& f : kFromFields) {
     auto v = args.Value(f.option);
     if (!v) continue;
-    if (v->size() > kCoverFieldChars) return refuse(f.option, *v);
+    if (v->size() > TEV_MAX_FIELD_TEXT) return refuse(f.option, *v);
     if (!job.from) job.from = TevCoverSender{};
     job.from_options += (job.from_options.empty() ? "" : "/") + std::string(f.option);
     std::memcpy((*job.from).*f.field, v->c_str(), v->size() + 1);
@@ -256,4 +256,4 @@ std::string DescribeRefusal(const Refusal& refusal) {
   return tev::client::RefusalLine(refusal.option, refusal.value, rule) + " (" + TevResultName(refusal.code) + ")";
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

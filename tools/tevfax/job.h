@@ -13,11 +13,7 @@
 #include "client/line_types.h"
 #include "tevapi.h"
 
-namespace tevfax {
-
-// A job's line type by name or number (tev::client::ParseLineType); the
-// one-line reason in *error for a name of no job line type.
-std::optional<int32_t> ParseJobLineType(const std::string& option, const std::string& text, std::string* error);
+namespace tevtools::tevfax {
 
 struct JobRequest {
   // Each --to with its --to-name and --to-line; a destination without
@@ -62,4 +58,4 @@ std::optional<Refusal> ApplyJob(TevHandle h, const char* printer, const JobReque
 // "--to 2: \"0123X45\" as g3 (line type 1): FAX_INVALID_DATA at character 5: ...".
 std::string DescribeRefusal(const Refusal& refusal);
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

@@ -21,7 +21,7 @@
 #include "commands.h"
 #include "job.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 constexpr OptionRule kNoOptions[] = {{"--help", nullptr, false, "show this help"}};
@@ -216,10 +216,10 @@ bool Uncarried(const Command& c, const Args& args, std::string* why) {
 }
 
 }  // namespace
-}  // namespace tevfax
+}  // namespace tevtools::tevfax
 
 int main(int argc_given, char** argv_given) {
-  using namespace tevfax;
+  using namespace tevtools::tevfax;
   tevtools::Arguments line(argc_given, argv_given);
   const int argc = line.argc();
   char** argv = line.argv();

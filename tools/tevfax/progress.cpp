@@ -1,6 +1,6 @@
 #include "progress.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 std::string Pages(int n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
@@ -32,4 +32,4 @@ std::string SentText(const std::string& printer, const std::vector<std::string>&
   return text;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

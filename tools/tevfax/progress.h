@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 // Progress is shown on standard error when that is a terminal, or anywhere
 // with --progress; never with --quiet.
@@ -22,4 +22,4 @@ std::string ProgressText(const std::string& file, size_t index, size_t files, in
 std::string SentText(const std::string& printer, const std::vector<std::string>& files,
                      const std::vector<int>& file_pages);
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

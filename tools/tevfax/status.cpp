@@ -5,7 +5,7 @@
 #include "contract/numbers.h"
 #include "contract/store_contract.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 using tev::contract::HolderState;
@@ -239,4 +239,4 @@ std::vector<std::string> Changes(const StoreSnapshot& before, const StoreSnapsho
   return out;
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

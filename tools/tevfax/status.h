@@ -9,7 +9,7 @@
 
 #include "contract/holder.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 
 // A number as the library reads it: missing, a number, or a value that is
 // there but no number ("unreadable"), with what was found instead.
@@ -99,4 +99,4 @@ std::string DescribeUnreadable(const Number& n);
 // "\"text\"" with JSON escapes.
 std::string JsonString(const std::string& text);
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

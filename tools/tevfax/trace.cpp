@@ -15,7 +15,7 @@
 #include "platform/os.h"
 #include "platform/owners.h"
 
-namespace tevfax {
+namespace tevtools::tevfax {
 namespace {
 
 namespace os = tev::os;
@@ -201,4 +201,4 @@ int RunTrace(const Args& args) {
   return Complain(kExitUsage, "trace takes on [FILE], off, status or show [--follow]");
 }
 
-}  // namespace tevfax
+}  // namespace tevtools::tevfax

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tevtools {
+namespace tevtools::tevticket {
 
 struct Published {
   std::string title;            // the mapping's name
@@ -41,4 +41,4 @@ std::optional<Mark> ReadMark(const std::string& printer);
 std::optional<Published> ReadPublishedTicket(const std::string& printer, std::string* why,
                                              NoTicket* reason = nullptr);
 
-}  // namespace tevtools
+}  // namespace tevtools::tevticket

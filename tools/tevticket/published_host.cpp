@@ -1,7 +1,7 @@
 // The host build has no printers to look at: only ticket files are read.
 #include "published.h"
 
-namespace tevtools {
+namespace tevtools::tevticket {
 
 bool PrinterExists(const std::string&) { return false; }
 std::optional<Mark> ReadMark(const std::string&) { return std::nullopt; }
@@ -12,4 +12,4 @@ std::optional<Published> ReadPublishedTicket(const std::string&, std::string* wh
   return std::nullopt;
 }
 
-}  // namespace tevtools
+}  // namespace tevtools::tevticket

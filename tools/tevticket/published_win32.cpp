@@ -9,7 +9,7 @@
 #include "platform/unique.h"
 #include "published.h"
 
-namespace tevtools {
+namespace tevtools::tevticket {
 namespace {
 
 bool ReadStore(const std::string& printer, const char* value, void* data, DWORD size) {
@@ -73,7 +73,7 @@ std::optional<Published> ReadPublishedTicket(const std::string& printer, std::st
                     std::to_string(GetLastError()) + ")",
                 why, reason);
   }
-  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, tev::layout::kMappingSize);
+  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, tev::base::layout::kMappingSize);
   if (!view) {
     const DWORD error = GetLastError();
     return Fail(NoTicket::kCannotRead,
@@ -81,9 +81,9 @@ std::optional<Published> ReadPublishedTicket(const std::string& printer, std::st
                 why, reason);
   }
   const auto* bytes = static_cast<const uint8_t*>(view);
-  p.bytes.assign(bytes, bytes + tev::layout::kMappingSize);
+  p.bytes.assign(bytes, bytes + tev::base::layout::kMappingSize);
   UnmapViewOfFile(view);
   return p;
 }
 
-}  // namespace tevtools
+}  // namespace tevtools::tevticket

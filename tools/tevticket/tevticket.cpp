@@ -75,7 +75,7 @@ int Decode(const std::vector<uint8_t>& bytes, const std::string& source) {
 
 int ShowPublished(const std::string& printer) {
   std::string why;
-  auto published = tevtools::ReadPublishedTicket(printer, &why);
+  auto published = tevtools::tevticket::ReadPublishedTicket(printer, &why);
   if (!published) {
     std::fprintf(stderr, "tevticket: %s\n", why.c_str());
     return kNothingToRead;
@@ -98,26 +98,26 @@ std::string Now() {
 int Watch(const std::string& printer, unsigned long count) {
   constexpr unsigned kPollsPerPrinterCheck = 25;  // about every half second
   using namespace std::chrono_literals;
-  tevtools::NoTicket reason;
+  tevtools::tevticket::NoTicket reason;
   std::string why;
-  if (!tevtools::PrinterExists(printer)) {
-    tevtools::ReadPublishedTicket(printer, &why, &reason);
+  if (!tevtools::tevticket::PrinterExists(printer)) {
+    tevtools::tevticket::ReadPublishedTicket(printer, &why, &reason);
     std::fprintf(stderr, "tevticket: %s\n", why.c_str());
     return kNothingToRead;
   }
   std::printf("== watching \"%s\" for tickets (Ctrl-C ends)\n", printer.c_str());
   std::fflush(stdout);
-  std::optional<tevtools::Mark> last;
+  std::optional<tevtools::tevticket::Mark> last;
   bool first = true;
   unsigned polls = 0;
   for (unsigned long shown = 0; count == 0 || shown < count; std::this_thread::sleep_for(20ms)) {
-    if (++polls % kPollsPerPrinterCheck == 0 && !tevtools::PrinterExists(printer)) {
+    if (++polls % kPollsPerPrinterCheck == 0 && !tevtools::tevticket::PrinterExists(printer)) {
       std::printf("== %s printer deleted; watching ends\n", Now().c_str());
       std::fflush(stdout);
       std::fprintf(stderr, "tevticket: \"%s\" is no longer installed\n", printer.c_str());
       return kNothingToRead;
     }
-    const std::optional<tevtools::Mark> mark = tevtools::ReadMark(printer);
+    const std::optional<tevtools::tevticket::Mark> mark = tevtools::tevticket::ReadMark(printer);
     if (!first && mark == last) continue;
     const bool was_published = !first && last.has_value();
     first = false;
@@ -127,7 +127,7 @@ int Watch(const std::string& printer, unsigned long count) {
       std::fflush(stdout);
       continue;
     }
-    auto published = tevtools::ReadPublishedTicket(printer, &why, &reason);
+    auto published = tevtools::tevticket::ReadPublishedTicket(printer, &why, &reason);
     if (!published) {
       std::printf("== %s %s\n", Now().c_str(), why.c_str());
     } else {

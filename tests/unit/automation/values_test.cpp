@@ -29,7 +29,7 @@ TEST(AutomationValues, StartTimeTakesHoursAndMinutesOrNothing) {
       {"a blank is not part of a time", " 0730", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto value = tevauto::ParseStartTime(c.text);
+    const auto value = tev::automation::ParseStartTime(c.text);
     if (!c.hhmm) {
       EXPECT_FALSE(value) << c.shows;
       continue;
@@ -42,8 +42,8 @@ TEST(AutomationValues, StartTimeTakesHoursAndMinutesOrNothing) {
       EXPECT_EQ(value->hhmm, *c.hhmm) << c.shows;
     }
   }
-  EXPECT_EQ(tevauto::StartTimeText(730), "07:30");
-  EXPECT_EQ(tevauto::StartTimeText(0), "00:00");
+  EXPECT_EQ(tev::automation::StartTimeText(730), "07:30");
+  EXPECT_EQ(tev::automation::StartTimeText(0), "00:00");
 }
 
 TEST(AutomationValues, TextSplitsIntoAtMostSoManyLines) {
@@ -59,15 +59,15 @@ TEST(AutomationValues, TextSplitsIntoAtMostSoManyLines) {
       {"empty lines in between are kept", "a\n\nb", Lines{"a", "", "b"}},
       {"more lines than allowed are refused", "1\n2\n3\n4\n5", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(tevauto::SplitTextLines(c.text, 4), c.lines) << c.shows;
+  for (const auto& c : cases) EXPECT_EQ(tev::automation::SplitTextLines(c.text, 4), c.lines) << c.shows;
 }
 
 TEST(AutomationValues, ResultMailDigitsAreAMachineAddress) {
-  EXPECT_EQ(tevauto::MailNotificationFlags("42", false), 0x2u);
-  EXPECT_EQ(tevauto::MailNotificationFlags("00042", true), 0x3u);
-  EXPECT_EQ(tevauto::MailNotificationFlags("office@example.com", true), 0x1u);
-  EXPECT_EQ(tevauto::MailNotificationFlags("42a", false), 0x0u);
-  EXPECT_EQ(tevauto::MailNotificationFlags("", false), 0x0u);
+  EXPECT_EQ(tev::automation::MailNotificationFlags("42", false), 0x2u);
+  EXPECT_EQ(tev::automation::MailNotificationFlags("00042", true), 0x3u);
+  EXPECT_EQ(tev::automation::MailNotificationFlags("office@example.com", true), 0x1u);
+  EXPECT_EQ(tev::automation::MailNotificationFlags("42a", false), 0x0u);
+  EXPECT_EQ(tev::automation::MailNotificationFlags("", false), 0x0u);
 }
 
 }  // namespace

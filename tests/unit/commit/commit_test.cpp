@@ -21,10 +21,10 @@
 namespace {
 
 using namespace tevtest;
-namespace layout = tev::layout;
-namespace header = tev::layout::header;
-namespace options = tev::layout::options;
-namespace record = tev::layout::record;
+namespace layout = tev::base::layout;
+namespace header = tev::base::layout::header;
+namespace options = tev::base::layout::options;
+namespace record = tev::base::layout::record;
 using tev::sim::Op;
 
 uint32_t Low32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
@@ -223,22 +223,22 @@ TEST_F(CommitTest, SenderCodeUnscrambling) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = c.stored;
-    tev::UnscrambleSenderCode(bytes.data(), bytes.size());
+    tev::ticket::UnscrambleSenderCode(bytes.data(), bytes.size());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.text);
   }
   // The transform is its own inverse, so it also makes the stored form.
   std::string digits = "0123456789";
   std::vector<uint8_t> round(digits.begin(), digits.end());
-  tev::UnscrambleSenderCode(round.data(), round.size());
+  tev::ticket::UnscrambleSenderCode(round.data(), round.size());
   EXPECT_NE(std::string(round.begin(), round.end()), digits);
-  tev::UnscrambleSenderCode(round.data(), round.size());
+  tev::ticket::UnscrambleSenderCode(round.data(), round.size());
   EXPECT_EQ(std::string(round.begin(), round.end()), digits);
 
   // Through the store: at most 8 digits and the terminator fit the field.
   TevHandle h = OpenFax(1);
   std::string code = "87654321";
   std::vector<uint8_t> stored(code.begin(), code.end());
-  tev::UnscrambleSenderCode(stored.data(), stored.size());
+  tev::ticket::UnscrambleSenderCode(stored.data(), stored.size());
   tev::sim::SetRegValue(StorePath("Fax 1"), "SenderCode", 3, stored);
   EXPECT_EQ(PublishedOptions(h, "Fax 1").SenderCode, "87654321");
 }
@@ -463,7 +463,7 @@ class AuthenticationTest : public CommitTest {
   // A whole ticket as the driver's dialog hands it over, with one record.
   static void GiveDialogTicket(TevHandle h, const char* user, const char* password) {
     Pending pending(h);
-    uint8_t* t = tev::AllocLockedBuffer(layout::TicketSize(1));
+    uint8_t* t = tev::base::AllocLockedBuffer(layout::TicketSize(1));
     ASSERT_NE(t, nullptr);
     layout::WriteNumber(t, header::CoverKind, 1);
     layout::WriteNumber(t, header::RecordCount, 1);
@@ -503,7 +503,7 @@ TEST_F(AuthenticationTest, WhereUserAndPasswordComeFrom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    tev::SetAlternateReadMode(c.alternate_after ? 0 : 1);  // the commit must set it, not inherit it
+    tev::drivers::SetAlternateReadMode(c.alternate_after ? 0 : 1);  // the commit must set it, not inherit it
     TevHandle h = OpenFax(c.family);
     const std::string p = "Fax " + std::to_string(c.family);
     tev::sim::SetPrinterDword(p, "SecureFlag", c.secure_flag);
@@ -526,7 +526,7 @@ TEST_F(AuthenticationTest, WhereUserAndPasswordComeFrom) {
     EXPECT_EQ(o.AuthPassword, c.password);
     EXPECT_EQ(lib.modes, c.modes);
     if (!c.modes.empty()) {
-      EXPECT_EQ(tev::AlternateReadMode(), c.alternate_after);
+      EXPECT_EQ(tev::drivers::AlternateReadMode(), c.alternate_after);
     }
     EXPECT_EQ(lib.opens, lib.closes);
     EXPECT_EQ(lib.disposes, static_cast<int>(lib.versions_asked.size()));
@@ -693,7 +693,7 @@ TEST_F(AuthenticationTest, DialogTicketWhoseCountExceedsItsBlockIsRefused) {
   TevHandle h = OpenFax(1);
   {
     Pending pending(h);
-    uint8_t* t = tev::AllocLockedBuffer(layout::TicketSize(1));
+    uint8_t* t = tev::base::AllocLockedBuffer(layout::TicketSize(1));
     ASSERT_NE(t, nullptr);
     layout::WriteNumber(t, header::RecordCount, 40);  // far more records than the block holds
     pending.ctx().owned.AssembledTicket = t;

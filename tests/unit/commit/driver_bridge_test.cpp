@@ -22,11 +22,11 @@ class BridgeTest : public SimTest {
  protected:
   void SetUp() override {
     SimTest::SetUp();
-    tev::SetAlternateReadMode(0);
+    tev::drivers::SetAlternateReadMode(0);
   }
   void TearDown() override {
     EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Module), 0);
-    tev::SetAlternateReadMode(0);
+    tev::drivers::SetAlternateReadMode(0);
     SimTest::TearDown();
   }
   // A destination with a guard byte on either side.
@@ -58,7 +58,7 @@ TEST_F(BridgeTest, TextReads) {
     FakeSettingsLibrary& lib = InstallSettingsLibrary();
     lib.texts[9] = c.text;
     Dest d;
-    EXPECT_EQ(tev::ReadDriverString(kPrinter, 9, d.at(), c.dest_size), 0u);
+    EXPECT_EQ(tev::drivers::ReadDriverString(kPrinter, 9, d.at(), c.dest_size), 0u);
     EXPECT_EQ(std::string(d.at()), c.expected);
     for (uint32_t i = static_cast<uint32_t>(c.expected.size()); i < c.dest_size; ++i)
       ASSERT_EQ(d.at()[i], 0) << "padding at " << i;
@@ -102,7 +102,7 @@ TEST_F(BridgeTest, ResultsOfTheSizeQueryAndTheRead) {
     lib.fill_result = c.fill_result;
     char d[129];
     std::memset(d, 'x', sizeof d);
-    EXPECT_EQ(tev::ReadDriverString(kPrinter, 9, d, sizeof d), c.result);
+    EXPECT_EQ(tev::drivers::ReadDriverString(kPrinter, 9, d, sizeof d), c.result);
     if (c.dest == "untouched")
       EXPECT_EQ(d[0], 'x');
     else
@@ -143,7 +143,7 @@ TEST_F(BridgeTest, FailuresReachTheCallerAndUnloadEverything) {
     c.arrange(lib);
     char d[9];
     std::memset(d, 'x', sizeof d);
-    EXPECT_EQ(tev::ReadDriverString(kPrinter, 3, d, sizeof d), c.result);
+    EXPECT_EQ(tev::drivers::ReadDriverString(kPrinter, 3, d, sizeof d), c.result);
     tev::sim::ClearFaults();
     EXPECT_EQ(d[0], 'x') << "nothing written";
     EXPECT_EQ(lib.loads, c.loads);
@@ -161,12 +161,12 @@ TEST_F(BridgeTest, ReadModeGoesWithEveryRead) {
   lib.values[9] = 0x100;
   char d[9];
   uint32_t v = 0;
-  tev::ReadDriverString(kPrinter, 4, d, sizeof d);
-  tev::SetAlternateReadMode(1);
-  tev::ReadDriverString(kPrinter, 4, d, sizeof d);
-  tev::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v);
-  tev::SetAlternateReadMode(0);
-  tev::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v);
+  tev::drivers::ReadDriverString(kPrinter, 4, d, sizeof d);
+  tev::drivers::SetAlternateReadMode(1);
+  tev::drivers::ReadDriverString(kPrinter, 4, d, sizeof d);
+  tev::drivers::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v);
+  tev::drivers::SetAlternateReadMode(0);
+  tev::drivers::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v);
   using Mode = std::pair<uint32_t, uint32_t>;
   EXPECT_EQ(lib.modes, (std::vector<Mode>{{0, 2}, {2, 0}, {2, 0}, {0, 2}}));
   // Nothing is kept between reads: each one loaded, opened, closed and unloaded its own.
@@ -179,7 +179,7 @@ TEST_F(BridgeTest, ValueReads) {
   FakeSettingsLibrary& lib = InstallSettingsLibrary();
   lib.values[9] = 0x1FF;
   uint32_t v = 0;
-  EXPECT_EQ(tev::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v), 0u);
+  EXPECT_EQ(tev::drivers::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v), 0u);
   EXPECT_EQ(v, 0x1FFu);
   ASSERT_EQ(lib.value_reads.size(), 1u);
   EXPECT_EQ(lib.value_reads[0].scope, 1u);
@@ -187,10 +187,10 @@ TEST_F(BridgeTest, ValueReads) {
   EXPECT_EQ(lib.value_reads[0].size, 4u);
 
   v = 77;
-  EXPECT_EQ(tev::ReadDriverValue(kPrinter, 5, 1, &v, sizeof v), 1168u);
+  EXPECT_EQ(tev::drivers::ReadDriverValue(kPrinter, 5, 1, &v, sizeof v), 1168u);
   EXPECT_EQ(v, 77u);
   tev::sim::RemoveModule(SettingsLibraryPath());
-  EXPECT_EQ(tev::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v), 126u);
+  EXPECT_EQ(tev::drivers::ReadDriverValue(kPrinter, 9, 1, &v, sizeof v), 126u);
   EXPECT_EQ(v, 77u);
 }
 
@@ -228,7 +228,7 @@ TEST_F(BridgeTest, PrintNotificationQuery) {
       lib->value = 3;
     }
     uint32_t value = 99;
-    EXPECT_EQ(tev::QueryPrintNotification(kPrinter, &value), c.answer);
+    EXPECT_EQ(tev::drivers::QueryPrintNotification(kPrinter, &value), c.answer);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(tev::sim::ModuleLoads(), std::vector<std::string>{"NTFYINF.DLL"});
     if (lib) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace tev::address;
+using namespace tev::ticket::address;
 
 struct Case {
   std::string text;

@@ -24,10 +24,10 @@ struct Record {
 };
 
 inline Record ReadRecord(const uint8_t* entry) {
-  namespace r = tev::layout::record;
-  return {tev::layout::ReadNumber(entry, r::LineCode), tev::layout::ReadText(entry, r::Address),
-          tev::layout::ReadText(entry, r::RcptText1),  tev::layout::ReadText(entry, r::RcptText2),
-          tev::layout::ReadText(entry, r::RcptText3),  tev::layout::ReadText(entry, r::RcptTag)};
+  namespace r = tev::base::layout::record;
+  return {tev::base::layout::ReadNumber(entry, r::LineCode), tev::base::layout::ReadText(entry, r::Address),
+          tev::base::layout::ReadText(entry, r::RcptText1),  tev::base::layout::ReadText(entry, r::RcptText2),
+          tev::base::layout::ReadText(entry, r::RcptText3),  tev::base::layout::ReadText(entry, r::RcptTag)};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Record& r) {
@@ -50,7 +50,7 @@ struct State {
 
 inline State ReadState(TevHandle h) {
   State s;
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   if (!ctx) return s;
   s.send = ctx->Send;
   s.send_list = ctx->SendList;
@@ -58,20 +58,20 @@ inline State ReadState(TevHandle h) {
   s.has_buffers = ctx->owned.HeaderBuffer && ctx->owned.OptionsBuffer;
   s.has_records = ctx->owned.RecordsBuffer != nullptr;
   s.assembled = ctx->owned.AssembledTicket != nullptr;
-  if (ctx->owned.HeaderBuffer) s.record_count = tev::layout::ReadNumber(ctx->owned.HeaderBuffer, tev::layout::header::RecordCount);
+  if (ctx->owned.HeaderBuffer) s.record_count = tev::base::layout::ReadNumber(ctx->owned.HeaderBuffer, tev::base::layout::header::RecordCount);
   if (ctx->owned.OptionsBuffer)
     s.mail_destination =
-        tev::layout::HasBits(ctx->owned.OptionsBuffer, tev::layout::options::Flags, tev::layout::kMailDestination);
+        tev::base::layout::HasBits(ctx->owned.OptionsBuffer, tev::base::layout::options::Flags, tev::base::layout::kMailDestination);
   if (ctx->owned.RecordsBuffer)
     for (uint32_t i = 0; i < s.record_count; ++i)
-      s.records.push_back(ReadRecord(ctx->owned.RecordsBuffer + i * tev::layout::kRecordSize));
+      s.records.push_back(ReadRecord(ctx->owned.RecordsBuffer + i * tev::base::layout::kRecordSize));
   return s;
 }
 
 // Puts a line type into the context directly, so that list checks can be
 // tested apart from which line types a printer offers.
 inline void ForceLineType(TevHandle h, int32_t line_type) {
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   ctx->LineType = line_type;
 }
@@ -108,9 +108,6 @@ inline int32_t AddOne(TevHandle h, int32_t line_type, const std::string& address
   return TevSenderIndiv(h, &d, &n);
 }
 
-}  // namespace desttest
-
-namespace desttest {
 
 // Makes each call of each op in `ops` fail in turn, one run per call: setup()
 // gives a fresh context in the starting state, attempt(h) is the call under

@@ -292,15 +292,15 @@ TEST_F(IndivTest, FreshRecordsAreZeroFilled) {
   // Each record's unused bytes are zero, also after the block has moved.
   TevHandle h = OpenFull(3);
   for (int i = 0; i < 40; ++i) ASSERT_EQ(AddOne(h, i % 2 ? 1 : 13, "1"), TEV_OK);
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
-  const uint32_t n = tev::layout::ReadNumber(ctx->owned.HeaderBuffer, tev::layout::header::RecordCount);
+  const uint32_t n = tev::base::layout::ReadNumber(ctx->owned.HeaderBuffer, tev::base::layout::header::RecordCount);
   ASSERT_EQ(n, 40u);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint8_t* e = ctx->owned.RecordsBuffer + i * tev::layout::kRecordSize;
+    const uint8_t* e = ctx->owned.RecordsBuffer + i * tev::base::layout::kRecordSize;
     EXPECT_EQ(e[0], i % 2 ? 0 : 11) << i;
     EXPECT_EQ(e[1], '1') << i;
-    for (uint32_t b = 2; b < tev::layout::kRecordSize; ++b) ASSERT_EQ(e[b], 0) << "record " << i << " byte " << b;
+    for (uint32_t b = 2; b < tev::base::layout::kRecordSize; ++b) ASSERT_EQ(e[b], 0) << "record " << i << " byte " << b;
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using desttest::ReadRecord;
 using desttest::Record;
-using tev::layout::kRecordSize;
+using tev::base::layout::kRecordSize;
 
 Record R(uint32_t code, const std::string& address) { return {code, address, "", "", "", ""}; }
 const Record kZero = R(0, "");
@@ -40,7 +40,7 @@ TEST(FillRecordsFromList, RecordsByLineType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    static tev::TevContext ctx;
+    static tev::base::TevContext ctx;
     std::memset(&ctx, 0, sizeof ctx);
     ctx.LineType = c.line_type;
     ctx.Send = c.send;
@@ -49,13 +49,13 @@ TEST(FillRecordsFromList, RecordsByLineType) {
     // Room for the records plus one guard record that must stay untouched.
     std::vector<uint8_t> area((c.send + 1) * kRecordSize, 0);
     std::memset(area.data() + c.send * kRecordSize, 0xA5, kRecordSize);
-    tev::FillRecordsFromList(ctx, area.data());
+    tev::ticket::FillRecordsFromList(ctx, area.data());
 
     for (int i = 0; i < c.send; ++i) {
       const uint8_t* entry = area.data() + i * kRecordSize;
       EXPECT_EQ(ReadRecord(entry), c.records[i]) << "record " << i;
       // Past the address everything stays zero.
-      for (uint32_t b = tev::layout::record::RcptText1.offset; b < kRecordSize; ++b)
+      for (uint32_t b = tev::base::layout::record::RcptText1.offset; b < kRecordSize; ++b)
         ASSERT_EQ(entry[b], 0) << "record " << i << " byte " << b;
     }
     for (uint32_t b = 0; b < kRecordSize; ++b) ASSERT_EQ(area[c.send * kRecordSize + b], 0xA5) << "guard byte " << b;
@@ -63,13 +63,13 @@ TEST(FillRecordsFromList, RecordsByLineType) {
 }
 
 TEST(FillRecordsFromList, NothingWithoutDestinations) {
-  static tev::TevContext ctx;
+  static tev::base::TevContext ctx;
   std::memset(&ctx, 0, sizeof ctx);
   ctx.LineType = 1;
   std::strcpy(ctx.SendList, "123");  // Send 0: the list is not looked at
   uint8_t guard[kRecordSize];
   std::memset(guard, 0xA5, sizeof guard);
-  tev::FillRecordsFromList(ctx, guard);
+  tev::ticket::FillRecordsFromList(ctx, guard);
   for (uint8_t b : guard) ASSERT_EQ(b, 0xA5);
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 using namespace tevtest;
 using tev::sim::Op;
-namespace layout = tev::layout;
+namespace layout = tev::base::layout;
 
 constexpr uint32_t kWindows10 = 0x4A65000A;
 constexpr uint32_t kWindowsNT4 = 0x05650004;
@@ -31,7 +31,7 @@ constexpr uint32_t kErrorAccessDenied = 5;
 // A copy of everything a dialog could change: the record, and the contents
 // of the buffers it owns.
 struct ContextImage {
-  tev::TevContext record;
+  tev::base::TevContext record;
   std::vector<uint8_t> header, options, records;
 
   bool operator==(const ContextImage& o) const {
@@ -41,7 +41,7 @@ struct ContextImage {
 };
 
 ContextImage ImageOf(TevHandle h) {
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ContextImage image{};
   std::memcpy(&image.record, ctx.get(), sizeof image.record);
   if (ctx->owned.HeaderBuffer) image.header.assign(ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + layout::kHeaderSize);
@@ -91,7 +91,7 @@ TEST_F(DialogTest, CallsTheDialogWithFamilyWordPrinterNameAndHwOptions) {
     EXPECT_EQ(ui.calls[0].family_word, 0x8000u | c.family);
     EXPECT_EQ(ui.calls[0].ticket_on_entry, 0u);
     EXPECT_EQ(ui.calls[0].printer, printer);
-    EXPECT_EQ(ui.calls[0].hw_options, c.hw_option.value_or(tev::HwOptions(nullptr, c.family)));
+    EXPECT_EQ(ui.calls[0].hw_options, c.hw_option.value_or(tev::base::HwOptions(nullptr, c.family)));
     EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Module), 0);
   }
 }
@@ -120,7 +120,7 @@ TEST_F(DialogTest, ConfirmedDialogReplacesTheContextsTicket) {
     const uint8_t* block = ui.handed_over;
     ASSERT_NE(block, nullptr);
     {
-      tev::ContextLock ctx(h);
+      tev::base::ContextLock ctx(h);
       EXPECT_EQ(ctx->owned.AssembledTicket, block);
       EXPECT_EQ(ctx->owned.HeaderBuffer, nullptr);
       EXPECT_EQ(ctx->owned.OptionsBuffer, nullptr);
@@ -223,7 +223,7 @@ TEST_F(DialogTest, SecondConfirmedDialogReplacesTheFirstTicket) {
   ui.ticket = DialogTicket(4);
   ASSERT_EQ(TevShowFAXUI(h), TEV_OK);
   EXPECT_EQ(tev::sim::MemLockCount(first), -1) << "the first dialog's block was not freed";
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   EXPECT_EQ(ctx->owned.AssembledTicket, ui.handed_over);
   EXPECT_EQ(layout::ReadNumber(ctx->owned.AssembledTicket, layout::header::RecordCount), 4u);
 }

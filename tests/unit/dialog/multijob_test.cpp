@@ -32,7 +32,7 @@ class MultiJobTest : public SimTest {
     opened_.push_back(other_);
   }
   int32_t ModeOf(TevHandle h) {
-    tev::ContextLock ctx(h);
+    tev::base::ContextLock ctx(h);
     return ctx->MultiJob;
   }
   // Locked by this context, with escapes answered as a fax driver does.
@@ -74,7 +74,7 @@ TEST_F(MultiJobTest, StartAndEndFollowTheLockState) {
 
     EXPECT_EQ(c.end ? TevEndMultiJob(self_, 0) : TevStartMultiJob(self_), c.expected);
     if (!c.end) {
-      EXPECT_EQ(ModeOf(self_), c.expected == TEV_OK ? tev::kMultiJob : mode_before);
+      EXPECT_EQ(ModeOf(self_), c.expected == TEV_OK ? tev::base::kMultiJob : mode_before);
     }
     // Only an end by the holder talks to the printer.
     const bool printed = c.end && c.expected == TEV_OK;
@@ -82,13 +82,13 @@ TEST_F(MultiJobTest, StartAndEndFollowTheLockState) {
     // Neither call takes or gives up the lock.
     const uint32_t holder = StoreDword(kPrinter, "Lock").value_or(0);
     EXPECT_EQ(holder, c.holder == Holder::None    ? 0u
-                      : c.holder == Holder::Self ? tev::LowHalf(self_)
-                                                 : tev::LowHalf(other_));
+                      : c.holder == Holder::Self ? tev::base::LowHalf(self_)
+                                                 : tev::base::LowHalf(other_));
   }
 }
 
 TEST_F(MultiJobTest, SeriesPublishesAndWithdrawsTheDriversFile) {
-  EXPECT_EQ(ModeOf(self_), tev::kSingleJob);
+  EXPECT_EQ(ModeOf(self_), tev::base::kSingleJob);
   LockedBySelf();
   EXPECT_EQ(StoreDword(kPrinter, "MultiJob"), 1u);
   std::optional<std::string> file = StoreString(kPrinter, "TevTempFileName");
@@ -99,11 +99,11 @@ TEST_F(MultiJobTest, SeriesPublishesAndWithdrawsTheDriversFile) {
   EXPECT_EQ(TevEndMultiJob(self_, 0), TEV_OK);
   EXPECT_EQ(TevEndMultiJob(self_, 0), TEV_OK) << "a repeated end sends again";
   EXPECT_EQ(tev::sim::DeviceContexts().size(), 2u);
-  EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LowHalf(self_)) << "the end does not unlock";
+  EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::base::LowHalf(self_)) << "the end does not unlock";
 
   ASSERT_EQ(TevUnlock(self_), TEV_OK);
   EXPECT_EQ(StoreString(kPrinter, "TevTempFileName"), "");
-  EXPECT_EQ(ModeOf(self_), tev::kMultiJob) << "the mode outlives the unlock";
+  EXPECT_EQ(ModeOf(self_), tev::base::kMultiJob) << "the mode outlives the unlock";
 }
 
 TEST_F(MultiJobTest, EndSendsTheEscapeThenAnEmptyFinishJob) {
@@ -181,7 +181,7 @@ TEST_F(MultiJobTest, PrinterFailuresGiveUnavailableAndKeepTheLock) {
     EXPECT_EQ(TevEndMultiJob(self_, 0), TEV_ERR_UNAVAILABLE);
     EXPECT_EQ(tev::sim::DeviceContexts().size(), c.device_contexts);
     EXPECT_EQ(tev::sim::Live(tev::sim::Resource::Dc), 0);
-    EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LowHalf(self_));
+    EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::base::LowHalf(self_));
     tev::sim::ClearFaults();
   }
 }

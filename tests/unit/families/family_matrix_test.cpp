@@ -58,20 +58,20 @@ TEST_F(Families, EveryFamilyAgainstEveryRule) {
   for (const MatrixRow& row : kMatrix) {
     SCOPED_TRACE("family " + std::to_string(row.family));
     const std::string printer = AddFaxPrinter(row.family);
-    tev::PrinterQuery query(printer.c_str());
+    tev::base::PrinterQuery query(printer.c_str());
     ASSERT_TRUE(query);
     ASSERT_EQ(query.family(), row.family);
     const uint16_t f = row.family;
 
-    EXPECT_EQ(tev::IsSenderInfoFamily(f), row.sender_info);
-    EXPECT_EQ(tev::IsPrintNotificationFamily(f), row.print_notification);
-    EXPECT_EQ(tev::IsPinCodeFamily(f), row.pin_code);
-    EXPECT_EQ(tev::IsLongUserCodeFamily(f), row.long_user_code);
-    EXPECT_EQ(tev::IsCoverPageFileFamily(f), row.cover_page_file);
-    EXPECT_EQ(tev::IsSaveAsFileFamily(f), row.save_as_file);
-    EXPECT_EQ(tev::IsTrackIdFamily(f), row.track_id);
-    EXPECT_EQ(tev::IsShortBoxPasswordFamily(f), row.short_box_password);
-    EXPECT_EQ(tev::IsRestrictedAuthNameFamily(f), row.restricted_auth_name);
+    EXPECT_EQ(tev::base::IsSenderInfoFamily(f), row.sender_info);
+    EXPECT_EQ(tev::base::IsPrintNotificationFamily(f), row.print_notification);
+    EXPECT_EQ(tev::base::IsPinCodeFamily(f), row.pin_code);
+    EXPECT_EQ(tev::base::IsLongUserCodeFamily(f), row.long_user_code);
+    EXPECT_EQ(tev::base::IsCoverPageFileFamily(f), row.cover_page_file);
+    EXPECT_EQ(tev::base::IsSaveAsFileFamily(f), row.save_as_file);
+    EXPECT_EQ(tev::base::IsTrackIdFamily(f), row.track_id);
+    EXPECT_EQ(tev::base::IsShortBoxPasswordFamily(f), row.short_box_password);
+    EXPECT_EQ(tev::base::IsRestrictedAuthNameFamily(f), row.restricted_auth_name);
 
     // The HwOptions-driven rules, with bit 0 and bits 1-2 clear and then set;
     // the data is changed under an open printer handle, so this also shows
@@ -81,9 +81,9 @@ TEST_F(Families, EveryFamilyAgainstEveryRule) {
       sim::SetPrinterDword(printer, "HWOption", hw);
       int max = row.max_destinations;
       if (max == kByHw) max = (hw & 6) == 6 ? 500 : 100;
-      EXPECT_EQ(tev::MaxDestinations(query.printer(), f), max);
+      EXPECT_EQ(tev::base::MaxDestinations(query.printer(), f), max);
       bool mail = row.mail_notification == Mail::Yes || (row.mail_notification == Mail::HwBit0 && (hw & 1));
-      EXPECT_EQ(tev::MailNotificationAvailable(query.printer(), f), mail);
+      EXPECT_EQ(tev::base::MailNotificationAvailable(query.printer(), f), mail);
     }
   }
 }
@@ -92,18 +92,18 @@ TEST_F(Families, HwOptionsFallsBackToTheFamilyDefault) {
   for (uint16_t family : tevtest::kAllFamilies) {
     SCOPED_TRACE("family " + std::to_string(family));
     const std::string printer = AddFaxPrinter(family);
-    tev::PrinterQuery query(printer.c_str());
+    tev::base::PrinterQuery query(printer.c_str());
     ASSERT_TRUE(query);
     const uint32_t fallback = family == 1 || family == 8 || family == 32 ? 1 : 0;
-    EXPECT_EQ(tev::HwOptions(query.printer(), family), fallback) << "no printer data";
+    EXPECT_EQ(tev::base::HwOptions(query.printer(), family), fallback) << "no printer data";
 
     sim::SetPrinterDword(printer, "HWOption", 0);
-    EXPECT_EQ(tev::HwOptions(query.printer(), family), 0u) << "a published 0 is 0, not the default";
+    EXPECT_EQ(tev::base::HwOptions(query.printer(), family), 0u) << "a published 0 is 0, not the default";
     sim::SetPrinterDword(printer, "HWOption", 0xABCD1234);
-    EXPECT_EQ(tev::HwOptions(query.printer(), family), 0xABCD1234u);
+    EXPECT_EQ(tev::base::HwOptions(query.printer(), family), 0xABCD1234u);
 
     sim::FailNth(sim::Op::PrinterGetData, 1, 5);
-    EXPECT_EQ(tev::HwOptions(query.printer(), family), fallback) << "a failed read";
+    EXPECT_EQ(tev::base::HwOptions(query.printer(), family), fallback) << "a failed read";
     sim::ClearFaults();
   }
 }
@@ -115,7 +115,7 @@ TEST_F(Families, MaxDestinationsOfTheHwOptionsFamilies) {
   } cases[] = {{std::nullopt, 100}, {6, 500}, {2, 200}, {4, 100}, {0, 100}, {0xFFFFFFFF, 500}, {0xFFFFFFF9, 100}};
   for (uint16_t family : {1, 8, 32}) {
     const std::string printer = AddFaxPrinter(family);
-    tev::PrinterQuery query(printer.c_str());
+    tev::base::PrinterQuery query(printer.c_str());
     ASSERT_TRUE(query);
     for (const Case& c : cases) {
       SCOPED_TRACE("family " + std::to_string(family) + " HWOption " + (c.hw ? std::to_string(*c.hw) : "missing"));
@@ -123,7 +123,7 @@ TEST_F(Families, MaxDestinationsOfTheHwOptionsFamilies) {
         sim::SetPrinterDword(printer, "HWOption", *c.hw);
       else
         sim::ClearPrinterData(printer, "HWOption");
-      EXPECT_EQ(tev::MaxDestinations(query.printer(), family), c.max);
+      EXPECT_EQ(tev::base::MaxDestinations(query.printer(), family), c.max);
     }
   }
 }
@@ -132,12 +132,12 @@ TEST_F(Families, CapabilityReadersTakeFourBytesAnewAndZeroWhenUnreadable) {
   struct Reader {
     const char* value;
     uint32_t (*read)(tev::os::Handle);
-  } readers[] = {{"SecureFlag", tev::ReadSecureFlag},
-                 {"MailOption", tev::ReadMailOption},
-                 {"IPFAXOption", tev::ReadIpFaxOption},
-                 {"PinCodeOption", tev::ReadPinCodeOption}};
+  } readers[] = {{"SecureFlag", tev::base::ReadSecureFlag},
+                 {"MailOption", tev::base::ReadMailOption},
+                 {"IPFAXOption", tev::base::ReadIpFaxOption},
+                 {"PinCodeOption", tev::base::ReadPinCodeOption}};
   const std::string printer = AddFaxPrinter(5);
-  tev::PrinterQuery query(printer.c_str());
+  tev::base::PrinterQuery query(printer.c_str());
   ASSERT_TRUE(query);
   for (const Reader& r : readers) {
     SCOPED_TRACE(r.value);
@@ -185,19 +185,19 @@ TEST_F(Families, MailAndIpFaxLineTypes) {
     const std::string printer = AddFaxPrinter(c.family, std::string("P ") + c.what);
     sim::SetPrinterDword(printer, "MailOption", c.mail_option);
     sim::SetPrinterDword(printer, "IPFAXOption", c.ipfax_option);
-    tev::PrinterQuery query(printer.c_str());
+    tev::base::PrinterQuery query(printer.c_str());
     ASSERT_TRUE(query);
-    EXPECT_EQ(tev::MailLineTypeAvailable(query.printer(), 10, c.family), c.lt10);
-    EXPECT_EQ(tev::MailLineTypeAvailable(query.printer(), 16, c.family), c.lt16);
-    EXPECT_EQ(tev::IpFaxLineTypeAvailable(query.printer(), 11), c.lt11);
-    EXPECT_EQ(tev::IpFaxLineTypeAvailable(query.printer(), 12), c.lt12);
+    EXPECT_EQ(tev::base::MailLineTypeAvailable(query.printer(), 10, c.family), c.lt10);
+    EXPECT_EQ(tev::base::MailLineTypeAvailable(query.printer(), 16, c.family), c.lt16);
+    EXPECT_EQ(tev::base::IpFaxLineTypeAvailable(query.printer(), 11), c.lt11);
+    EXPECT_EQ(tev::base::IpFaxLineTypeAvailable(query.printer(), 12), c.lt12);
     // No other line type is a mail or IP-fax line type, whatever is published.
     sim::SetPrinterDword(printer, "MailOption", 0xFFFFFFFF);
     sim::SetPrinterDword(printer, "IPFAXOption", 0xFFFFFFFF);
     for (int32_t lt : {0, 1, 3, 9, 11, 12, 13, 14, 15, 17, -10})
-      EXPECT_FALSE(tev::MailLineTypeAvailable(query.printer(), lt, c.family)) << lt;
+      EXPECT_FALSE(tev::base::MailLineTypeAvailable(query.printer(), lt, c.family)) << lt;
     for (int32_t lt : {0, 1, 3, 9, 10, 13, 16, 17, -11})
-      EXPECT_FALSE(tev::IpFaxLineTypeAvailable(query.printer(), lt)) << lt;
+      EXPECT_FALSE(tev::base::IpFaxLineTypeAvailable(query.printer(), lt)) << lt;
   }
 }
 
@@ -205,15 +205,15 @@ TEST_F(Families, PrinterQueryOpensOnlySupportedPrintersAndClosesThem) {
   sim::AddPrinter("Plain Laser", "Some Laser Driver");
   const std::string fax = AddFaxPrinter(2048);
   {
-    tev::PrinterQuery plain("Plain Laser");
+    tev::base::PrinterQuery plain("Plain Laser");
     EXPECT_FALSE(plain);
     EXPECT_EQ(sim::OpenPrinterHandles("Plain Laser"), 0);
-    tev::PrinterQuery missing("No Such Printer");
+    tev::base::PrinterQuery missing("No Such Printer");
     EXPECT_FALSE(missing);
-    tev::PrinterQuery none(nullptr);
+    tev::base::PrinterQuery none(nullptr);
     EXPECT_FALSE(none);
 
-    tev::PrinterQuery query(fax.c_str());
+    tev::base::PrinterQuery query(fax.c_str());
     ASSERT_TRUE(query);
     EXPECT_EQ(query.family(), 2048);
     EXPECT_EQ(sim::OpenPrinterHandles(fax), 1);

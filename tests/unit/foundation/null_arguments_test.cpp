@@ -62,7 +62,7 @@ TEST_F(NullArguments, EveryPointerArgumentMayBeNull) {
   for (const auto& [call, run] : queries) EXPECT_EQ(run(), 0) << call;
   EXPECT_EQ(TevOpenEx(nullptr), nullptr);
   // Nothing reached the job: no option buffer was made, no destination kept.
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   EXPECT_EQ(ctx->owned.HeaderBuffer, nullptr);
   EXPECT_EQ(ctx->owned.OptionsBuffer, nullptr);

@@ -52,7 +52,7 @@ TEST_F(OpenClose, OpenCreatesTheStoreAndCloseLowersTheCount) {
 
 TEST_F(OpenClose, ContextStartsWithTheDefaults) {
   TevHandle h = OpenFax(5);
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   EXPECT_STREQ(ctx->TaskName, "C:\\Apps\\faxapp.exe");
   EXPECT_EQ(ctx->HowToSend, 1);
@@ -163,11 +163,11 @@ TEST(DriverTable, RowsAsEditorsWriteThem) {
 TEST_F(OpenClose, TableSavedByAnEditorKeepsItsRows) {
   std::ofstream table(sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary | std::ios::trunc);
   table << "\xEF\xBB\xBF";
-  for (int row = 0; row < tev::kSupportedDriverRows; ++row) table << tevtest::DriverNameOfRow(row) << " \t\r";
+  for (int row = 0; row < tev::contract::kSupportedDriverRows; ++row) table << tevtest::DriverNameOfRow(row) << " \t\r";
   table.close();
   for (int row : {0, 21, 36}) {
     sim::AddPrinter("Row " + std::to_string(row), tevtest::DriverNameOfRow(row));
-    tev::DriverMatch match = tev::MatchFaxDriver(("Row " + std::to_string(row)).c_str());
+    tev::base::DriverMatch match = tev::base::MatchFaxDriver(("Row " + std::to_string(row)).c_str());
     EXPECT_EQ(match.row, row);
     if (match.printer) tev::os::PrinterClose(match.printer);
   }
@@ -181,7 +181,7 @@ TEST_F(OpenClose, TableIsReadAgainOnlyWhenItsTimeOrSizeChanges) {
   auto rewrite = [&](const std::string& row0) {
     std::ofstream table(path, std::ios::binary | std::ios::trunc);
     table << row0 << "\r\n";
-    for (int row = 1; row < tev::kSupportedDriverRows; ++row) table << tevtest::DriverNameOfRow(row) << "\r\n";
+    for (int row = 1; row < tev::contract::kSupportedDriverRows; ++row) table << tevtest::DriverNameOfRow(row) << "\r\n";
   };
 
   // Another name of the same length, the time set back: the table read before still serves.
@@ -210,7 +210,7 @@ TEST_F(OpenClose, FamilyFollowsTheTableRow) {
       {{27, 31}, 9},        {{28}, 10},         {{29, 30}, 11},   {{32}, 13},       {{33}, 14},
       {{34}, 15},           {{35, 36}, 17},     {{-1, 37, 1000}, 1}};
   for (const auto& [list, family] : rows)
-    for (int row : list) EXPECT_EQ(tev::FamilyOfRow(row), family) << "row " << row;
+    for (int row : list) EXPECT_EQ(tev::contract::FamilyOfRow(row), family) << "row " << row;
 }
 
 TEST_F(OpenClose, OpenCountLimit) {
@@ -235,7 +235,7 @@ TEST_F(OpenClose, CloseRefusals) {
   SetStoreDword(printer, "Lock", Low32(h) + 1);
   SetStoreDword(printer, "OpenCount", 0);
   EXPECT_EQ(TevClose(h), TEV_ERR_HANDLE) << "a count of 0 cannot be lowered";
-  EXPECT_EQ(tev::ValidateHandle(h), TEV_OK) << "the context stays open";
+  EXPECT_EQ(tev::job::ValidateHandle(h), TEV_OK) << "the context stays open";
 
   SetStoreDword(printer, "OpenCount", 1);
   sim::FailNth(sim::Op::RegSetValue, 1, 5);
@@ -357,31 +357,31 @@ TEST_F(OpenClose, GarbageHandlesGiveOne) {
   for (int i = 0; i < 1000000; ++i) {
     auto h = reinterpret_cast<TevHandle>(rng());
     if (h == live) continue;
-    ASSERT_EQ(tev::ValidateHandle(h), TEV_ERR_HANDLE);
+    ASSERT_EQ(tev::job::ValidateHandle(h), TEV_ERR_HANDLE);
   }
   EXPECT_EQ(TevClose(nullptr), TEV_ERR_HANDLE);
   EXPECT_EQ(TevHowToSend(reinterpret_cast<TevHandle>(0x1234), 1), TEV_ERR_HANDLE);
   EXPECT_EQ(TevSenderIndiv(reinterpret_cast<TevHandle>(0x1234), nullptr, nullptr), TEV_ERR_HANDLE);
 
   // A live block that does not carry its own handle is no context either.
-  tev::os::Handle block = tev::os::MemAlloc(sizeof(tev::TevContext));
-  tev::RegisterHandle(block);
-  EXPECT_EQ(tev::ValidateHandle(block), TEV_ERR_HANDLE);
+  tev::os::Handle block = tev::os::MemAlloc(sizeof(tev::base::TevContext));
+  tev::base::RegisterHandle(block);
+  EXPECT_EQ(tev::job::ValidateHandle(block), TEV_ERR_HANDLE);
   EXPECT_EQ(TevClose(block), TEV_ERR_HANDLE);
-  tev::UnregisterHandle(block);
+  tev::base::UnregisterHandle(block);
   tev::os::MemFree(block);
 }
 
 TEST_F(OpenClose, LegacyKindGetsMinusOneFromPrinterOnlyFunctions) {
   TevHandle h = OpenFax(5);
-  ASSERT_EQ(tev::SetKind(h, TEV_KIND_LEGACY), 1);
+  ASSERT_EQ(tev::job::SetKind(h, TEV_KIND_LEGACY), 1);
   int32_t option = 0;
   EXPECT_EQ(TevSenderIndiv(h, nullptr, nullptr), TEV_ERR_UNAVAILABLE);
   EXPECT_EQ(TevGetPincodeOption(h, &option), TEV_ERR_UNAVAILABLE);
   EXPECT_EQ(TevShowFAXUI(h), TEV_ERR_UNAVAILABLE);
   EXPECT_EQ(TevForcedUnlock(h), TEV_ERR_UNAVAILABLE);
-  ASSERT_EQ(tev::SetKind(h, TEV_KIND_PRINTER), 1);
-  EXPECT_EQ(tev::SetKind(nullptr, TEV_KIND_PRINTER), 0);
+  ASSERT_EQ(tev::job::SetKind(h, TEV_KIND_PRINTER), 1);
+  EXPECT_EQ(tev::job::SetKind(nullptr, TEV_KIND_PRINTER), 0);
 }
 
 TEST_F(OpenClose, DefaultPrinterEntry) {
@@ -403,7 +403,7 @@ TEST_F(OpenClose, DefaultPrinterEntry) {
     EXPECT_EQ(h != nullptr, c.opens) << c.what;
     if (h) {
       int32_t kind = 0;
-      EXPECT_EQ(tev::GetKind(h, &kind), TEV_OK);
+      EXPECT_EQ(tev::job::GetKind(h, &kind), TEV_OK);
       EXPECT_EQ(kind, TEV_KIND_PRINTER);
       EXPECT_EQ(TevClose(h), TEV_OK);
     }
@@ -430,7 +430,7 @@ TEST_F(OpenClose, TaskNameFromTheCommandLine) {
     ASSERT_EQ(h != nullptr, c.task.has_value()) << c.line;
     if (!h) continue;
     {
-      tev::ContextLock ctx(h);
+      tev::base::ContextLock ctx(h);
       EXPECT_EQ(std::string(ctx->TaskName), *c.task);
     }
     EXPECT_EQ(TevClose(h), TEV_OK);

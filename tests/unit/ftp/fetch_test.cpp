@@ -44,7 +44,7 @@ using ftptest::Record;
 using ftptest::Transcript;
 
 // For the cases that wait for a device that stays silent.
-constexpr tev::FtpTimeouts kShortTimeouts = {2000, 1000, 1000};
+constexpr tev::ftp::FtpTimeouts kShortTimeouts = {2000, 1000, 1000};
 using tev::contract::kSettingsKey;
 constexpr char kHost[] = "127.0.0.1";
 
@@ -93,14 +93,14 @@ class FetchTest : public tevtest::SimTest {
   void SetUp() override {
     SimTest::SetUp();
     net::Reset();
-    tev::SetFtpTimeouts(tev::kDefaultFtpTimeouts);
+    tev::ftp::SetFtpTimeouts(tev::ftp::kDefaultFtpTimeouts);
     ASSERT_TRUE(error_.empty()) << error_;
   }
   void TearDown() override {
     EXPECT_EQ(net::LiveSockets(), 0) << "a socket was left open";
     EXPECT_EQ(net::LiveStarts(), 0) << "the socket layer was left started";
     net::Reset();
-    tev::SetFtpTimeouts(tev::kDefaultFtpTimeouts);
+    tev::ftp::SetFtpTimeouts(tev::ftp::kDefaultFtpTimeouts);
     SimTest::TearDown();
   }
 
@@ -424,7 +424,7 @@ TEST_F(FetchTest, DeviceBehaviours) {
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Script(c.script));
-    tev::SetFtpTimeouts(c.waits ? kShortTimeouts : tev::kDefaultFtpTimeouts);
+    tev::ftp::SetFtpTimeouts(c.waits ? kShortTimeouts : tev::ftp::kDefaultFtpTimeouts);
     ExpectFetch(kHost, "r0001.dat", c.status, KnownSendResult(), c.shows);
     Transcript t = scripted_->Log();
     for (const auto& s : c.seen) EXPECT_TRUE(Saw(t, s)) << c.shows << ": " << s << " not seen" << Joined(t.commands);
@@ -480,7 +480,7 @@ TEST_F(FetchTest, MultiLineRepliesThatNeverEndFailTheirStep) {
       {"PASS closed with another code", "reply PASS 230-Welcome\\r\\n{pause}530 Logged in\\r\\n", 101},
       {"CWD left open", "reply CWD 250-Messages\\r\\n{pause}250-more\\r\\n", 102},
   };
-  tev::SetFtpTimeouts(kShortTimeouts);
+  tev::ftp::SetFtpTimeouts(kShortTimeouts);
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Script({c.script}));
     ExpectFetch(kHost, "r0001.dat", c.status, {}, c.shows);
@@ -493,19 +493,19 @@ TEST_F(FetchTest, DeadlinesBoundTheWholeCall) {
   // can end these fetches before the device is done.
   const std::string dribble = Dribble(40);
   const std::vector<std::string> slow_lines(20, "slowly");  // 3.8 s
-  tev::FtpTimeouts generous;
+  tev::ftp::FtpTimeouts generous;
   generous.reply_ms = 20000;
   generous.data_ms = 20000;
-  tev::FtpTimeouts transfer = generous;
+  tev::ftp::FtpTimeouts transfer = generous;
   transfer.transfer_ms = 1000;
-  tev::FtpTimeouts fetch = generous;
+  tev::ftp::FtpTimeouts fetch = generous;
   fetch.fetch_ms = 1500;
-  tev::FtpTimeouts fetch_later = generous;
+  tev::ftp::FtpTimeouts fetch_later = generous;
   fetch_later.fetch_ms = 2500;
   struct Case {
     const char* shows;
     std::vector<std::string> script;
-    tev::FtpTimeouts timeouts;
+    tev::ftp::FtpTimeouts timeouts;
     int32_t status;
   };
   const Case cases[] = {
@@ -525,7 +525,7 @@ TEST_F(FetchTest, DeadlinesBoundTheWholeCall) {
   };
   for (const Case& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Script(c.script));
-    tev::SetFtpTimeouts(c.timeouts);
+    tev::ftp::SetFtpTimeouts(c.timeouts);
     ExpectFetch(kHost, "r0001.dat", c.status, {}, c.shows);
     scripted_->Log();
   }
@@ -609,7 +609,7 @@ TEST_F(FetchTest, ConnectThatNeverCompletesTimesOut) {
   }
   if (stalls) {
     // Long reply time-outs: only the connect time-out can end this quickly.
-    tev::SetFtpTimeouts({300, 60000, 60000});
+    tev::ftp::SetFtpTimeouts({300, 60000, 60000});
     net::SetFtpServicePort(ntohs(sa.sin_port));
     ExpectFetch(kHost, "r0001.dat", 100, {}, "connect never completes");
   }
@@ -623,7 +623,7 @@ TEST_F(FetchTest, ConnectThatNeverCompletesTimesOut) {
 TEST_F(FetchTest, LookupThatNeverAnswersEndsByTheDeadline) {
   struct Case {
     const char* shows;
-    tev::FtpTimeouts timeouts;
+    tev::ftp::FtpTimeouts timeouts;
     uint32_t wait;  // what the lookup may take
   } cases[] = {
       {"the connect time-out first", {300, 1000, 1000, 30000, 60000}, 300},
@@ -632,7 +632,7 @@ TEST_F(FetchTest, LookupThatNeverAnswersEndsByTheDeadline) {
   for (const Case& c : cases) {
     net::Reset();
     net::NeverAnswer("silent-device");
-    tev::SetFtpTimeouts(c.timeouts);
+    tev::ftp::SetFtpTimeouts(c.timeouts);
     const auto start = std::chrono::steady_clock::now();
     ExpectFetch("silent-device", "r0001.dat", TEV_SEND_STATUS_UNREACHABLE, {}, c.shows);
     const auto took = std::chrono::steady_clock::now() - start;

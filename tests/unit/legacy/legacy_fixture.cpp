@@ -47,7 +47,7 @@ TevHandle LegacyTest::Open() {
   EXPECT_NE(h, nullptr) << "legacy open";
   if (!h) return nullptr;
   int32_t kind = 0;
-  EXPECT_EQ(tev::GetKind(h, &kind), TEV_OK);
+  EXPECT_EQ(tev::job::GetKind(h, &kind), TEV_OK);
   EXPECT_EQ(kind, TEV_KIND_LEGACY);
   legacy_.push_back(h);
   return h;

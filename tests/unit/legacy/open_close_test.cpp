@@ -43,7 +43,7 @@ TEST_F(LegacyOpenClose, OpenWritesTheVersionAndCountsContextsOfEveryOpen) {
 TEST_F(LegacyOpenClose, ContextStartsWithTheLegacyDefaults) {
   TevHandle h = Open();
   ASSERT_NE(h, nullptr);
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   EXPECT_STREQ(ctx->TaskName, kTaskName);
   EXPECT_EQ(ctx->HowToSend, 1);
@@ -93,7 +93,7 @@ TEST_F(LegacyOpenClose, OnlyADefaultPrinterWithAFaxMarkedDriverGivesALegacyConte
     TevHandle h = TevOpen(nullptr, nullptr);
     int32_t kind = 0;
     if (h) {
-      EXPECT_EQ(tev::GetKind(h, &kind), TEV_OK);
+      EXPECT_EQ(tev::job::GetKind(h, &kind), TEV_OK);
     }
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(Profile().empty(), c.kind != TEV_KIND_LEGACY) << "only a qualified printer touches the profile";
@@ -134,7 +134,7 @@ TEST_F(LegacyOpenClose, OpenCountLimits) {
     EXPECT_EQ(Value("STATUS", "OpenCount"), c.after);
     EXPECT_EQ(sim::Live(sim::Resource::Block), c.opens ? 1 : 0) << sim::LiveSummary();
     if (!h) continue;
-    tev::SetKind(h, TEV_KIND_LEGACY);
+    tev::job::SetKind(h, TEV_KIND_LEGACY);
     EXPECT_EQ(TevClose(h), TEV_OK);
     EXPECT_EQ(Value("STATUS", "OpenCount"), c.closed);
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "contract/numbers.h"
 #include "legacy/legacy.h"
 #include "legacy_fixture.h"
 #include "platform/os.h"
@@ -206,7 +207,7 @@ TEST(LegacyProfileNumber, ReadLikeTheProfileIntegerFunction) {
       {"4294967296", std::nullopt}, {"4294967297", std::nullopt}, {"-2147483649", std::nullopt},
       {"000000000000000000004294967296", std::nullopt}, {"00000000000000000000000000000001", 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(tev::legacy::ParseProfileNumber(c.text, 42), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_EQ(tev::contract::ParseProfileNumber(c.text, 42), c.value) << '"' << c.text << '"';
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ const Scenario kScenarios[] = {
        {
          // TevSender made the buffers; drop them so the store's defaults are read too.
          Pending pending(h);
-         tev::FreeTicketBuffers(pending.ctx());
-         pending.ctx().MultiJob = tev::kMultiJob;
+         tev::base::FreeTicketBuffers(pending.ctx());
+         pending.ctx().MultiJob = tev::base::kMultiJob;
        }
      }},
 };
@@ -141,7 +141,7 @@ TEST_P(FaultInjectionTest, EveryCallOfTheLockFailsCleanly) {
       if (kIgnoredByLock.count(op)) EXPECT_EQ(result, TEV_OK);
 
       if (result == TEV_OK) {
-        EXPECT_EQ(Holder(), tev::LowHalf(h));
+        EXPECT_EQ(Holder(), tev::base::LowHalf(h));
         EXPECT_TRUE(Published());
         EXPECT_TRUE(PublishedTicket(printer_));
       } else {
@@ -189,7 +189,7 @@ TEST_P(FaultInjectionTest, EveryCallOfTheUnlockFailsCleanly) {
         EXPECT_EQ(tev::sim::OpenDeleteOnCloseFiles(), 0);
       } else {
         // Still held, and then with its ticket: the unlock can be repeated.
-        EXPECT_EQ(Holder(), tev::LowHalf(h));
+        EXPECT_EQ(Holder(), tev::base::LowHalf(h));
         EXPECT_TRUE(Published());
         ASSERT_EQ(TevUnlock(h), TEV_OK);
       }

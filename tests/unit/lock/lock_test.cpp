@@ -55,7 +55,7 @@ class LockTest : public SimTest {
   }
   static void MakeMultiJob(TevHandle h) {
     Pending pending(h);
-    pending.ctx().MultiJob = tev::kMultiJob;
+    pending.ctx().MultiJob = tev::base::kMultiJob;
   }
 
 
@@ -124,7 +124,7 @@ TEST_F(LockTest, StateTable) {
     tev::sim::ClearFaults();
     EXPECT_EQ(result, row.result);
     if (row.reason) EXPECT_EQ(reason, row.reason);
-    uint32_t expected_holder = row.after == kFree ? 0 : tev::LowHalf(row.after == kA ? a_ : b_);
+    uint32_t expected_holder = row.after == kFree ? 0 : tev::base::LowHalf(row.after == kA ? a_ : b_);
     EXPECT_EQ(Holder(), expected_holder);
     EXPECT_EQ(Published(), row.published_after);
     EXPECT_EQ(StoreDword(kPrinter, "OpenCount"), row.call == kForced && result == TEV_OK ? 1u : 7u);
@@ -154,7 +154,7 @@ TEST_F(LockTest, HolderCannotCloseUntilItUnlocks) {
 
 TEST_F(LockTest, MarkWithTheHandlesLowerHalfCountsAsTheHolder) {
   ASSERT_EQ(TevLock(a_), TEV_OK);
-  EXPECT_EQ(tev::ReadLockHolder(a_), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a_)));
+  EXPECT_EQ(tev::job::ReadLockHolder(a_), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a_)));
   EXPECT_EQ(TevLock(b_), TEV_ERR_LOCKED);
   EXPECT_EQ(TevUnlock(b_), TEV_ERR_HANDLE);
   EXPECT_EQ(TevUnlock(a_), TEV_OK);
@@ -163,11 +163,11 @@ TEST_F(LockTest, MarkWithTheHandlesLowerHalfCountsAsTheHolder) {
 // A context of another process may have a handle with the same lower half;
 // it must not be able to release a lock it never took.
 TEST_F(LockTest, ContextWithTheMarkButNoTicketCannotUnlock) {
-  SetStoreDword(kPrinter, "Lock", tev::LowHalf(a_));  // as another process's holder would leave it
+  SetStoreDword(kPrinter, "Lock", tev::base::LowHalf(a_));  // as another process's holder would leave it
   SetStoreDword(kPrinter, "FaxSettings", 0x1234);
   EXPECT_EQ(TevLock(a_), TEV_ERR_LOCKED);
   EXPECT_EQ(TevUnlock(a_), TEV_ERR_HANDLE);
-  EXPECT_EQ(Holder(), tev::LowHalf(a_));
+  EXPECT_EQ(Holder(), tev::base::LowHalf(a_));
   EXPECT_EQ(StoreDword(kPrinter, "FaxSettings"), 0x1234u);
   EXPECT_EQ(TevForcedUnlock(a_), TEV_ERR_UNAVAILABLE);  // no task name stored yet
   SetStoreString(kPrinter, "TaskName", "C:\\Apps\\faxapp.exe");
@@ -176,15 +176,15 @@ TEST_F(LockTest, ContextWithTheMarkButNoTicketCannotUnlock) {
 }
 
 TEST_F(LockTest, ReadAndWriteLockHolder) {
-  EXPECT_EQ(tev::ReadLockHolder(a_), 0u);
-  EXPECT_EQ(tev::WriteLockHolder(a_, 0x1234), 1);
-  EXPECT_EQ(tev::ReadLockHolder(b_), 0x1234u);
+  EXPECT_EQ(tev::job::ReadLockHolder(a_), 0u);
+  EXPECT_EQ(tev::job::WriteLockHolder(a_, 0x1234), 1);
+  EXPECT_EQ(tev::job::ReadLockHolder(b_), 0x1234u);
   tev::sim::FailNth(Op::RegSetValue, 1, 5);
-  EXPECT_EQ(tev::WriteLockHolder(a_, 0), 0);
+  EXPECT_EQ(tev::job::WriteLockHolder(a_, 0), 0);
   tev::sim::FailNth(Op::RegQueryValue, 1, 5);
-  EXPECT_EQ(tev::ReadLockHolder(a_), 0u);  // unreadable reads as free for these callers
-  EXPECT_EQ(tev::ReadLockHolder(nullptr), 0u);
-  EXPECT_EQ(tev::WriteLockHolder(nullptr, 1), 0);
+  EXPECT_EQ(tev::job::ReadLockHolder(a_), 0u);  // unreadable reads as free for these callers
+  EXPECT_EQ(tev::job::ReadLockHolder(nullptr), 0u);
+  EXPECT_EQ(tev::job::WriteLockHolder(nullptr, 1), 0);
   SetStoreDword(kPrinter, "Lock", 0);
 }
 
@@ -192,7 +192,7 @@ TEST_F(LockTest, UnreadableMarkIsNotTakenForAFreePrinter) {
   ASSERT_EQ(TevLock(b_), TEV_OK);
   tev::sim::FailNth(Op::RegQueryValue, 1, 5);
   EXPECT_EQ(TevLock(a_), TEV_ERR_LOCK_FAILED);
-  EXPECT_EQ(Holder(), tev::LowHalf(b_));
+  EXPECT_EQ(Holder(), tev::base::LowHalf(b_));
   tev::sim::FailNth(Op::RegQueryValue, 1, 5);
   EXPECT_EQ(TevUnlock(b_), TEV_ERR_LOCK_FAILED);
   EXPECT_TRUE(Published());
@@ -223,7 +223,7 @@ TEST_F(LockTest, StoppedMutexHolderMakesTheCallsFailWithoutWriting) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     EXPECT_EQ(row.call(*this), row.result);
-    EXPECT_EQ(Holder(), tev::LowHalf(b_));
+    EXPECT_EQ(Holder(), tev::base::LowHalf(b_));
     EXPECT_TRUE(Published());
     EXPECT_EQ(StoreDword(kPrinter, "OpenCount"), 2u);
     EXPECT_EQ(tev::sim::OpenPrinterHandles(kPrinter), 2);
@@ -248,7 +248,7 @@ TEST_F(LockTest, MarkThatIsNoNumberIsNotTakenForAFreePrinter) {
     EXPECT_EQ(TevUnlock(a_), TEV_ERR_LOCK_FAILED);
     EXPECT_EQ(TevStartMultiJob(a_), TEV_ERR_HANDLE);
     EXPECT_EQ(TevEndMultiJob(a_, 0), TEV_ERR_HANDLE);
-    EXPECT_EQ(Pending(a_).ctx().MultiJob, tev::kSingleJob);
+    EXPECT_EQ(Pending(a_).ctx().MultiJob, tev::base::kSingleJob);
     EXPECT_TRUE(tev::sim::DeviceContexts().empty());
     EXPECT_FALSE(Published());
     std::optional<tev::sim::RegValue> kept = tev::sim::GetRegValue(StorePath(kPrinter), "Lock");
@@ -295,7 +295,7 @@ TEST_F(LockTest, MultiJobLockPublishesAnEmptyFileForTheDriver) {
   EXPECT_EQ(StoreString(kPrinter, "TevTempFileName"), "");
   EXPECT_TRUE(std::filesystem::exists(host_path));  // the driver's to remove
   Pending pending(a_);
-  EXPECT_EQ(pending.ctx().MultiJob, tev::kMultiJob);  // unlock leaves the mode
+  EXPECT_EQ(pending.ctx().MultiJob, tev::base::kMultiJob);  // unlock leaves the mode
 }
 
 TEST_F(LockTest, FailedLockOfAMultiJobLeavesNoFileNamed) {

@@ -160,7 +160,7 @@ TEST_F(PrinterMutex, TwoSessionsOfOneUserNeverBothHoldThePrinter) {
   EXPECT_EQ(TevLock(kept_), TEV_OK);
   EXPECT_EQ(other_rc, TEV_ERR_LOCK_FAILED) << "the other session's lock, made meanwhile";
   EXPECT_EQ(other_reason, TEV_LOCK_MUTEX_BUSY);
-  EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::LowHalf(kept_));
+  EXPECT_EQ(StoreDword(kPrinter, "Lock"), tev::base::LowHalf(kept_));
   EXPECT_EQ(TevUnlock(kept_), TEV_OK);
 
   sim::SwitchSession(2);

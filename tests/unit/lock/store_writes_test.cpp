@@ -28,7 +28,7 @@ class StoreWrites : public tevtest::SimTest {
     if (w.value.type == 4 && d.size() == 4) {
       const uint32_t n = d[0] | d[1] << 8 | d[2] << 16 | static_cast<uint32_t>(d[3]) << 24;
       if (n != 0 && w.name == "Lock")
-        content = n == tev::LowHalf(h_) ? "<this context>" : "<another>";
+        content = n == tev::base::LowHalf(h_) ? "<this context>" : "<another>";
       else if (n != 0 && w.name == "FaxSettings")
         content = "<mapping>";
       else

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/context.h"
+#include "contract/numbers.h"
 #include "platform/sim/sim.h"
 #include "support/fixture.h"
 #include "tevapi.h"
@@ -104,14 +105,14 @@ TEST_F(LineTypes, GetLineTypeAndLineTypeAgree) {
     TevHandle h = Open(name);
     ASSERT_NE(h, nullptr);
     for (int32_t lt = -1; lt <= 18; ++lt) {
-      const bool offered = (c.offered & tev::LineTypeBit(lt)) != 0;
+      const bool offered = (c.offered & tev::contract::LineTypeBit(lt)) != 0;
       int32_t before;
       {
-        tev::ContextLock ctx(h);
+        tev::base::ContextLock ctx(h);
         before = ctx->LineType;
       }
       EXPECT_EQ(TevLineType(h, lt), offered ? TEV_OK : TEV_ERR_PARAM) << "line type " << lt;
-      tev::ContextLock ctx(h);
+      tev::base::ContextLock ctx(h);
       EXPECT_EQ(ctx->LineType, offered ? lt : before) << "line type " << lt;
     }
   }
@@ -184,9 +185,9 @@ TEST_F(LineTypes, FamilyValuesOutsideTheMatrix) {
   // No dial line type, but the machine-address ones.
   for (uint16_t family : {0, 7, 12, 16, 4096, 65535}) {
     SCOPED_TRACE(family);
-    for (int32_t lt = 1; lt <= 9; ++lt) EXPECT_FALSE(tev::DialLineTypeAvailable(lt, family, 0xFFFFFFFF)) << lt;
-    for (int32_t lt : {13, 14, 15}) EXPECT_TRUE(tev::MachineAddressLineTypeAvailable(lt, family)) << lt;
-    for (int32_t lt : {0, 12, 16}) EXPECT_FALSE(tev::MachineAddressLineTypeAvailable(lt, family)) << lt;
+    for (int32_t lt = 1; lt <= 9; ++lt) EXPECT_FALSE(tev::ticket::DialLineTypeAvailable(lt, family, 0xFFFFFFFF)) << lt;
+    for (int32_t lt : {13, 14, 15}) EXPECT_TRUE(tev::ticket::MachineAddressLineTypeAvailable(lt, family)) << lt;
+    for (int32_t lt : {0, 12, 16}) EXPECT_FALSE(tev::ticket::MachineAddressLineTypeAvailable(lt, family)) << lt;
   }
 }
 

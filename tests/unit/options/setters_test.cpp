@@ -21,7 +21,7 @@ namespace {
 struct Setter {
   const char* name;
   int32_t (*set)(TevHandle, int32_t);
-  int32_t tev::TevContext::*field;
+  int32_t tev::base::TevContext::*field;
   std::vector<int32_t> accepted;
   std::vector<int32_t> refused;
   bool discards_ticket;
@@ -31,27 +31,27 @@ int32_t StartTimeAt(TevHandle h, int32_t hhmm) { return TevStartTime(h, 1, stati
 
 const std::vector<Setter>& AllSetters() {
   static const std::vector<Setter> setters = {
-      {"TevHowToSend", TevHowToSend, &tev::TevContext::HowToSend, {1, 2}, {0, 3, -1, INT_MIN, INT_MAX}, false},
-      {"TevCompress", TevCompress, &tev::TevContext::Compress, {1, 2, 3, 4}, {0, 5, -1, INT_MIN, INT_MAX}, false},
-      {"TevResolution", TevResolution, &tev::TevContext::Resolution, {1, 2, 3}, {0, 4, -1, INT_MIN, INT_MAX}, false},
-      {"TevTTI", TevTTI, &tev::TevContext::TTI, {1, 2}, {0, 3, -1, INT_MIN, INT_MAX}, true},
-      {"TevDuplicate", TevDuplicate, &tev::TevContext::Duplicate, {1, 2}, {0, 3, -1, INT_MIN, INT_MAX}, true},
-      {"TevStartTime mode 1", StartTimeAt, &tev::TevContext::StartTime, {0, 905, 2359, 1959, 59},
+      {"TevHowToSend", TevHowToSend, &tev::base::TevContext::HowToSend, {1, 2}, {0, 3, -1, INT_MIN, INT_MAX}, false},
+      {"TevCompress", TevCompress, &tev::base::TevContext::Compress, {1, 2, 3, 4}, {0, 5, -1, INT_MIN, INT_MAX}, false},
+      {"TevResolution", TevResolution, &tev::base::TevContext::Resolution, {1, 2, 3}, {0, 4, -1, INT_MIN, INT_MAX}, false},
+      {"TevTTI", TevTTI, &tev::base::TevContext::TTI, {1, 2}, {0, 3, -1, INT_MIN, INT_MAX}, true},
+      {"TevDuplicate", TevDuplicate, &tev::base::TevContext::Duplicate, {1, 2}, {0, 3, -1, INT_MIN, INT_MAX}, true},
+      {"TevStartTime mode 1", StartTimeAt, &tev::base::TevContext::StartTime, {0, 905, 2359, 1959, 59},
        {2360, 1260, 1975, 60, 9999, -1}, true},
-      {"TevLineType", TevLineType, &tev::TevContext::LineType, {1, 13}, {3, 0, 17, -1, 2, 10}, true},
+      {"TevLineType", TevLineType, &tev::base::TevContext::LineType, {1, 13}, {3, 0, 17, -1, 2, 10}, true},
   };
   return setters;
 }
 
 std::vector<uint8_t> ContextBytes(TevHandle h) {
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   EXPECT_TRUE(ctx);
   const auto* p = reinterpret_cast<const uint8_t*>(ctx.get());
-  return std::vector<uint8_t>(p, p + sizeof(tev::TevContext));
+  return std::vector<uint8_t>(p, p + sizeof(tev::base::TevContext));
 }
 
-int32_t Field(TevHandle h, int32_t tev::TevContext::*field) {
-  tev::ContextLock ctx(h);
+int32_t Field(TevHandle h, int32_t tev::base::TevContext::*field) {
+  tev::base::ContextLock ctx(h);
   return (*ctx).*field;
 }
 
@@ -59,14 +59,14 @@ class Setters : public SimTest {
  protected:
   // Puts a ticket in the context as if a commit had assembled it.
   void PlantAssembledTicket(TevHandle h) {
-    tev::ContextLock ctx(h);
+    tev::base::ContextLock ctx(h);
     ASSERT_TRUE(ctx);
     ASSERT_EQ(ctx->owned.AssembledTicket, nullptr);
-    ctx->owned.AssembledTicket = tev::AllocLockedBuffer(1918);
+    ctx->owned.AssembledTicket = tev::base::AllocLockedBuffer(1918);
     ASSERT_NE(ctx->owned.AssembledTicket, nullptr);
   }
   bool HasAssembledTicket(TevHandle h) {
-    tev::ContextLock ctx(h);
+    tev::base::ContextLock ctx(h);
     return ctx->owned.AssembledTicket != nullptr;
   }
 };
@@ -91,8 +91,8 @@ TEST_F(Setters, RefusedValuesChangeNothing) {
       const std::vector<uint8_t> before = ContextBytes(h);
       EXPECT_EQ(s.set(h, v), TEV_ERR_PARAM);
       EXPECT_EQ(ContextBytes(h), before) << "the whole context stays as it was";
-      tev::ContextLock ctx(h);
-      tev::DiscardAssembledTicket(*ctx);
+      tev::base::ContextLock ctx(h);
+      tev::base::DiscardAssembledTicket(*ctx);
     }
   }
 }
@@ -104,8 +104,8 @@ TEST_F(Setters, OnlyTheTicketSettersDiscardAnAssembledTicket) {
     PlantAssembledTicket(h);
     ASSERT_EQ(s.set(h, s.accepted.front()), TEV_OK);
     EXPECT_EQ(!HasAssembledTicket(h), s.discards_ticket);
-    tev::ContextLock ctx(h);
-    tev::DiscardAssembledTicket(*ctx);
+    tev::base::ContextLock ctx(h);
+    tev::base::DiscardAssembledTicket(*ctx);
   }
   // TearDown's leak check shows that each discarded ticket block was freed.
 }
@@ -133,7 +133,7 @@ TEST_F(Setters, StartTimeModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " time " + std::to_string(c.time));
     EXPECT_EQ(TevStartTime(h, c.mode, c.time), c.rc);
-    EXPECT_EQ(Field(h, &tev::TevContext::StartTime), c.start_time);
+    EXPECT_EQ(Field(h, &tev::base::TevContext::StartTime), c.start_time);
   }
 }
 
@@ -169,8 +169,8 @@ TEST_F(Setters, AContextThatCannotBeLockedGivesOne) {
     EXPECT_EQ(s.set(h, s.accepted.back()), TEV_ERR_HANDLE);
     sim::ClearFaults();
     EXPECT_EQ(ContextBytes(h), before) << "neither the value nor the ticket changed";
-    tev::ContextLock ctx(h);
-    tev::DiscardAssembledTicket(*ctx);
+    tev::base::ContextLock ctx(h);
+    tev::base::DiscardAssembledTicket(*ctx);
   }
 }
 
@@ -181,12 +181,12 @@ TEST_F(Setters, ValuesLastUntilTheNextSetterAndStayPerContext) {
   ASSERT_EQ(TevTTI(a, 2), TEV_OK);
   ASSERT_EQ(TevLineType(a, 14), TEV_OK);
   ASSERT_EQ(TevCompress(a, 5), TEV_ERR_PARAM);
-  EXPECT_EQ(Field(a, &tev::TevContext::Compress), 4);
-  EXPECT_EQ(Field(a, &tev::TevContext::TTI), 2);
-  EXPECT_EQ(Field(a, &tev::TevContext::LineType), 14);
-  EXPECT_EQ(Field(b, &tev::TevContext::Compress), 3) << "the other context keeps its default";
-  EXPECT_EQ(Field(b, &tev::TevContext::TTI), 1);
-  EXPECT_EQ(Field(b, &tev::TevContext::LineType), 1);
+  EXPECT_EQ(Field(a, &tev::base::TevContext::Compress), 4);
+  EXPECT_EQ(Field(a, &tev::base::TevContext::TTI), 2);
+  EXPECT_EQ(Field(a, &tev::base::TevContext::LineType), 14);
+  EXPECT_EQ(Field(b, &tev::base::TevContext::Compress), 3) << "the other context keeps its default";
+  EXPECT_EQ(Field(b, &tev::base::TevContext::TTI), 1);
+  EXPECT_EQ(Field(b, &tev::base::TevContext::LineType), 1);
 }
 
 }  // namespace

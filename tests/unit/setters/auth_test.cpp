@@ -14,7 +14,7 @@ namespace sim = tev::sim;
 
 namespace {
 
-namespace options = tev::layout::options;
+namespace options = tev::base::layout::options;
 using settest::Buffers;
 using settest::Edit;
 using settest::Repeat;
@@ -23,8 +23,8 @@ class AuthOptions : public settest::SetterTest {};
 
 Edit Auth(std::string user, std::string password) {
   return [=](Buffers& b) {
-    tev::layout::WriteText(b.o(), options::AuthUser, user);
-    tev::layout::WriteText(b.o(), options::AuthPassword, password);
+    tev::base::layout::WriteText(b.o(), options::AuthUser, user);
+    tev::base::layout::WriteText(b.o(), options::AuthPassword, password);
   };
 }
 
@@ -119,9 +119,9 @@ struct MailCase {
   std::string stored = "";
 };
 
-constexpr uint32_t kMail = tev::layout::kResultMail;
-constexpr uint32_t kOption = tev::layout::kResultMailOption;
-constexpr uint32_t kDirect = tev::layout::kResultMailDirect;
+constexpr uint32_t kMail = tev::base::layout::kResultMail;
+constexpr uint32_t kOption = tev::base::layout::kResultMailOption;
+constexpr uint32_t kDirect = tev::base::layout::kResultMailDirect;
 
 TEST_F(AuthOptions, MailNotificationForms) {
   const std::string longest = Repeat('a', 64) + "@" + Repeat('b', 63);
@@ -154,8 +154,8 @@ TEST_F(AuthOptions, MailNotificationForms) {
   for (const MailCase& c : cases)
     ExpectOutcome(c.what, 3, [&](TevHandle h) { return TevMailNotification(h, c.flags, c.address); }, c.rc,
                   [&](Buffers& b) {
-                    tev::layout::WriteNumber(b.o(), options::Flags, c.set);
-                    tev::layout::WriteText(b.o(), options::ResultMailAddress, c.stored);
+                    tev::base::layout::WriteNumber(b.o(), options::Flags, c.set);
+                    tev::base::layout::WriteText(b.o(), options::ResultMailAddress, c.stored);
                   });
 }
 
@@ -164,8 +164,8 @@ TEST_F(AuthOptions, MailNotificationReplacesTheFormerSettings) {
   ASSERT_EQ(TevMailNotification(h, 1, "ann@example.com"), TEV_OK);
   ASSERT_EQ(TevMailNotification(h, 2, "00042"), TEV_OK);
   Buffers want = settest::Fresh();
-  tev::layout::WriteNumber(want.o(), options::Flags, kMail);  // option and direct cleared again
-  tev::layout::WriteText(want.o(), options::ResultMailAddress, "42");
+  tev::base::layout::WriteNumber(want.o(), options::Flags, kMail);  // option and direct cleared again
+  tev::base::layout::WriteText(want.o(), options::ResultMailAddress, "42");
   EXPECT_BUFFERS(h, want);
 }
 
@@ -198,9 +198,9 @@ TEST_F(AuthOptions, MailNotificationOnRestrictedAndMaillessPrinters) {
     const bool machine = c.flags & 2;
     ExpectOutcome(c.what, c.family, [&](TevHandle h) { return TevMailNotification(h, c.flags, c.address); }, c.rc,
                   [&](Buffers& b) {
-                    tev::layout::WriteNumber(b.o(), options::Flags,
+                    tev::base::layout::WriteNumber(b.o(), options::Flags,
                                              kMail | (c.flags & 1 ? kOption : 0) | (machine ? 0 : kDirect));
-                    tev::layout::WriteText(b.o(), options::ResultMailAddress, c.address);
+                    tev::base::layout::WriteText(b.o(), options::ResultMailAddress, c.address);
                   });
   }
 }
@@ -237,8 +237,8 @@ TEST_F(AuthOptions, SenderInfoStoresTheNumberWithoutZerosAndTheCodeInDigits) {
     ExpectOutcome(std::string("sender ") + (c.address ? c.address : "null") + " / " + (c.code ? c.code : "null"),
                   c.family, [&](TevHandle h) { return TevSetSenderInfo(h, c.address, c.code); }, c.rc,
                   [&](Buffers& b) {
-                    tev::layout::WriteText(b.o(), options::SenderAddress, c.stored_address);
-                    tev::layout::WriteText(b.o(), options::SenderCode, c.code ? c.code : "");
+                    tev::base::layout::WriteText(b.o(), options::SenderAddress, c.stored_address);
+                    tev::base::layout::WriteText(b.o(), options::SenderCode, c.code ? c.code : "");
                   });
 }
 
@@ -261,7 +261,7 @@ TEST_F(AuthOptions, PinCodeOnPinFamiliesOnly) {
   };
   for (const Case& c : cases)
     ExpectOutcome("PIN '" + c.pin + "'", c.family, [&](TevHandle h) { return TevSetPincode(h, c.pin.c_str()); }, c.rc,
-                  [&](Buffers& b) { tev::layout::WriteText(b.o(), options::PinCode, c.pin); });
+                  [&](Buffers& b) { tev::base::layout::WriteText(b.o(), options::PinCode, c.pin); });
   ExpectOutcome("null PIN", 5, [](TevHandle h) { return TevSetPincode(h, nullptr); }, TEV_ERR_PARAM);
 }
 

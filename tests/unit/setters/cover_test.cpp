@@ -11,20 +11,20 @@
 
 namespace {
 
-namespace header = tev::layout::header;
-namespace options = tev::layout::options;
+namespace header = tev::base::layout::header;
+namespace options = tev::base::layout::options;
 using settest::Box;
 using settest::Buffers;
 using settest::Call;
 using settest::Edit;
 using settest::Repeat;
-using tev::layout::Field;
+using tev::base::layout::Field;
 
 // The buffers edits that the expected outcomes are made of.
 Edit OptionText(Field f, std::string text, uint16_t header_flags = 0) {
   return [=](Buffers& b) {
-    tev::layout::WriteText(b.o(), f, text);
-    tev::layout::SetBits(b.h(), header::Flags, header_flags);
+    tev::base::layout::WriteText(b.o(), f, text);
+    tev::base::layout::SetBits(b.h(), header::Flags, header_flags);
   };
 }
 
@@ -42,11 +42,11 @@ TEST_F(CoverOptions, CoverPageSetsKindAndSwitchAndStaysOn) {
       {-1, 1, TEV_ERR_PARAM, 0, 3},
       {0, -1, TEV_ERR_PARAM, 0, 3},
       {INT_MIN, 0, TEV_ERR_PARAM, 0, 3},
-      {0, 1, TEV_OK, tev::layout::kCoverPageOn | tev::layout::kCoverPageSwitch, 0},
-      {2, 0, TEV_OK, tev::layout::kCoverPageOn, 2},  // on stays set; only the switch is cleared
-      {3, 1, TEV_OK, tev::layout::kCoverPageOn | tev::layout::kCoverPageSwitch, 3},
-      {1, 0, TEV_OK, tev::layout::kCoverPageOn, 1},
-      {9, 1, TEV_ERR_PARAM, tev::layout::kCoverPageOn, 1},
+      {0, 1, TEV_OK, tev::base::layout::kCoverPageOn | tev::base::layout::kCoverPageSwitch, 0},
+      {2, 0, TEV_OK, tev::base::layout::kCoverPageOn, 2},  // on stays set; only the switch is cleared
+      {3, 1, TEV_OK, tev::base::layout::kCoverPageOn | tev::base::layout::kCoverPageSwitch, 3},
+      {1, 0, TEV_OK, tev::base::layout::kCoverPageOn, 1},
+      {9, 1, TEV_ERR_PARAM, tev::base::layout::kCoverPageOn, 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE("TevCoverPage(" + std::to_string(s.type) + ", " + std::to_string(s.on) + ")");
@@ -56,8 +56,8 @@ TEST_F(CoverOptions, CoverPageSetsKindAndSwitchAndStaysOn) {
       continue;
     }
     Buffers want = settest::Fresh();
-    tev::layout::WriteNumber(want.h(), header::Flags, s.flags);
-    tev::layout::WriteNumber(want.h(), header::CoverKind, s.kind);
+    tev::base::layout::WriteNumber(want.h(), header::Flags, s.flags);
+    tev::base::layout::WriteNumber(want.h(), header::CoverKind, s.kind);
     EXPECT_BUFFERS(h, want);
   }
 }
@@ -67,17 +67,17 @@ TEST_F(CoverOptions, RecipientAndSenderBlocksFillTheirFieldsInOrder) {
   TevCoverRecipient to = settest::Recipient("first", full, "third", "");
   TevCoverSender from = settest::Sender("ACME", "Sales", "Ann", "+1 555 0100", Repeat('f', 64));
   ExpectOutcome("TevCoverPageTo", 3, [&](TevHandle h) { return TevCoverPageTo(h, &to); }, TEV_OK, [&](Buffers& b) {
-    tev::layout::WriteText(b.h(), header::CoverRcpt1, "first");
-    tev::layout::WriteText(b.h(), header::CoverRcpt2, full);
-    tev::layout::WriteText(b.h(), header::CoverRcpt3, "third");
+    tev::base::layout::WriteText(b.h(), header::CoverRcpt1, "first");
+    tev::base::layout::WriteText(b.h(), header::CoverRcpt2, full);
+    tev::base::layout::WriteText(b.h(), header::CoverRcpt3, "third");
   });
   ExpectOutcome("TevCoverPageFrom", 3, [&](TevHandle h) { return TevCoverPageFrom(h, &from); }, TEV_OK,
                 [&](Buffers& b) {
-                  tev::layout::WriteText(b.o(), options::SndrCompany, "ACME");
-                  tev::layout::WriteText(b.o(), options::SndrDept, "Sales");
-                  tev::layout::WriteText(b.o(), options::SndrName, "Ann");
-                  tev::layout::WriteText(b.o(), options::SndrTelNo, "+1 555 0100");
-                  tev::layout::WriteText(b.o(), options::SndrFaxNo, Repeat('f', 64));
+                  tev::base::layout::WriteText(b.o(), options::SndrCompany, "ACME");
+                  tev::base::layout::WriteText(b.o(), options::SndrDept, "Sales");
+                  tev::base::layout::WriteText(b.o(), options::SndrName, "Ann");
+                  tev::base::layout::WriteText(b.o(), options::SndrTelNo, "+1 555 0100");
+                  tev::base::layout::WriteText(b.o(), options::SndrFaxNo, Repeat('f', 64));
                 });
 }
 
@@ -115,7 +115,7 @@ TEST_F(CoverOptions, MessageOfUpTo256Characters) {
   };
   for (const Case& c : cases)
     ExpectOutcome(c.what, 3, [&](TevHandle h) { return TevCoverPageMessage(h, c.message.c_str()); }, c.rc,
-                  OptionText(options::Message, c.message, tev::layout::kCoverMessageSet));
+                  OptionText(options::Message, c.message, tev::base::layout::kCoverMessageSet));
   ExpectOutcome("null", 3, [](TevHandle h) { return TevCoverPageMessage(h, nullptr); }, TEV_ERR_PARAM);
 }
 
@@ -144,7 +144,7 @@ TEST_F(CoverOptions, UserCodeRulesFollowTheFamily) {
   };
   for (const Case& c : cases)
     ExpectOutcome("user code '" + c.code + "'", c.family, [&](TevHandle h) { return TevUserCode(h, c.code.c_str()); },
-                  c.rc, OptionText(options::UserCode, c.stored, tev::layout::kUserCodeSet));
+                  c.rc, OptionText(options::UserCode, c.stored, tev::base::layout::kUserCodeSet));
   ExpectOutcome("null user code", 2, [](TevHandle h) { return TevUserCode(h, nullptr); }, TEV_ERR_PARAM);
 }
 
@@ -191,10 +191,10 @@ TEST_F(CoverOptions, DocumentBoxPasswordByFamilyAndNameLengths) {
     TevDocumentBoxInfo box = Box(c.user, c.doc, c.password);
     ExpectOutcome("box '" + c.user + "' '" + c.doc + "' '" + c.password + "'", c.family,
                   [&](TevHandle h) { return TevDocumentBox(h, &box); }, c.rc, [&](Buffers& b) {
-                    tev::layout::SetBits(b.h(), header::Flags, tev::layout::kDocumentBoxSet);
-                    tev::layout::WriteText(b.o(), options::UserName, c.user);
-                    tev::layout::WriteText(b.o(), options::DocName, c.doc);
-                    tev::layout::WriteText(b.o(), options::Password, c.password);
+                    tev::base::layout::SetBits(b.h(), header::Flags, tev::base::layout::kDocumentBoxSet);
+                    tev::base::layout::WriteText(b.o(), options::UserName, c.user);
+                    tev::base::layout::WriteText(b.o(), options::DocName, c.doc);
+                    tev::base::layout::WriteText(b.o(), options::Password, c.password);
                   });
   }
   ExpectOutcome("null box", 3, [](TevHandle h) { return TevDocumentBox(h, nullptr); }, TEV_ERR_PARAM);
@@ -245,22 +245,22 @@ TEST_F(CoverOptions, SaveAsFileModesOneAfterAnother) {
     std::string kept;  // OutputPath afterwards
   } steps[] = {
       {"mode 1 with switch 0 only creates the buffers", 1, file.c_str(), 0, TEV_OK, 0, ""},
-      {"mode 1: a file", 1, file.c_str(), 1, TEV_OK, tev::layout::kSaveAsFile | tev::layout::kSaveAsFileName, file},
-      {"mode 2: a folder", 2, folder.c_str(), 1, TEV_OK, tev::layout::kSaveAsFile, folder},
-      {"mode 1 without a path", 1, nullptr, 1, TEV_ERR_PARAM, tev::layout::kSaveAsFile, folder},
-      {"mode 2 with an empty path", 2, "", 1, TEV_ERR_PARAM, tev::layout::kSaveAsFile, folder},
-      {"mode 2 with an empty path and switch 0", 2, "", 0, TEV_ERR_PARAM, tev::layout::kSaveAsFile, folder},
-      {"mode 3", 3, file.c_str(), 1, TEV_ERR_PARAM, tev::layout::kSaveAsFile, folder},
-      {"mode 3 with switch 0 applies nothing", 3, file.c_str(), 0, TEV_OK, tev::layout::kSaveAsFile, folder},
-      {"switch 2 applies nothing", 0, nullptr, 2, TEV_OK, tev::layout::kSaveAsFile, folder},
+      {"mode 1: a file", 1, file.c_str(), 1, TEV_OK, tev::base::layout::kSaveAsFile | tev::base::layout::kSaveAsFileName, file},
+      {"mode 2: a folder", 2, folder.c_str(), 1, TEV_OK, tev::base::layout::kSaveAsFile, folder},
+      {"mode 1 without a path", 1, nullptr, 1, TEV_ERR_PARAM, tev::base::layout::kSaveAsFile, folder},
+      {"mode 2 with an empty path", 2, "", 1, TEV_ERR_PARAM, tev::base::layout::kSaveAsFile, folder},
+      {"mode 2 with an empty path and switch 0", 2, "", 0, TEV_ERR_PARAM, tev::base::layout::kSaveAsFile, folder},
+      {"mode 3", 3, file.c_str(), 1, TEV_ERR_PARAM, tev::base::layout::kSaveAsFile, folder},
+      {"mode 3 with switch 0 applies nothing", 3, file.c_str(), 0, TEV_OK, tev::base::layout::kSaveAsFile, folder},
+      {"switch 2 applies nothing", 0, nullptr, 2, TEV_OK, tev::base::layout::kSaveAsFile, folder},
       {"mode 0 without a path clears both flags and the path", 0, nullptr, 1, TEV_OK, 0, ""},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     EXPECT_EQ(TevSaveAsFile(h, s.mode, s.path, s.on), s.rc);
     Buffers want = settest::Fresh();
-    tev::layout::WriteNumber(want.o(), options::Flags, s.flags);
-    tev::layout::WriteText(want.o(), options::OutputPath, s.kept);
+    tev::base::layout::WriteNumber(want.o(), options::Flags, s.flags);
+    tev::base::layout::WriteText(want.o(), options::OutputPath, s.kept);
     EXPECT_BUFFERS(h, want);
   }
 }
@@ -272,8 +272,8 @@ TEST_F(CoverOptions, SaveAsFilePathLengthAndFamilies) {
     ExpectOutcome("259 characters", family,
                   [&](TevHandle h) { return TevSaveAsFile(h, 2, longest.c_str(), 1); },
                   offered ? TEV_OK : TEV_ERR_UNAVAILABLE, [&](Buffers& b) {
-                    tev::layout::SetBits(b.o(), options::Flags, tev::layout::kSaveAsFile);
-                    tev::layout::WriteText(b.o(), options::OutputPath, longest);
+                    tev::base::layout::SetBits(b.o(), options::Flags, tev::base::layout::kSaveAsFile);
+                    tev::base::layout::WriteText(b.o(), options::OutputPath, longest);
                   });
     ExpectOutcome("mode 0", family, [](TevHandle h) { return TevSaveAsFile(h, 0, nullptr, 1); },
                   offered ? TEV_OK : TEV_ERR_UNAVAILABLE);

@@ -21,7 +21,7 @@
 
 namespace settest {
 
-namespace layout = tev::layout;
+namespace layout = tev::base::layout;
 
 // HeaderBuffer and OptionsBuffer as bytes.
 struct Buffers {
@@ -41,7 +41,7 @@ inline Buffers Fresh() {
 
 // The context's buffers; nullopt while it has none.
 inline std::optional<Buffers> ReadBuffers(TevHandle h) {
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   if (!ctx || !ctx->owned.HeaderBuffer || !ctx->owned.OptionsBuffer) return std::nullopt;
   return Buffers{{ctx->owned.HeaderBuffer, ctx->owned.HeaderBuffer + layout::kHeaderSize},
                  {ctx->owned.OptionsBuffer, ctx->owned.OptionsBuffer + layout::kOptionsSize}};
@@ -72,10 +72,10 @@ struct Snapshot {
 
 inline Snapshot Take(TevHandle h) {
   Snapshot s;
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   if (!ctx) return s;
   const auto* p = reinterpret_cast<const uint8_t*>(ctx.get());
-  s.context.assign(p, p + sizeof(tev::TevContext));
+  s.context.assign(p, p + sizeof(tev::base::TevContext));
   if (ctx->owned.AssembledTicket) s.assembled.assign(ctx->owned.AssembledTicket, ctx->owned.AssembledTicket + layout::TicketSize(0));
   ctx.unlock();
   s.buffers = ReadBuffers(h);
@@ -85,32 +85,32 @@ inline Snapshot Take(TevHandle h) {
 inline bool HasBuffers(TevHandle h) { return ReadBuffers(h).has_value(); }
 
 inline bool HasAssembledTicket(TevHandle h) {
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   return ctx && ctx->owned.AssembledTicket;
 }
 
 // Puts a ticket without destinations in the context, as the driver's dialog
 // leaves one: a header (CoverRcpt1 "from the dialog") and an options block.
 inline void PlantDialogTicket(TevHandle h) {
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
   ASSERT_EQ(ctx->owned.AssembledTicket, nullptr);
-  ctx->owned.AssembledTicket = tev::AllocLockedBuffer(layout::TicketSize(0));
+  ctx->owned.AssembledTicket = tev::base::AllocLockedBuffer(layout::TicketSize(0));
   ASSERT_NE(ctx->owned.AssembledTicket, nullptr);
   layout::WriteNumber(ctx->owned.AssembledTicket, layout::header::CoverKind, 1);
   layout::WriteText(ctx->owned.AssembledTicket, layout::header::CoverRcpt1, "from the dialog");
 }
 
 inline void DropAssembledTicket(TevHandle h) {
-  tev::ContextLock ctx(h);
-  if (ctx) tev::DiscardAssembledTicket(*ctx);
+  tev::base::ContextLock ctx(h);
+  if (ctx) tev::base::DiscardAssembledTicket(*ctx);
 }
 
 // Fills both buffers with a pattern, so a stray write shows.
 inline void FillBuffers(TevHandle h, uint8_t pattern) {
-  tev::ContextLock ctx(h);
+  tev::base::ContextLock ctx(h);
   ASSERT_TRUE(ctx);
-  ASSERT_EQ(tev::EnsureTicketBuffers(*ctx), TEV_OK);
+  ASSERT_EQ(tev::base::EnsureTicketBuffers(*ctx), TEV_OK);
   std::memset(ctx->owned.HeaderBuffer, pattern, layout::kHeaderSize);
   std::memset(ctx->owned.OptionsBuffer, pattern, layout::kOptionsSize);
 }

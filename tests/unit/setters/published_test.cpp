@@ -15,7 +15,7 @@ namespace sim = tev::sim;
 
 namespace {
 
-namespace t = tev::layout;
+namespace t = tev::base::layout;
 namespace d = tev::decoder;
 using settest::Call;
 

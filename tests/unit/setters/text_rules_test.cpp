@@ -7,7 +7,7 @@
 
 #include "ticket/text_rules.h"
 
-namespace text = tev::text;
+namespace text = tev::ticket::text;
 using text::CharSet;
 using text::TextRule;
 

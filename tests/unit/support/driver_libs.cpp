@@ -9,7 +9,7 @@
 namespace tevtest {
 namespace {
 
-namespace abi = tev::settings_abi;
+namespace abi = tev::drivers::settings_abi;
 
 constexpr uint64_t kSettingsHandle = 0x5E77'1A65'0000'0042ull;  // not 32-bit clean on purpose
 constexpr uint32_t kErrorNotFound = 1168;
@@ -116,8 +116,8 @@ std::string SettingsLibraryPath() { return tev::sim::DriverDir() + "\\3\\KOVFAXS
 
 FakeSettingsLibrary& InstallSettingsLibrary(bool with_dispose_entry) {
   g_settings = FakeSettingsLibrary{};
-  tev::sim::ModuleTable table{{tev::kSettingsGetInterface, Entry(&GetInterface)}};
-  if (with_dispose_entry) table[tev::kSettingsDisposeInterface] = Entry(&DisposeInterface);
+  tev::sim::ModuleTable table{{tev::drivers::kSettingsGetInterface, Entry(&GetInterface)}};
+  if (with_dispose_entry) table[tev::drivers::kSettingsDisposeInterface] = Entry(&DisposeInterface);
   tev::sim::AddModule(SettingsLibraryPath(), table, &SettingsAttached);
   return g_settings;
 }
@@ -125,9 +125,9 @@ FakeSettingsLibrary& InstallSettingsLibrary(bool with_dispose_entry) {
 FakeNotificationLibrary& InstallNotificationLibrary(bool with_capability_entry, bool with_value_entry) {
   g_notification = FakeNotificationLibrary{};
   tev::sim::ModuleTable table;
-  if (with_capability_entry) table[tev::kNotificationCapability] = Entry(&Capability);
-  if (with_value_entry) table[tev::kNotificationValue] = Entry(&Value);
-  tev::sim::AddModule(tev::kNotificationLibrary, table, &NotificationAttached);
+  if (with_capability_entry) table[tev::drivers::kNotificationCapability] = Entry(&Capability);
+  if (with_value_entry) table[tev::drivers::kNotificationValue] = Entry(&Value);
+  tev::sim::AddModule(tev::drivers::kNotificationLibrary, table, &NotificationAttached);
   return g_notification;
 }
 

@@ -17,8 +17,8 @@ std::string DriverNameOfRow(int row) {
 }
 
 int RowOfFamily(uint16_t family) {
-  for (int row = 0; row < tev::kSupportedDriverRows; ++row)
-    if (tev::FamilyOfRow(row) == family) return row;
+  for (int row = 0; row < tev::contract::kSupportedDriverRows; ++row)
+    if (tev::contract::FamilyOfRow(row) == family) return row;
   ADD_FAILURE() << "no row of family " << family;
   return 0;
 }
@@ -41,7 +41,7 @@ void SimTest::SetUp() {
   // The trace looks at the fresh machine's setting (none) on the next call.
   tev::trace::testing::RecheckNow();
   std::ofstream table(tev::sim::LibraryDir() + "/tevdrivers.txt", std::ios::binary);
-  for (int row = 0; row < tev::kSupportedDriverRows; ++row) table << DriverNameOfRow(row) << "\r\n";
+  for (int row = 0; row < tev::contract::kSupportedDriverRows; ++row) table << DriverNameOfRow(row) << "\r\n";
   tev::sim::SetCommandLine("\"C:\\Apps\\faxapp.exe\" -job");
 }
 

@@ -27,15 +27,15 @@ std::optional<tev::decoder::DecodedTicket> PublishedTicket(const std::string& pr
 Pending::Pending(TevHandle h) : ctx_(h) {}
 
 uint8_t* Pending::header() {
-  EXPECT_EQ(tev::EnsureTicketBuffers(*ctx_), TEV_OK);
+  EXPECT_EQ(tev::base::EnsureTicketBuffers(*ctx_), TEV_OK);
   return ctx_->owned.HeaderBuffer;
 }
 
 uint8_t* Pending::options() {
-  EXPECT_EQ(tev::EnsureTicketBuffers(*ctx_), TEV_OK);
+  EXPECT_EQ(tev::base::EnsureTicketBuffers(*ctx_), TEV_OK);
   return ctx_->owned.OptionsBuffer;
 }
 
-std::vector<uint8_t> EmptyMapping() { return std::vector<uint8_t>(tev::layout::kMappingSize, 0); }
+std::vector<uint8_t> EmptyMapping() { return std::vector<uint8_t>(tev::base::layout::kMappingSize, 0); }
 
 }  // namespace tevtest

@@ -23,12 +23,12 @@ std::optional<tev::decoder::DecodedTicket> PublishedTicket(const std::string& pr
 class Pending {
  public:
   explicit Pending(TevHandle h);
-  tev::TevContext& ctx() { return *ctx_; }
+  tev::base::TevContext& ctx() { return *ctx_; }
   uint8_t* header();
   uint8_t* options();
 
  private:
-  tev::ContextLock ctx_;
+  tev::base::ContextLock ctx_;
 };
 
 // A whole mapping's worth of zero bytes, to be filled as the expected

@@ -11,7 +11,7 @@
 namespace tevtest {
 namespace {
 
-namespace layout = tev::layout;
+namespace layout = tev::base::layout;
 
 FakeFaxUi g_faxui;
 FakeTrackLibrary g_track;
@@ -70,8 +70,8 @@ void Install(const std::string& path, const char* entry, void* address, bool wit
 
 std::string FaxUiPath(Where where) {
   switch (where) {
-    case Where::V3: return InDriverDir(tev::kFaxUiLibraryV3);
-    case Where::V2: return InDriverDir(tev::kFaxUiLibraryV2);
+    case Where::V3: return InDriverDir(tev::drivers::kFaxUiLibraryV3);
+    case Where::V2: return InDriverDir(tev::drivers::kFaxUiLibraryV2);
     case Where::WindowsDir: return tev::sim::WindowsDir() + "\\kovfaxui64.dll";
     case Where::Bare: return "kovfaxui64.dll";
   }
@@ -80,8 +80,8 @@ std::string FaxUiPath(Where where) {
 
 std::string TrackLibraryPath(Where where) {
   switch (where) {
-    case Where::V3: return InDriverDir(tev::kTrackLibraryV3);
-    case Where::V2: return InDriverDir(tev::kTrackLibraryV2);
+    case Where::V3: return InDriverDir(tev::drivers::kTrackLibraryV3);
+    case Where::V2: return InDriverDir(tev::drivers::kTrackLibraryV2);
     case Where::WindowsDir: return tev::sim::WindowsDir() + "\\JOBTRACE.DLL";
     case Where::Bare: return "JOBTRACE.DLL";
   }
@@ -92,8 +92,8 @@ std::string AddressLibraryPath(Where where) {
   switch (where) {
     case Where::V3: return InDriverDir("\\3\\PRNLOC64.DLL");
     case Where::V2: return InDriverDir("\\2\\PRNLOC64.DLL");
-    case Where::WindowsDir: return tev::sim::WindowsDir() + "\\" + tev::kAddressLibrary;
-    case Where::Bare: return tev::kAddressLibrary;
+    case Where::WindowsDir: return tev::sim::WindowsDir() + "\\" + tev::drivers::kAddressLibrary;
+    case Where::Bare: return tev::drivers::kAddressLibrary;
   }
   return "";
 }
@@ -101,19 +101,19 @@ std::string AddressLibraryPath(Where where) {
 FakeFaxUi& InstallFaxUi(Where where, bool with_entry) {
   g_faxui = FakeFaxUi{};
   g_faxui.ticket = DialogTicket(2);
-  Install(FaxUiPath(where), tev::kFaxUiEntry, Entry(&GetFaxUIParam), with_entry);
+  Install(FaxUiPath(where), tev::drivers::kFaxUiEntry, Entry(&GetFaxUIParam), with_entry);
   return g_faxui;
 }
 
 FakeTrackLibrary& InstallTrackLibrary(Where where, bool with_entry) {
   g_track = FakeTrackLibrary{};
-  Install(TrackLibraryPath(where), tev::kTrackEntry, Entry(&MakeTrackID), with_entry);
+  Install(TrackLibraryPath(where), tev::drivers::kTrackEntry, Entry(&MakeTrackID), with_entry);
   return g_track;
 }
 
 FakeAddressLibrary& InstallAddressLibrary(Where where, bool with_entry) {
   g_address = FakeAddressLibrary{};
-  Install(AddressLibraryPath(where), tev::kAddressEntry, Entry(&GetWinPrnAddr), with_entry);
+  Install(AddressLibraryPath(where), tev::drivers::kAddressEntry, Entry(&GetWinPrnAddr), with_entry);
   return g_address;
 }
 

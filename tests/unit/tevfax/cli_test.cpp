@@ -7,7 +7,7 @@
 
 namespace {
 
-using tevfax::OptionRule;
+using tevtools::tevfax::OptionRule;
 
 constexpr OptionRule kRules[] = {
     {"--to", "NUMBER", true, ""},
@@ -15,10 +15,10 @@ constexpr OptionRule kRules[] = {
     {"--dry-run", nullptr, false, ""},
 };
 
-std::optional<tevfax::Args> Parse(std::vector<const char*> argv, std::string* error) {
+std::optional<tevtools::tevfax::Args> Parse(std::vector<const char*> argv, std::string* error) {
   std::vector<char*> args;
   for (const char* a : argv) args.push_back(const_cast<char*>(a));
-  return tevfax::ParseArgs(args, kRules, error);
+  return tevtools::tevfax::ParseArgs(args, kRules, error);
 }
 
 TEST(TevfaxArgs, OptionsAndPositionalsInAnyOrder) {

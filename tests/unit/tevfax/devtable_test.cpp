@@ -38,7 +38,7 @@ TEST(TevfaxDevTable, TheRowIsAnEmptyRowOfTheFamilyAskedFor) {
   };
   for (const auto& c : cases) {
     std::string why;
-    std::optional<int> row = tevfax::DevRowFor(c.rows, kDev, c.family, &why);
+    std::optional<int> row = tevtools::tevfax::DevRowFor(c.rows, kDev, c.family, &why);
     EXPECT_EQ(row.value_or(-1), c.row) << c.shows;
     if (row) EXPECT_EQ(FamilyOfRow(*row), c.family) << c.shows;
     else EXPECT_FALSE(why.empty()) << c.shows;
@@ -48,30 +48,30 @@ TEST(TevfaxDevTable, TheRowIsAnEmptyRowOfTheFamilyAskedFor) {
 TEST(TevfaxDevTable, AddingAndRemovingLeavesTheOtherRowsAsTheyWere) {
   std::vector<std::string> real = FullTable();
   real[22].clear();
-  std::string with = tevfax::TableTextWith(real, kDev, 22);
+  std::string with = tevtools::tevfax::TableTextWith(real, kDev, 22);
   std::vector<std::string> read = ParseDriverTable(with);
   ASSERT_EQ(read.size(), 37u);
   EXPECT_EQ(read[22], kDev);
   EXPECT_EQ(read[21], "Real 21");
 
   // Moving to another family leaves no second row behind.
-  std::vector<std::string> moved = ParseDriverTable(tevfax::TableTextWith(read, kDev, 21));
+  std::vector<std::string> moved = ParseDriverTable(tevtools::tevfax::TableTextWith(read, kDev, 21));
   EXPECT_EQ(moved[21], kDev);
   EXPECT_EQ(moved[22], "");
 
   bool all_empty = true;
-  std::vector<std::string> back = tevfax::RowsWithout(read, kDev, &all_empty);
+  std::vector<std::string> back = tevtools::tevfax::RowsWithout(read, kDev, &all_empty);
   EXPECT_FALSE(all_empty);
   EXPECT_EQ(back, real);
 
   // A table that held only the development row is empty afterwards.
-  std::vector<std::string> own = ParseDriverTable(tevfax::TableTextWith({}, kDev, 21));
-  tevfax::RowsWithout(own, kDev, &all_empty);
+  std::vector<std::string> own = ParseDriverTable(tevtools::tevfax::TableTextWith({}, kDev, 21));
+  tevtools::tevfax::RowsWithout(own, kDev, &all_empty);
   EXPECT_TRUE(all_empty);
 }
 
 TEST(TevfaxDevTable, TheFamiliesAreTheTablesOwn) {
-  std::vector<uint16_t> f = tevfax::TableFamilies();
+  std::vector<uint16_t> f = tevtools::tevfax::TableFamilies();
   EXPECT_EQ(f, (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 17, 32, 64, 128, 256, 1024, 2048, 8192}));
 }
 

@@ -20,13 +20,13 @@ int Dialing(std::vector<std::string> argv) {
   std::vector<char*> given;
   for (std::string& a : argv) given.push_back(a.data());
   tevtools::Arguments line(static_cast<int>(given.size()), given.data());
-  const std::vector<tevfax::OptionRule> rules = tevfax::DialingOptions();
+  const std::vector<tevtools::tevfax::OptionRule> rules = tevtools::tevfax::DialingOptions();
   std::string error;
-  std::optional<tevfax::Args> parsed = tevfax::ParseArgs(
+  std::optional<tevtools::tevfax::Args> parsed = tevtools::tevfax::ParseArgs(
       std::span<char* const>(line.argv() + 1, static_cast<size_t>(line.argc() - 1)), rules, &error);
   if (!parsed) return -1;
   parsed->line = &line;
-  return tevfax::RunDialing(*parsed);
+  return tevtools::tevfax::RunDialing(*parsed);
 }
 
 std::string Stored(DialingField f) {
@@ -36,7 +36,7 @@ std::string Stored(DialingField f) {
 class TevfaxDialingTest : public tevtest::SimTest {};
 
 TEST_F(TevfaxDialingTest, ARefusedValueChangesNothing) {
-  ASSERT_EQ(Dialing({"--country", "49", "--area", "30", "--outside", "0"}), tevfax::kExitOk);
+  ASSERT_EQ(Dialing({"--country", "49", "--area", "30", "--outside", "0"}), tevtools::tevfax::kExitOk);
   EXPECT_EQ(Stored(kDialCountry), "49");
   EXPECT_EQ(Stored(kDialInternational), "(absent)");  // only what was given is written
 
@@ -46,14 +46,14 @@ TEST_F(TevfaxDialingTest, ARefusedValueChangesNothing) {
   } refused[] = {{"--country", "+49"}, {"--country", "049"}, {"--international", "12345"},
                  {"--international", "0x"}, {"--national", "*"}, {"--outside", "0,"}};
   for (const auto& r : refused) {
-    EXPECT_EQ(Dialing({"--area", "40", r.option, r.value}), tevfax::kExitUsage) << r.option << " " << r.value;
+    EXPECT_EQ(Dialing({"--area", "40", r.option, r.value}), tevtools::tevfax::kExitUsage) << r.option << " " << r.value;
     EXPECT_EQ(Stored(kDialArea), "30") << r.option << " " << r.value;
   }
 
-  ASSERT_EQ(Dialing({"--outside", ""}), tevfax::kExitOk);
+  ASSERT_EQ(Dialing({"--outside", ""}), tevtools::tevfax::kExitOk);
   EXPECT_EQ(ReadDialingSettings()[kDialOutside], std::string());
   EXPECT_EQ(ReadDialingSettings()[kDialArea], std::string("30"));
-  ASSERT_EQ(Dialing({"--clear", "--national", "0"}), tevfax::kExitOk);
+  ASSERT_EQ(Dialing({"--clear", "--national", "0"}), tevtools::tevfax::kExitOk);
   const DialingSettings s = ReadDialingSettings();
   EXPECT_STREQ(s[kDialCountry], "");
   EXPECT_STREQ(s[kDialArea], "");

@@ -14,17 +14,17 @@ namespace {
 
 using namespace tevtest;
 
-std::optional<tevfax::JobRequest> Read(std::vector<std::string> argv, std::string* error) {
+std::optional<tevtools::tevfax::JobRequest> Read(std::vector<std::string> argv, std::string* error) {
   argv.insert(argv.begin(), "tevfax");
   std::vector<char*> given;
   for (std::string& a : argv) given.push_back(a.data());
   tevtools::Arguments line(static_cast<int>(given.size()), given.data());
-  std::optional<tevfax::Args> parsed =
-      tevfax::ParseArgs(std::span<char* const>(line.argv() + 1, static_cast<size_t>(line.argc() - 1)),
-                        std::span<const tevfax::OptionRule>(tevfax::kJobOptions, tevfax::kJobOptionCount), error);
+  std::optional<tevtools::tevfax::Args> parsed =
+      tevtools::tevfax::ParseArgs(std::span<char* const>(line.argv() + 1, static_cast<size_t>(line.argc() - 1)),
+                        std::span<const tevtools::tevfax::OptionRule>(tevtools::tevfax::kJobOptions, tevtools::tevfax::kJobOptionCount), error);
   if (!parsed) return std::nullopt;
   parsed->line = &line;
-  return tevfax::ReadJobRequest(*parsed, error);
+  return tevtools::tevfax::ReadJobRequest(*parsed, error);
 }
 
 class TevfaxJobTest : public SimTest {};
@@ -109,11 +109,11 @@ TEST_F(TevfaxJobTest, EachRefusalIsNamedByItsOption) {
     auto job = Read(c.argv, &error);
     ASSERT_TRUE(job) << error;
     TevHandle h = OpenFax(1);
-    std::optional<tevfax::Refusal> refused = tevfax::ApplyJob(h, "Fax 1", *job);
+    std::optional<tevtools::tevfax::Refusal> refused = tevtools::tevfax::ApplyJob(h, "Fax 1", *job);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->option, c.option);
     EXPECT_EQ(refused->code, c.code);
-    EXPECT_EQ(tevfax::DescribeRefusal(*refused).rfind(c.described, 0), 0u) << tevfax::DescribeRefusal(*refused);
+    EXPECT_EQ(tevtools::tevfax::DescribeRefusal(*refused).rfind(c.described, 0), 0u) << tevtools::tevfax::DescribeRefusal(*refused);
     CloseAll();
   }
 }
@@ -123,7 +123,7 @@ TEST_F(TevfaxJobTest, AnAcceptedJobLocks) {
   auto job = Read({"--to", "0123456", "--to", "0234567", "--resolution", "fine", "--at", "2215"}, &error);
   ASSERT_TRUE(job) << error;
   TevHandle h = OpenFax(1);
-  EXPECT_FALSE(tevfax::ApplyJob(h, "Fax 1", *job));
+  EXPECT_FALSE(tevtools::tevfax::ApplyJob(h, "Fax 1", *job));
   EXPECT_EQ(TevLock(h), TEV_OK);
   EXPECT_EQ(TevUnlock(h), TEV_OK);
 }
@@ -138,9 +138,9 @@ TEST_F(TevfaxJobTest, CheckWithAPrinterAgreesWithSend) {
       std::string error;
       auto job = Read({"--to", to}, &error);
       ASSERT_TRUE(job) << error;
-      const tevfax::CheckReport checked = tevfax::CheckOnPrinter(printer, job->to[0]);
+      const tevtools::tevfax::CheckReport checked = tevtools::tevfax::CheckOnPrinter(printer, job->to[0]);
       TevHandle h = TevOpenEx(printer.c_str());
-      const bool sent = !tevfax::ApplyJob(h, printer.c_str(), *job);
+      const bool sent = !tevtools::tevfax::ApplyJob(h, printer.c_str(), *job);
       TevClose(h);
       EXPECT_EQ(checked.ok, sent) << checked.text;
     }

@@ -9,7 +9,7 @@
 #include "base/layout.h"
 #include "decoder/decoder.h"
 
-namespace t = tev::layout;
+namespace t = tev::base::layout;
 namespace d = tev::decoder;
 
 namespace {

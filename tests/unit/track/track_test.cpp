@@ -20,7 +20,7 @@ namespace {
 
 using namespace tevtest;
 using tev::sim::Op;
-namespace layout = tev::layout;
+namespace layout = tev::base::layout;
 
 constexpr size_t kIdBytes = 21;
 constexpr uint8_t kUntouched = 0xCC;
@@ -29,7 +29,7 @@ class TrackTest : public SimTest {
  protected:
   // The TrackID field of the context's pending options, or nullopt without them.
   static std::optional<std::string> OptionsTrackId(TevHandle h) {
-    tev::ContextLock ctx(h);
+    tev::base::ContextLock ctx(h);
     if (!ctx->owned.OptionsBuffer) return std::nullopt;
     const uint8_t* f = ctx->owned.OptionsBuffer + layout::options::TrackID.offset;
     return std::string(f, f + layout::options::TrackID.size);
@@ -95,7 +95,7 @@ TEST_F(TrackTest, IdentifierReachesCallerAndJobOptionsAsTwentyOneBytes) {
     EXPECT_EQ(OptionsTrackId(h), c.expected);
     {
       // The field ends where the next one begins.
-      tev::ContextLock ctx(h);
+      tev::base::ContextLock ctx(h);
       EXPECT_EQ(ctx->owned.OptionsBuffer[layout::options::AuthUser.offset], 0);
     }
     ASSERT_EQ(lib.calls.size(), 1u);

@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace abi = tev::settings_abi;
+namespace abi = tev::drivers::settings_abi;
 
 const wchar_t kRoot[] = L"Software\\TevFakes\\KOVFAXSC64";
 constexpr uint32_t kErrorNotFound = ERROR_NOT_FOUND;
@@ -117,7 +117,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void* reserved) {
 
 extern "C" uint32_t ScGetInterface(uint32_t version, abi::Interface** out) {
   Count(L"GetInterfaces");
-  if (version != tev::kSettingsInterfaceVersion || !out) return ERROR_INVALID_PARAMETER;
+  if (version != tev::drivers::kSettingsInterfaceVersion || !out) return ERROR_INVALID_PARAMETER;
   *out = &g_interface;
   return 0;
 }

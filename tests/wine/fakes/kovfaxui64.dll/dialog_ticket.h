@@ -16,7 +16,7 @@ inline constexpr char kDialogCover[] = "From the driver dialog";
 inline std::string DialogAddress(uint32_t i) { return "0312 555 01" + std::to_string(10 + i); }
 
 inline std::vector<uint8_t> DialogTicket() {
-  namespace t = tev::layout;
+  namespace t = tev::base::layout;
   std::vector<uint8_t> bytes(t::TicketSize(kDialogRecords), 0);
   uint8_t* header = bytes.data();
   t::WriteNumber(header, t::header::Flags, t::kDuplexOn | t::kTtiOn);
