@@ -14,7 +14,11 @@
 
 #include <windows.h>
 
+// widl writes Send's default path as L"" for a BSTR parameter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wwrite-strings"
 #include "tevauto.h"
+#pragma GCC diagnostic pop
 
 namespace tev::automation {
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "trace/format.h"
+
 namespace tev::trace {
 
 // Texts longer than this are cut, with their length given.
@@ -17,7 +19,7 @@ class Line {
   Line(char* buf, size_t room) : buf_(buf), room_(room) {}
   Line& Add(const char* text);
   Line& Add(const char* text, size_t n);
-  Line& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  Line& Format(const char* format, ...) TEV_PRINTF_FORMAT(2, 3);
   Line& Number(int64_t n);
   Line& Hex(uint64_t n);             // 0x1f
   Line& Pointer(const void* p);      // 0x1f, or null

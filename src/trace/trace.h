@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "trace/format.h"
+
 namespace tev::trace {
 
 #ifdef TEV_NO_TRACE
@@ -44,7 +46,7 @@ bool On();
 bool Active();
 
 // A moment in words (printf format).
-void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Note(const char* format, ...) TEV_PRINTF_FORMAT(1, 2);
 // A value written to a printer's store (or the attempt).
 void StoreWritten(const char* printer, const char* value, uint32_t type, const void* data, uint32_t size,
                   bool written);

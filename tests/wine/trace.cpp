@@ -249,7 +249,7 @@ int OpenRefusalsChild(const char* folder) {
   if (TevOpenEx(kPlainPrinter) != nullptr) return 1;
   HMODULE copy = LoadLibraryA((std::string(folder) + "\\tevapi64.dll").c_str());
   if (!copy || copy == GetModuleHandleA("tevapi64.dll")) return 2;
-  auto open = reinterpret_cast<decltype(&TevOpenEx)>(GetProcAddress(copy, "TevOpenEx"));
+  auto open = reinterpret_cast<decltype(&TevOpenEx)>(reinterpret_cast<void*>(GetProcAddress(copy, "TevOpenEx")));
   const bool refused = open && open(kFaxF1) == nullptr;
   FreeLibrary(copy);
   return refused ? 0 : 3;

@@ -16,7 +16,11 @@
 #include <cstring>
 #include <string>
 
+// widl writes Send's default path as L"" for a BSTR parameter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wwrite-strings"
 #include "tevauto.h"
+#pragma GCC diagnostic pop
 
 namespace {
 
