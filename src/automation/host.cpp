@@ -213,9 +213,11 @@ bool Tick(DWORD started) {
     return false;
   }
   if (!g_served) return GetTickCount() - started >= kHostUnusedEndMs;
-  // Every process served has ended: nothing is left to serve.
-  if (g_apartments.empty()) return g_stopping = true;
-  if (g_library.can_unload_now() != S_OK) {
+  // Idle: every process served has ended, or nothing is left alive. The
+  // host stays a while all the same: COM may already have handed a new
+  // caller its class objects, and a program that runs scripts one after
+  // the other finds it still there.
+  if (!g_apartments.empty() && g_library.can_unload_now() != S_OK) {
     idle_since = 0;
     return false;
   }

@@ -40,7 +40,8 @@ inline constexpr char kServeCallerExport[] = "TevAutoServeCaller";
 inline constexpr char kCallerEndedExport[] = "TevAutoCallerEnded";
 
 // How often the host looks at its callers and objects, and how long it stays
-// with no object left (a caller between two creations keeps it).
+// once idle (no object left, or no caller): a caller between two creations,
+// or the next of several scripts, finds it still there.
 inline constexpr UINT kHostTickMs = 250;
 inline constexpr DWORD kHostIdleEndMs = 2000;
 // A host that was started but never asked for an object ends after this.

@@ -220,9 +220,12 @@ void Registration() {
 
 void Script32() {
   Group("a 32-bit script: objects, For Each, whole errors");
-  const std::string script = ProgramDirectory() + "callers.vbs";
+  const std::string cscript = Quoted(SysWow64() + "\\cscript.exe") + " //nologo ";
   std::string output;
-  RunCaptured(Quoted(SysWow64() + "\\cscript.exe") + " //nologo " + Quoted(script) + " " + Quoted(kFaxF1), &output);
+  for (int tries = 0; tries < 3 && Value(Values(output), "ready") != std::optional<std::string>("1"); ++tries)
+    RunCaptured(cscript + Quoted(ProgramDirectory() + "ready.vbs"), &output);
+  WT_CHECK_TEXT(Value(Values(output), "ready"), "1");
+  RunCaptured(cscript + Quoted(ProgramDirectory() + "callers.vbs") + " " + Quoted(kFaxF1), &output);
   std::printf("32-bit cscript printed:\n%s", output.c_str());
   const auto v = Values(output);
   WT_CHECK_TEXT(Value(v, "done"), "1");
