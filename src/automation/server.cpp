@@ -36,12 +36,14 @@ struct ClassRow {
   HRESULT (*create)(REFIID, void**);
 };
 
-constexpr ClassRow kClasses[] = {
-    {&CLSID_Printers, L"Tevapi.Printers", L"Tevapi Printers", CreatePrinters},
-    {&CLSID_FaxJob, L"Tevapi.FaxJob", L"Tevapi FaxJob", CreateFaxJob},
-    {&CLSID_DialString, L"Tevapi.DialString", L"Tevapi DialString", CreateDialString},
-    {&CLSID_SendResult, L"Tevapi.SendResult", L"Tevapi SendResult", CreateSendResult},
+// In the order of the host's list (hosting.h), which is the one list of classes.
+const ClassRow kClasses[] = {
+    {kServedClasses[0], L"Tevapi.Printers", L"Tevapi Printers", CreatePrinters},
+    {kServedClasses[1], L"Tevapi.FaxJob", L"Tevapi FaxJob", CreateFaxJob},
+    {kServedClasses[2], L"Tevapi.DialString", L"Tevapi DialString", CreateDialString},
+    {kServedClasses[3], L"Tevapi.SendResult", L"Tevapi SendResult", CreateSendResult},
 };
+static_assert(std::size(kClasses) == std::size(kServedClasses));
 
 struct InterfaceRow {
   const IID* iid;
